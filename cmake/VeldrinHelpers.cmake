@@ -1,0 +1,22 @@
+# vd_existing_sources(OUT file...): the listed files that exist, so that a
+# target can name the sources its area will have before all of them are written.
+function(vd_existing_sources out)
+  set(found)
+  foreach(f IN LISTS ARGN)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+      list(APPEND found ${f})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# vd_add_gtest(NAME source... LIBS lib...): one GoogleTest executable whose
+# tests are registered with CTest. Tests run in the build folder of the test.
+function(vd_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,78 @@
+// The console text window over the video memory, with the operations of a DOS
+// console library: window, clear, colours, cursor, formatted output that wraps
+// and scrolls inside the window, cursor shape, key reading.
+//
+// Line mode and screen mode: until a Display is attached (attach_display), the
+// console is in line mode: print() and out() write to standard output, keys are
+// read from standard input one byte at a time without echo, and the other
+// operations change only the in-memory model. Usage text, batch mode, the
+// position listing and the report never leave line mode, so they work in pipes.
+// In screen mode everything lands in the video memory and is presented
+// whenever the program waits (key read, key test, delay).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/video_memory.h"
+
+namespace con {
+
+// --- mode -----------------------------------------------------------------
+void attach_display(std::unique_ptr<platform::Display> display);
+void detach_display();  // shuts the display down and returns to line mode
+bool screen_mode();
+platform::Display* display();  // null in line mode
+void present();                // presents the displayed page now (screen mode)
+
+// Resets window, colours and cursor state to the start-up defaults.
+void reset();
+
+// --- window and colours (1-based screen coordinates) ------------------------
+void set_window(int left, int top, int right, int bottom);  // invalid rectangles are ignored
+int window_left();
+int window_top();
+int window_right();
+int window_bottom();
+void clear();                   // blanks the window on the displayed page, cursor to (1,1)
+void text_colour(int colour);   // foreground 0..15
+void text_background(int colour);  // background, taken modulo 8
+void text_attribute(std::uint8_t attr);
+std::uint8_t attribute();
+
+// --- cursor ------------------------------------------------------------------
+void goto_xy(int x, int y);     // window-relative; ignored outside the window
+int where_x();                  // window-relative column
+int where_y();                  // window-relative row
+void cursor_shape(platform::CursorShape shape);
+
+// --- output ----------------------------------------------------------------
+// Console output at the cursor in the current attribute: wraps at the window's
+// right edge and scrolls the window; CR, LF (line feed only), BEL and backspace
+// act as on a DOS console; every other byte is a glyph.
+void print(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void puts(std::string_view text);
+void put_char(int c);
+
+// Standard output of the program: in line mode the real stdout; in screen mode
+// the text lands on the screen at the cursor, "\n" starting a new line (CR LF).
+void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void out_text(std::string_view text);
+
+// --- keys --------------------------------------------------------------------
+// One key, without echo, as a raw read: an extended key gives 0 first and its
+// scan code on the next call. Line mode: one byte of stdin, key::kEndOfInput at end.
+int read_raw_key();
+// One key in the program's convention: 256 + scan code for an extended key.
+int read_key();
+bool key_waiting();
+
+// --- speaker and timing ----------------------------------------------------
+void tone();             // one terminal bell (the 2400 Hz tone)
+void delay_ms(int ms);   // presents first; real on a terminal
+
+int screen_rows();       // the display's text rows (25)
+
+}  // namespace con
