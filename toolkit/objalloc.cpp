@@ -218,7 +218,8 @@ int objalloc_check() {
     for (std::int32_t i = 0; i < state.handle_count; ++i) {
         const MemObjectEntry& e = state.table[i];
         if (e.block == nullptr) continue;
-        if (e.block < state.arena || e.size > static_cast<std::uint32_t>(arena_end - e.block)) {
+        if (e.block < state.arena || e.block > arena_end ||
+            e.size > static_cast<std::uint32_t>(arena_end - e.block)) {
             return -1;
         }
         ++count;
