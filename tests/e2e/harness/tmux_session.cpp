@@ -1,0 +1,227 @@
+#include "tests/e2e/harness/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+namespace {
+
+constexpr auto kPollStep = std::chrono::milliseconds(20);
+
+// Runs argv without a shell; returns its standard output, status in *status.
+std::string run(const std::vector<std::string>& argv, int* status) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) throw std::runtime_error("tmux harness: pipe failed");
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("tmux harness: fork failed");
+    if (pid == 0) {
+        ::dup2(pipefd[1], STDOUT_FILENO);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::unsetenv("TMUX");  // a test run from inside tmux must not talk to that server
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(pipefd[0], buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(pipefd[0]);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return out;
+}
+
+bool terminfo_exists(const std::string& name) {
+    int status = 0;
+    run({"sh", "-c", "infocmp " + name + " >/dev/null 2>&1"}, &status);
+    return status == 0;
+}
+
+// The TERM inside the pane: tmux's own entries when installed, else the
+// xterm one that every ncurses installation carries.
+std::string pick_term() {
+    for (const char* name : {"tmux-256color", "screen-256color", "xterm-256color", "screen"}) {
+        if (terminfo_exists(name)) return name;
+    }
+    return "xterm";
+}
+
+std::string strip_trailing_newlines(std::string s) {
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+template <typename Pred>
+bool poll_until(int timeout_ms, Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& workdir, int columns,
+                         int rows)
+    : columns_(columns) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vd-e2e-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("tmux harness: cannot create a temporary directory");
+    }
+    dir_ = tmpl;
+    socket_ = dir_ + "/socket";
+    term_ = pick_term();
+
+    // Options live in the server's config so that they hold before the command
+    // starts: no status line (the pane is the whole window), the pane kept after
+    // its command ends so that the exit status can be read.
+    const std::string config = dir_ + "/tmux.conf";
+    {
+        std::ofstream conf(config);
+        conf << "set -g default-terminal \"" << term_ << "\"\n"
+             << "set -g default-shell /bin/sh\n"
+             << "set -g remain-on-exit on\n"
+             << "set -g status off\n"
+             << "set -g history-limit 1000\n"
+             << "set -g escape-time 0\n"
+             << "set -g default-size " << columns << "x" << rows << "\n";
+    }
+    // tmux 3.3 sometimes loses a dead pane's exit status, so a wrapper shell
+    // records it. Its trap (not an ignore, which the command would inherit)
+    // lets it outlive a signal sent to the whole pane.
+    status_file_ = dir_ + "/status";
+    const std::string wrapper = "trap : TERM HUP INT; sh -c \"$1\"; echo $? > " + status_file_;
+    int status = 0;
+    run({"tmux",
+         "-S",
+         socket_,
+         "-f",
+         config,
+         "new-session",
+         "-d",
+         "-s",
+         "e2e",
+         "-x",
+         std::to_string(columns),
+         "-y",
+         std::to_string(rows),
+         "-c",
+         workdir,
+         "sh",
+         "-c",
+         wrapper,
+         "e2e",
+         command},
+        &status);
+    if (status != 0) {
+        std::filesystem::remove_all(dir_);
+        throw std::runtime_error("tmux harness: cannot start a tmux session for: " + command);
+    }
+}
+
+TmuxSession::~TmuxSession() {
+    int status = 0;
+    run({"tmux", "-S", socket_, "kill-server"}, &status);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string TmuxSession::tmux(std::initializer_list<std::string> args, int* status) {
+    std::vector<std::string> argv{"tmux", "-S", socket_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv, status);
+}
+
+void TmuxSession::send_keys(std::initializer_list<std::string> names) {
+    std::vector<std::string> argv{"tmux", "-S", socket_, "send-keys", "-t", "e2e"};
+    argv.insert(argv.end(), names.begin(), names.end());
+    run(argv, nullptr);
+}
+
+void TmuxSession::send_text(const std::string& literal) {
+    tmux({"send-keys", "-t", "e2e", "-l", "--", literal});
+}
+
+std::string TmuxSession::capture(bool with_colours) {
+    if (with_colours)
+        return strip_trailing_newlines(tmux({"capture-pane", "-p", "-e", "-t", "e2e"}));
+    return strip_trailing_newlines(tmux({"capture-pane", "-p", "-t", "e2e"}));
+}
+
+std::string TmuxSession::row(int row) {
+    std::string screen = tmux({"capture-pane", "-p", "-N", "-t", "e2e"});
+    std::size_t start = 0;
+    for (int r = 1; r < row && start != std::string::npos; ++r) {
+        start = screen.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start >= screen.size()) return {};
+    std::size_t end = screen.find('\n', start);
+    return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool TmuxSession::wait_for_text(const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return capture().find(text) != std::string::npos; });
+}
+
+bool TmuxSession::wait_for_gone(const std::string& text, int timeout_ms) {
+    return poll_until(timeout_ms, [&] { return capture().find(text) == std::string::npos; });
+}
+
+std::string TmuxSession::format(const std::string& fmt) {
+    return strip_trailing_newlines(tmux({"display-message", "-p", "-t", "e2e", fmt}));
+}
+
+bool TmuxSession::wait_for_exit(int timeout_ms) {
+    return poll_until(timeout_ms,
+                      [&] { return exit_status() != -1 && format("#{pane_dead}") == "1"; });
+}
+
+int TmuxSession::exit_status() {
+    std::ifstream in(status_file_);
+    int status = -1;
+    if (!(in >> status)) return -1;
+    return status;
+}
+
+void TmuxSession::resize(int columns, int rows) {
+    tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+    columns_ = columns;
+}
+
+int TmuxSession::pane_pid() {
+    return std::atoi(format("#{pane_pid}").c_str());
+}
+
+void TmuxSession::signal(int sig) {
+    // The pane's shell leads the process group of everything it runs.
+    int pid = pane_pid();
+    if (pid > 0) ::kill(-pid, sig);
+}
+
+}  // namespace e2e
