@@ -1,0 +1,93 @@
+#include "report/item_line.h"
+
+#include <charconv>
+
+#include "common/item_format.h"
+
+namespace vd {
+
+namespace {
+
+void append_number(std::string& out, long value, int width, bool left_aligned) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    const int length = static_cast<int>(end - digits);
+    if (!left_aligned && length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(digits, end);
+    if (left_aligned && length < width) out.append(static_cast<std::size_t>(width - length), ' ');
+}
+
+void append_padded(std::string& out, const std::string& text, std::size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// The report writes the magnitude after a fixed sign, never a signed number.
+long magnitude_of_high_byte(std::uint8_t code) {
+    return code >= 128 ? 256 - code : code;
+}
+
+}  // namespace
+
+std::string format_item_line(long item_number, const ScenarioItemRecord& record) {
+    std::string line;
+    line.reserve(96);
+    append_number(line, item_number, 3, false);
+    line += ") ";
+    append_padded(line, item_name(record), item_field::name_length);
+
+    const std::uint8_t to_hit = get_u8(record, item_field::to_hit);
+    const std::uint8_t armor_class = get_u8(record, item_field::armor_class);
+    if (const auto range = damage_range(record)) {
+        line += ' ';
+        append_number(line, range->minimum, 2, false);
+        line += '-';
+        append_number(line, range->maximum, 2, true);
+        if (to_hit != 0) {
+            line += to_hit >= 128 ? " (-" : " (+";
+            append_number(line, magnitude_of_high_byte(to_hit), 0, false);
+            line += ')';
+        } else {
+            line.append(5, ' ');
+        }
+    } else if (armor_class == 0) {
+        line.append(11, ' ');
+    }
+    if (armor_class != 0) {
+        line += armor_class >= 128 ? " AC:+" : " AC:-";
+        append_number(line, magnitude_of_high_byte(armor_class), 6, true);
+    }
+
+    const std::uint8_t regeneration = get_u8(record, item_field::regeneration);
+    if (regeneration == 0) {
+        line.append(4, ' ');
+    } else if (regeneration >> 4) {
+        line += " R-";
+        append_number(line, regeneration >> 4, 0, false);
+    } else {
+        line += " R+";
+        append_number(line, regeneration, 0, false);
+    }
+    line += get_u8(record, item_field::cursed) != 0 ? " *C*" : "    ";
+
+    if (const std::uint8_t spell = get_u8(record, item_field::spell); spell != 0) {
+        line += " Sp:";
+        append_number(line, spell, 0, false);
+        line += "(L:";
+        append_number(line, get_u8(record, item_field::spell_level), 0, false);
+        line += ')';
+    }
+    for (const SpecialAbility& ability : special_abilities) {
+        const std::uint8_t chance = get_u8(record, ability.offset);
+        if (chance == 0) continue;
+        line += ' ';
+        line += ability.name;
+        line += ' ';
+        append_number(line, chance, 0, false);
+        line += '%';
+    }
+    line += '\n';
+    return line;
+}
+
+}  // namespace vd
