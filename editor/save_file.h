@@ -37,4 +37,18 @@ int bad_name_char(std::uint8_t c);
 // Marks the last party_count slots as characters without checking names.
 bool force_party_count();
 
+// Opening and closing. A file shorter than the six records at its end is no
+// save file: it is refused (kTooShort) and left closed. last_error says why.
+enum class OpenResult { kOpened, kCannotOpen, kTooShort };
+OpenResult open_save_file(const std::string& path, const char* mode);
+// Flushes, syncs to the disk and closes; the stream is gone either way.
+bool close_save_file();
+// The file's length in bytes, or -1 (last_error set).
+long save_file_length();
+
+// The party's position record, located with party_count. Refused where it
+// would lie before the start of the file.
+bool read_position_record(PositionRecord& record);
+bool write_position_record(const PositionRecord& record);
+
 }  // namespace vd

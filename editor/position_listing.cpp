@@ -1,0 +1,44 @@
+#include "editor/position_listing.h"
+
+#include "common/bytes.h"
+#include "editor/batch_mode.h"
+#include "editor/save_file.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+
+namespace vd {
+
+void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
+    const std::vector<platform::DosMatch> matches = platform::find_dos_files(spec);
+    if (matches.empty()) {
+        con::out("Filespec not found\n");
+        quit_program(0);
+    }
+    con::out("\n");
+    for (const platform::DosMatch& match : matches) {
+        switch (open_save_file(match.path, "rb")) {
+            case OpenResult::kOpened:
+                break;
+            case OpenResult::kCannotOpen:
+                con::out("File open Error for %s", match.name.c_str());
+                quit_program(0);
+            case OpenResult::kTooShort:
+                batch_failure(save_file.last_error);
+        }
+        PositionRecord position{};
+        if (!check_names() || !read_position_record(position)) batch_failure(save_file.last_error);
+        con::out("File=%-14s", match.name.c_str());
+        con::out("Map#=%-2d ", get_i16(position, pos::kMap));
+        con::out("Sub=%-2d ", get_i16(position, pos::kSubMap));
+        con::out("X=%-2d ", get_i16(position, pos::kX));
+        con::out("Y=%-2d ", get_i16(position, pos::kY));
+        if (!close_save_file()) batch_failure(save_file.last_error);
+        con::out("\n");
+        if (listed) {
+            listed->push_back(
+                {match.path, save_file.slot_empty, save_file.slot_names, save_file.party_count});
+        }
+    }
+}
+
+}  // namespace vd

@@ -1,0 +1,91 @@
+#include "editor/program_start.h"
+
+#include <cstring>
+
+#include "common/scenario_file.h"
+#include "editor/batch_mode.h"
+#include "editor/editor_state.h"
+#include "editor/save_file.h"
+#include "platform/console.h"
+#include "platform/program_exit.h"
+
+#ifndef VELDRIN_VERSION
+#error "VELDRIN_VERSION must be defined by the build"
+#endif
+
+namespace vd {
+
+// Until the editor's state module is linked, these stand in for its definitions.
+__attribute__((weak)) std::FILE* scenario_stream = nullptr;
+__attribute__((weak)) std::int16_t scenario_available = 0;
+
+// Stands in until the full-screen editor is linked; that one's definition wins.
+__attribute__((weak)) int run_interactive_editor(const std::string& /*initial_name*/) {
+    platform::end_program(2, "veldrin: the full-screen editor is not built yet\n");
+}
+
+namespace {
+
+const char* const kScenarioWarning[] = {
+    "Error reading from SCENARIO file.",
+    "",
+    "In order for this program to allow you to modify your character's",
+    "items correctly it requires that it be run in a directory where it has",
+    "access to the 'SCENARIO.DBS' file from the Quellmarch",
+    "game directory.  ( Or SCENARIO.GLD file for Arcanfel gold )",
+    "",
+    "If you choose to continue you will have to go through the laborious",
+    "process of having to drop every item that you modify on a player and",
+    "then pick it back up again in order for it to become a 'valid' item.",
+    "If you do NOT drop and then pick up the item then the game can and ",
+    "probably will crash if you try to use the items as is (not to mention",
+    "it looks silly to have a sword that looks like a ring or whatever!)",
+    "",
+};
+
+// The Unix conventions beside the DOS ones; they need no scenario data.
+bool handle_unix_option(const char* argument) {
+    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+        show_usage();
+        return true;
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        con::out("veldrin %s\n", VELDRIN_VERSION);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void scenario_check() {
+    if (std::FILE* stream = open_scenario_file()) {
+        scenario_stream = stream;
+        scenario_available = 1;
+        return;
+    }
+    con::clear();
+    for (const char* line : kScenarioWarning) con::out("%s\n", line);
+    con::out("Do you wish to continue( Y/N )?");
+    const int answer = con::read_key();
+    if (answer != 'Y' && answer != 'y') quit_program(kDeclinedStatus);
+    scenario_available = 0;
+}
+
+int program_start(int argc, char** argv, InteractiveEditor editor) {
+    if (argc > 1 && handle_unix_option(argv[1])) quit_program(0);
+    scenario_check();
+    if (argc > 1 && argv[1][0] == '/' && argv[1][1] == '?') {
+        show_usage();
+        quit_program(0);
+    }
+    if (argc > 1) save_file.save_file_name = argv[1];
+    if (argc > 2 && argv[2][0] == '/') {
+        HandleCommandLine(argc, argv);
+        con::out("CommandLine Mode\r\n");
+        quit_program(0);
+    }
+    return editor(save_file.save_file_name);
+}
+
+}  // namespace vd

@@ -1,0 +1,24 @@
+// The editor's start: the scenario check, then the command line decides
+// between the usage text, batch mode and the full-screen editor.
+#pragma once
+
+#include <string>
+
+namespace vd {
+
+// The exit status of a user who declines to go on without scenario data.
+constexpr int kDeclinedStatus = 255;
+
+using InteractiveEditor = int (*)(const std::string& initial_name);
+
+// The whole program after the platform's set-up; returns the exit status.
+// `editor` runs the full-screen editor when no batch switch is given.
+int program_start(int argc, char** argv, InteractiveEditor editor);
+
+// Opens the scenario database, or asks whether to go on without it.
+void scenario_check();
+
+// The full-screen editor, offered `initial_name` at its save-file prompt.
+int run_interactive_editor(const std::string& initial_name);
+
+}  // namespace vd
