@@ -2,6 +2,8 @@
 // set, written as a file of any length (42008 bytes unless told otherwise).
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -37,7 +39,7 @@ inline ScenarioItemRecord make_item_record(std::string_view name) {
 }
 
 class ScenarioBuilder {
-public:
+  public:
     ScenarioItemRecord& item(int number) { return records_.at(static_cast<std::size_t>(number)); }
 
     ScenarioBuilder& set(int number, const ScenarioItemRecord& record) {
@@ -76,8 +78,32 @@ public:
         }
     }
 
-private:
+  private:
     std::array<ScenarioItemRecord, kItemCount> records_{};
+};
+
+// A fresh temporary directory standing in for the game's directory; removed
+// with everything in it when the object goes.
+class GameDirectory {
+  public:
+    GameDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vdgame.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary directory");
+        path_ = pattern;
+    }
+    GameDirectory(const GameDirectory&) = delete;
+    GameDirectory& operator=(const GameDirectory&) = delete;
+    ~GameDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    std::filesystem::path path_;
 };
 
 }  // namespace vd::testing
