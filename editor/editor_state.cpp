@@ -1,0 +1,23 @@
+#include "editor/editor_state.h"
+
+#include "platform/console.h"
+
+namespace vd {
+
+ScreenColours screen_colours = kDefaultScreenColours;
+std::int16_t safe_editing = 1;
+std::FILE* scenario_stream = nullptr;
+std::int16_t scenario_available = 0;
+tk::WindowSettings window_settings{};
+
+void use_normal_colours() {
+    con::text_colour(screen_colours.normal_fg);
+    con::text_background(screen_colours.normal_bg);
+}
+
+void use_highlight_colours() {
+    con::text_colour(screen_colours.highlight_fg);
+    con::text_background(screen_colours.highlight_bg);
+}
+
+}  // namespace vd
