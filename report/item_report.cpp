@@ -17,6 +17,8 @@ namespace {
 std::FILE* scenario = nullptr;
 std::string scenario_name;
 ScenarioItemRecord record_buffer{};
+// Room for the whole item area: each section's pass is then one read.
+char scenario_buffer[1 << 16];
 
 constexpr std::array<const char*, 26> table_of_contents = {
     "Quellmarch Item Lists",
@@ -115,6 +117,7 @@ void print_item_report() {
         put("is located\n");
         return;
     }
+    std::setvbuf(scenario, scenario_buffer, _IOFBF, sizeof scenario_buffer);
     rewind_item_area(scenario);
     for (const char* line : table_of_contents) std::printf("%s\n", line);
 
