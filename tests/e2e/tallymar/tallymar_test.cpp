@@ -20,7 +20,7 @@ using vd::testing::GameDirectory;
 using vd::testing::make_item_record;
 using vd::testing::ScenarioBuilder;
 
-struct Run {
+struct ProgramRun {
     std::string out;
     std::string err;
     int status = -1;
@@ -33,7 +33,7 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-Run run_tallymar(const fs::path& directory, const std::vector<std::string>& arguments = {}) {
+ProgramRun run_tallymar(const fs::path& directory, const std::vector<std::string>& arguments = {}) {
     GameDirectory scratch;
     const fs::path err_path = scratch / "stderr";
     int pipe_ends[2];
@@ -52,7 +52,7 @@ Run run_tallymar(const fs::path& directory, const std::vector<std::string>& argu
         ::_exit(121);
     }
     ::close(pipe_ends[1]);
-    Run run;
+    ProgramRun run;
     char buffer[65536];
     for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
         run.out.append(buffer, static_cast<std::size_t>(got));
@@ -101,8 +101,8 @@ TEST(Tallymar, GoldenFileHasTheReportsShape) {
     // Guards the golden file itself against a careless re-capture.
     const std::string& text = golden();
     EXPECT_EQ(text.find('\r'), std::string::npos);
-    EXPECT_EQ(text.substr(0, 44), "Quellmarch Item Lists\n\n\nTable of Contents\n\nA. ");
-    EXPECT_EQ(text.substr(text.size() - 36), "100) Restore Life\n101) Invisibility\n");
+    EXPECT_TRUE(text.starts_with("Quellmarch Item Lists\n\n\nTable of Contents\n\nA. "));
+    EXPECT_TRUE(text.ends_with("100) Restore Life\n101) Invisibility\n"));
     std::size_t headers = 0;
     for (std::size_t at = 0; (at = text.find("\nItem#Item Name", at)) != std::string::npos; ++at) {
         ++headers;
@@ -126,7 +126,7 @@ TEST(Tallymar, SampleDatabaseGivesTheGoldenReport) {
     for (const auto& c : cases) {
         GameDirectory game;
         for (const auto& name : c.sample_as) copy_sample(game / name);
-        const Run run = run_tallymar(game.path(), c.arguments);
+        const ProgramRun run = run_tallymar(game.path(), c.arguments);
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.err, "") << c.what;
         EXPECT_TRUE(run.out == golden()) << c.what << ": output differs from the golden report";
@@ -137,7 +137,7 @@ TEST(Tallymar, DbsIsChosenOverGld) {
     GameDirectory game;
     copy_sample(game / "SCENARIO.DBS");
     ScenarioBuilder().set(1, make_item_record("Gold Only Thing")).write(game / "SCENARIO.GLD");
-    const Run run = run_tallymar(game.path());
+    const ProgramRun run = run_tallymar(game.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == golden());
 }
@@ -150,7 +150,7 @@ TEST(Tallymar, WithoutADatabaseFiveLinesAndStatusZero) {
     copy_sample(other_files / "SCENARIO.DB");
     copy_sample(other_files / "SCENARIO.DBS.BAK");
     for (const GameDirectory* game : {&empty, &directory_only, &other_files}) {
-        const Run run = run_tallymar(game->path());
+        const ProgramRun run = run_tallymar(game->path());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, kNoScenario);
         EXPECT_EQ(run.err, "");
@@ -175,7 +175,7 @@ TEST(Tallymar, ShortFileStopsAtTheFirstIncompleteRecord) {
     for (const auto& c : cases) {
         GameDirectory game;
         std::ofstream(game / "SCENARIO.DBS", std::ios::binary) << sample.substr(0, c.length);
-        const Run run = run_tallymar(game.path());
+        const ProgramRun run = run_tallymar(game.path());
         EXPECT_EQ(run.status, 0) << c.length;
         EXPECT_EQ(run.err, "") << c.length;
         EXPECT_TRUE(run.out == c.expected) << c.length << " bytes: output differs";
@@ -204,12 +204,12 @@ TEST(Tallymar, SectionsSelectByCurseRegenerationAndCategoryByte) {
     salts[vd::item_field::category] = 16;
     salts[vd::item_field::regeneration] = 35;
     auto& stray = builder.item(9);
-    stray = make_item_record("Stray Thing With A Very Lo")  // bytes 22 to 25 are no name;
-        stray[vd::item_field::category] = 17;
+    stray = make_item_record("Stray Thing With A Very Lo");  // bytes 22 to 25 are no name
+    stray[vd::item_field::category] = 17;
     stray[vd::item_field::cursed] = 1;
     GameDirectory game;
     builder.write(game / "SCENARIO.DBS");
-    const Run run = run_tallymar(game.path());
+    const ProgramRun run = run_tallymar(game.path());
     ASSERT_EQ(run.status, 0);
 
     const std::string header =
