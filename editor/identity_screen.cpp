@@ -1,8 +1,173 @@
-// Placeholder until the screen is written: returns at once.
+// The identity screen: portrait, race, gender, class and rank, five bytes of
+// the record, with the race, gender and class names listed beside them so the
+// user can type the number of the one wanted.
+#include <cstddef>
+#include <cstdint>
+
+#include "editor/character_record.h"
+#include "editor/editor_state.h"
+#include "editor/field_editor.h"
+#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "platform/console.h"
+#include "platform/keys.h"
 
 namespace vd {
 
-void identity_screen() {}
+namespace {
+
+constexpr int kIdentityFields = 5;
+constexpr int kLegendColour = 3;
+constexpr int kScreenFg = 14;
+constexpr int kScreenBg = 1;
+constexpr const char* kLegend = " ESC-Exit/Save   Enter-Edit Value   Arrows-move   F1-HELP";
+
+constexpr const char* kRaces[] = {"Human",     "Elf",    "Dwarf",   "Gnome",  "Hobbit", "Faerie",
+                                  "Lizardman", "Dracon", "Felpurr", "Rawulf", "Mook"};
+constexpr const char* kGenders[] = {"Male", "Female"};
+constexpr const char* kClasses[] = {"Fighter",   "Mage",    "Priest",  "Thief",    "Ranger",
+                                    "Alchemist", "Bard",    "Psionic", "Valkyrie", "Bishop",
+                                    "Lord",      "Samurai", "Monk",    "Ninja"};
+
+struct NameTable {
+    const char* const* names;
+    int count;
+};
+
+template <std::size_t N>
+constexpr NameTable table_of(const char* const (&names)[N]) {
+    return {names, static_cast<int>(N)};
+}
+
+struct FieldSpec {
+    const char* label;
+    int kind;
+    std::size_t offset;
+};
+constexpr FieldSpec kFieldSpecs[kIdentityFields] = {
+    {"Portrait: ", FIELD_BYTE, rec::kPortrait}, {"    Race: ", FIELD_RACE, rec::kRace},
+    {"  Gender: ", FIELD_GENDER, rec::kGender}, {"   Class: ", FIELD_CLASS, rec::kClass},
+    {"    Rank: ", FIELD_BYTE, rec::kRank},
+};
+
+FieldDescriptor identity_fields[kIdentityFields];
+std::uint8_t* identity_values[kIdentityFields];
+
+void build_identity_fields() {
+    for (int i = 0; i < kIdentityFields; ++i) {
+        set_field(&identity_fields[i], kFieldSpecs[i].label, kFieldSpecs[i].kind, 1, i + 1);
+        identity_values[i] = &current_record[kFieldSpecs[i].offset];
+    }
+}
+
+// The table a list kind names its numbers from; the byte kinds have none.
+const NameTable* names_for(int kind) {
+    static constexpr NameTable races = table_of(kRaces);
+    static constexpr NameTable genders = table_of(kGenders);
+    static constexpr NameTable classes = table_of(kClasses);
+    switch (kind) {
+        case FIELD_RACE:
+            return &races;
+        case FIELD_GENDER:
+            return &genders;
+        case FIELD_CLASS:
+            return &classes;
+        default:
+            return nullptr;
+    }
+}
+
+void draw_identity_field(int i) {
+    const FieldDescriptor& d = identity_fields[i];
+    const unsigned value = *identity_values[i];
+    con::goto_xy(d.column, d.row);
+    const NameTable* table = names_for(d.kind);
+    if (table == nullptr) {
+        con::print("%s%u", d.label, value);
+    } else {
+        // A number past the table's end has no name; it is shown, never looked up.
+        const char* name = value < static_cast<unsigned>(table->count) ? table->names[value] : "?";
+        con::print("%s%u (%s)", d.label, value, name);
+    }
+}
+
+void draw_name_list(const char* title, const NameTable& table, int column, int first_row) {
+    con::goto_xy(column, first_row - 1);
+    con::print("%s", title);
+    for (int n = 0; n < table.count; ++n) {
+        con::goto_xy(column + 2, first_row + n);
+        con::print("%2d) %s", n, table.names[n]);
+    }
+}
+
+void draw_identity_screen() {
+    con::text_colour(kScreenFg);
+    con::text_background(kScreenBg);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    con::clear();
+    con::text_colour(kLegendColour);
+    con::text_background(screen_colours.normal_bg);
+    con::goto_xy(1, 25);
+    con::print("%s", kLegend);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    use_normal_colours();
+    draw_name_list("Races:", table_of(kRaces), 40, 3);
+    draw_name_list("Genders:", table_of(kGenders), 40, 16);
+    draw_name_list("Classes:", table_of(kClasses), 60, 3);
+    for (int i = 0; i < kIdentityFields; ++i) draw_identity_field(i);
+}
+
+int wrap_index(int index) {
+    if (index >= kIdentityFields) return 0;
+    if (index < 0) return kIdentityFields - 1;
+    return index;
+}
+
+}  // namespace
+
+void identity_screen() {
+    build_identity_fields();
+    draw_identity_screen();
+    con::cursor_shape(platform::CursorShape::hidden);
+    int current = 0;
+    int previous = 0;
+    for (;;) {
+        use_normal_colours();
+        draw_identity_field(previous);
+        use_highlight_colours();
+        draw_identity_field(current);
+        const int key = con::read_key();
+        switch (key) {
+            case key::kUp:
+                previous = current;
+                --current;
+                break;
+            case key::kDown:
+                previous = current;
+                ++current;
+                break;
+            case key::kEnter:
+                con::cursor_shape(platform::CursorShape::normal);
+                edit_byte_value(identity_fields[current], identity_values[current]);
+                draw_identity_screen();
+                con::cursor_shape(platform::CursorShape::hidden);
+                break;
+            case key::kF1:
+                show_help_page({"F1 - help screen"});
+                draw_identity_screen();
+                break;
+            case key::kEsc:
+                leave_field_screen();
+                con::set_window(1, 1, 80, 25);
+                return;
+            default:
+                con::cursor_shape(platform::CursorShape::normal);
+                draw_identity_screen();
+                con::cursor_shape(platform::CursorShape::hidden);
+                break;
+        }
+        current = wrap_index(current);
+    }
+}
 
 }  // namespace vd

@@ -1,8 +1,213 @@
-// Placeholder until the screen is written: returns at once.
+#include "editor/position_editor.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "editor/editor_state.h"
+#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "toolkit/screen_primitives.h"
+#include "toolkit/window_routines.h"
 
 namespace vd {
 
-void edit_position() {}
+PositionRecord position_record{};
+FieldDescriptor position_fields[kPositionFields];
+
+namespace {
+
+constexpr int kYellow = 14;
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kLegendColour = 3;
+constexpr std::size_t kMessageWidth = 60;
+constexpr const char* kLegend = "  ESC-Exit/Save     Enter-Change Stat    Arrows-move   F1-HELP";
+
+struct FieldSpec {
+    const char* label;
+    std::size_t offset;
+};
+// Map and sub-map first: that is how players name a place.
+constexpr FieldSpec kFieldSpecs[kPositionFields] = {
+    {"  Map#: ", pos::kMap}, {"SubMap: ", pos::kSubMap}, {"     X: ", pos::kX},
+    {"     Y: ", pos::kY},   {"Facing: ", pos::kFacing}, {"    ??: ", 2},
+    {"    ??: ", 4},         {"    ??: ", 14},           {"    ??: ", 16},
+};
+
+constexpr const char* kFacingLegend[] = {"  0 - North", "  1 - East", "  2 - South", "  3 - West"};
+
+constexpr const char* kKnownPlaces[] = {
+    "14, 5,0,6 New City (Paluke's)", "21,10,7,5 Ukpyr",          " 0, 5,4,5 Tower of Dane",
+    "22, 7,6,6 Giant Cave",          "22, 0,3,5 Witches Cave",   " 7,12,3,6 Haunted Clearing",
+    "19, 0,6,2 Munkharama",          " 3, 0,3,5 Orkogre Castle", "18,11,0,0 Rattkin Ruins",
+    "20, 4,4,4 City of Sky",         " 9,10,3,3 Isle of Crypts", "25, 1,1,4 Dragon's Cave",
+    " 2, 8,1,3 Man o'Tree's grove",  "16, 8,6,3 Nyctalinth",     "14,14,1,5 Wikum PowerBoat",
+    "13, 5,2,5 Unknown Forest",
+};
+// The right-hand table runs out of rows here; the rest goes below the fields.
+constexpr int kPlacesOnTheRight = 14;
+
+std::array<std::uint8_t*, kPositionFields> position_values{};
+
+void draw_facing_legend() {
+    con::set_window(40, 2, 80, 6);
+    con::text_colour(kYellow);
+    con::text_background(kBlue);
+    con::clear();
+    con::print("FACING LEGEND:");
+    for (const char* line : kFacingLegend) con::print("\r\n%s", line);
+}
+
+void draw_known_places() {
+    con::set_window(40, 8, 80, 24);
+    con::text_colour(kYellow);
+    con::text_background(kBlack);
+    con::clear();
+    con::print("Known Positions: (Map,Sub,X,Y) ");
+    for (int i = 0; i < static_cast<int>(std::size(kKnownPlaces)); ++i) {
+        if (i == kPlacesOnTheRight) con::set_window(1, 13, 40, 24);
+        con::print("\r\n%s", kKnownPlaces[i]);
+    }
+}
+
+// Breaks text into lines of at most kMessageWidth characters at blanks, each
+// line ending in a line break, so that a long file name still fits the box.
+std::string wrap_message(std::string_view text) {
+    std::string out;
+    std::string line;
+    auto end_line = [&] {
+        if (!line.empty()) out += line + "\r\n";
+        line.clear();
+    };
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > kMessageWidth) end_line();
+        while (word.size() > kMessageWidth) {
+            end_line();
+            out += std::string(word.substr(0, kMessageWidth)) + "\r\n";
+            word.remove_prefix(kMessageWidth);
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    end_line();
+    return out;
+}
+
+// A message over the current screen, the error sound, one key, and the
+// screen as it was.
+void show_position_message(const std::string& text) {
+    tk::copy_video_page(0, 1);
+    tk::messagewindow(wrap_message(text).c_str(), kYellow, kBlack);
+    con::set_window(1, 1, 80, 25);
+    tk::beep();
+    con::read_key();
+    tk::copy_video_page(1, 0);
+}
+
+int wrap_index(int index) {
+    if (index >= kPositionFields) return 0;
+    if (index < 0) return kPositionFields - 1;
+    return index;
+}
+
+}  // namespace
+
+void build_position_fields() {
+    for (int i = 0; i < kPositionFields; ++i) {
+        set_field(&position_fields[i], kFieldSpecs[i].label, FIELD_WORD, 1, 3 + i);
+        position_values[i] = &position_record[kFieldSpecs[i].offset];
+    }
+}
+
+void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values) {
+    con::text_colour(kYellow);
+    con::text_background(kBlack);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    con::clear();
+    draw_facing_legend();
+    draw_known_places();
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    con::goto_xy(1, 2);
+    con::print("Current Location:");
+    use_normal_colours();
+    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], values[i]);
+    con::text_colour(kLegendColour);
+    con::text_background(screen_colours.normal_bg);
+    con::goto_xy(1, 24);
+    con::print("%s", kLegend);
+}
+
+void position_screen() {
+    draw_position_screen(position_values);
+    con::cursor_shape(platform::CursorShape::hidden);
+    int current = 0;
+    int previous = 0;
+    for (;;) {
+        use_normal_colours();
+        draw_field(position_fields[previous], position_values[previous]);
+        use_highlight_colours();
+        draw_field(position_fields[current], position_values[current]);
+        const int key = con::read_key();
+        switch (key) {
+            case key::kUp:
+                previous = current;
+                --current;
+                break;
+            case key::kDown:
+                previous = current;
+                ++current;
+                break;
+            case key::kF1:
+                show_help_page({
+                    "This screen allows editing of your party's position within the game",
+                    "",
+                    "Quellmarch uses a type of mapping which roughly equates to regions",
+                    "which I call \"Map\"'s and Sub regions which I call \"SubMap\"'s.",
+                    "",
+                    "It appears that they use a rather smallish square map section ",
+                    "(something like 8x8) for each SubMap so don't adjust the X or Y values",
+                    "above 8 or so",
+                    "",
+                    " F1 - help screen",
+                    "",
+                    "ESC - Exit this screen",
+                });
+                draw_position_screen(position_values);
+                break;
+            case key::kEsc:
+                leave_field_screen();
+                return;
+            default:
+                con::cursor_shape(platform::CursorShape::normal);
+                edit_value(position_fields[current], position_values[current]);
+                draw_position_screen(position_values);
+                con::cursor_shape(platform::CursorShape::hidden);
+                break;
+        }
+        current = wrap_index(current);
+    }
+}
+
+void edit_position() {
+    // Nothing is edited, and so nothing written back, unless all 18 bytes were read.
+    if (!read_position_record(position_record)) {
+        show_position_message(save_file.last_error + ". The party's position was not changed.");
+        return;
+    }
+    build_position_fields();
+    position_screen();
+    if (!write_position_record(position_record)) {
+        show_position_message(save_file.last_error + ". The new position could not be saved.");
+    }
+}
 
 }  // namespace vd

@@ -1,8 +1,148 @@
-// Placeholder until the screen is written: returns at once.
+// The spell book: the record's 96 spell bits shown as a four-column grid of
+// T/F flags. The grid edits a table of flags; the bits are rewritten from it
+// when the user leaves.
+#include <cstdint>
+#include <cstdio>
+
+#include "common/spell_names.h"
+#include "editor/character_record.h"
+#include "editor/editor_state.h"
+#include "editor/field_editor.h"
+#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "platform/console.h"
+#include "platform/keys.h"
 
 namespace vd {
 
-void spell_book_screen() {}
+namespace {
+
+// Only the first 96 names have a bit in the record; the rest are never shown.
+constexpr int kBookSpells = rec::kSpellCount;
+static_assert(kBookSpells <= kSpellNameCount);
+
+constexpr int kSpellsPerColumn = 24;
+constexpr int kLastColumnStart = kBookSpells - kSpellsPerColumn;  // 72
+constexpr int kColumnStarts[] = {1, 20, 40, 60};
+constexpr int kLegendColour = 3;
+constexpr int kScreenFg = 14;
+constexpr int kScreenBg = 1;
+constexpr const char* kLegend = " ESC-Exit/Save Enter-Get/UnGet spell   Arrows-move   F1-HELP";
+
+FieldDescriptor spell_fields[kBookSpells];
+std::int16_t spell_known[kBookSpells];
+
+void build_spell_fields() {
+    for (int i = 0; i < kBookSpells; ++i) {
+        char label[sizeof(FieldDescriptor::label)];
+        std::snprintf(label, sizeof label, "%s: ", spell_names[i]);
+        set_field(&spell_fields[i], label, FIELD_BYTE, kColumnStarts[i / kSpellsPerColumn],
+                  i % kSpellsPerColumn + 1);
+    }
+}
+
+bool spell_bit(const CharacterRecord& record, int spell) {
+    return (record[rec::kSpellsKnown + spell / 8] >> (spell % 8)) & 1;
+}
+
+void copy_spells_in() {
+    for (int i = 0; i < kBookSpells; ++i) spell_known[i] = spell_bit(current_record, i) ? 1 : 0;
+}
+
+void copy_spells_out() {
+    for (int i = 0; i < kBookSpells; ++i) {
+        std::uint8_t& byte = current_record[rec::kSpellsKnown + i / 8];
+        const auto mask = static_cast<std::uint8_t>(1u << (i % 8));
+        byte = spell_known[i] != 0 ? (byte | mask) : (byte & ~mask);
+    }
+}
+
+void draw_spell(int i) {
+    const FieldDescriptor& d = spell_fields[i];
+    con::goto_xy(d.column, d.row);
+    con::print("%17s%c", d.label, spell_known[i] != 0 ? 'T' : 'F');
+}
+
+void draw_spell_book() {
+    con::text_colour(kScreenFg);
+    con::text_background(kScreenBg);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    con::clear();
+    con::text_colour(kLegendColour);
+    con::text_background(screen_colours.normal_bg);
+    con::goto_xy(1, 25);
+    con::print("%s", kLegend);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    use_normal_colours();
+    for (int i = 0; i < kBookSpells; ++i) draw_spell(i);
+}
+
+int wrap_index(int index) {
+    if (index >= kBookSpells) return 0;
+    if (index < 0) return kBookSpells - 1;
+    return index;
+}
+
+void run_spell_book() {
+    draw_spell_book();
+    con::cursor_shape(platform::CursorShape::hidden);
+    int current = 0;
+    int previous = 0;
+    for (;;) {
+        use_normal_colours();
+        draw_spell(previous);
+        use_highlight_colours();
+        draw_spell(current);
+        const int key = con::read_key();
+        switch (key) {
+            case key::kUp:
+                previous = current;
+                --current;
+                break;
+            case key::kDown:
+                previous = current;
+                ++current;
+                break;
+            case key::kLeft:
+                previous = current;
+                current = current < kSpellsPerColumn ? current + kLastColumnStart
+                                                     : current - kSpellsPerColumn;
+                break;
+            case key::kRight:
+                previous = current;
+                current = current >= kLastColumnStart ? current - kLastColumnStart
+                                                      : current + kSpellsPerColumn;
+                break;
+            case key::kF2:
+                for (std::int16_t& known : spell_known) known = 1;
+                draw_spell_book();
+                break;
+            case key::kF1:
+                show_help_page({"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells"});
+                draw_spell_book();
+                break;
+            case key::kEsc:
+                leave_field_screen();
+                return;
+            default:
+                con::cursor_shape(platform::CursorShape::normal);
+                spell_known[current] = spell_known[current] == 0 ? 1 : 0;
+                draw_spell_book();
+                con::cursor_shape(platform::CursorShape::hidden);
+                break;
+        }
+        current = wrap_index(current);
+    }
+}
+
+}  // namespace
+
+void spell_book_screen() {
+    build_spell_fields();
+    copy_spells_in();
+    run_spell_book();
+    copy_spells_out();
+    con::set_window(1, 1, 80, 25);
+}
 
 }  // namespace vd

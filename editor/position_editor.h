@@ -1,0 +1,26 @@
+// The party position editor behind the main screen's F1: the save file's
+// position record as nine editable 16-bit numbers, with a facing legend and a
+// table of known places beside them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "editor/character_record.h"
+#include "editor/field_editor.h"
+
+namespace vd {
+
+constexpr int kPositionFields = 9;
+
+// The in-memory copy of the save file's record that the screen edits.
+extern PositionRecord position_record;
+extern FieldDescriptor position_fields[kPositionFields];
+
+// Fills the nine descriptors and binds each to its word of position_record.
+void build_position_fields();
+void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values);
+// The field loop over position_record; returns when the user presses Esc.
+void position_screen();
+
+}  // namespace vd
