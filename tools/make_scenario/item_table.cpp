@@ -11,9 +11,9 @@ namespace vd {
 
 namespace {
 
-constexpr int kNumberedColumns = 19;  // every column before the name
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -39,7 +39,8 @@ std::optional<long> parse_integer(std::string_view text) {
 }
 
 std::optional<std::uint8_t> parse_raw_code(std::string_view text) {
-    if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+    if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
     unsigned value = 0;
     auto [end, ec] = std::from_chars(text.data() + 2, text.data() + 4, value, 16);
     if (ec != std::errc{} || end != text.data() + 4) return std::nullopt;
@@ -61,7 +62,7 @@ void fill_unused_bytes(ScenarioItemRecord& record, int item_number) {
 }
 
 class LineParser {
-public:
+  public:
     explicit LineParser(std::string_view line) : rest_(line) {}
 
     const std::string& error() const { return error_; }
@@ -72,8 +73,8 @@ public:
         if (token.empty()) return std::nullopt;
         auto value = parse_integer(token);
         if (!value || *value < low || *value > high) {
-            fail(column, token, "a whole number from " + std::to_string(low) + " to " +
-                                    std::to_string(high));
+            fail(column, token,
+                 "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
             return std::nullopt;
         }
         return value;
@@ -115,9 +116,8 @@ public:
         std::size_t sign = token.find_first_of("+-", d == std::string_view::npos ? 0 : d);
         if (d == std::string_view::npos) return fail("damage", token, shape), std::nullopt;
         auto dice = parse_integer(token.substr(0, d));
-        auto sides = parse_integer(token.substr(d + 1, sign == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : sign - d - 1));
+        auto sides = parse_integer(token.substr(
+            d + 1, sign == std::string_view::npos ? std::string_view::npos : sign - d - 1));
         std::optional<long> base = 0;
         if (sign != std::string_view::npos) {
             base = parse_integer(token.substr(sign + (token[sign] == '+' ? 1 : 0)));
@@ -148,7 +148,7 @@ public:
         return static_cast<std::uint8_t>(*units * 10 + *tenths);
     }
 
-private:
+  private:
     std::string_view take(const char* column) {
         if (!error_.empty()) return {};
         std::string_view token = next_token(rest_);
@@ -157,16 +157,20 @@ private:
     }
 
     void fail(const char* column, std::string_view token, const std::string& wanted) {
-        error_ = std::string("column '") + column + "' holds '" + std::string(token) +
-                 "', not " + wanted;
+        error_ = std::string("column '") + column + "' holds '" + std::string(token) + "', not " +
+                 wanted;
     }
 
     std::string_view rest_;
     std::string error_;
 };
 
-std::uint8_t encode_to_hit(long value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t encode_armor_class(long value) { return static_cast<std::uint8_t>(-value & 0xFF); }
+std::uint8_t encode_to_hit(long value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t encode_armor_class(long value) {
+    return static_cast<std::uint8_t>(-value & 0xFF);
+}
 std::uint8_t encode_regeneration(long value) {
     return static_cast<std::uint8_t>(value < 0 ? -value << 4 : value);
 }
