@@ -22,8 +22,8 @@ enum class MenuKind { titled, hotkey, pick };
 
 struct MenuRequest {
     MenuKind kind;
-    const char* routine;          // for messages: "showmenu()" and so on
-    const char* heap_failure;     // the message when the general heap fails
+    const char* routine;       // for messages: "showmenu()" and so on
+    const char* heap_failure;  // the message when the general heap fails
     const char* title;
     const char* const* items;
     const char* const* descriptions;
@@ -36,12 +36,16 @@ struct Rect {
     int left, top, right, bottom;
 };
 
-std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
+std::string_view text_of(const char* text) {
+    return text != nullptr ? text : "";
+}
 
-int length_of(const char* text) { return static_cast<int>(text_of(text).size()); }
+int length_of(const char* text) {
+    return static_cast<int>(text_of(text).size());
+}
 
 struct Geometry {
-    int width;        // W: the longest of the title and the items
+    int width;  // W: the longest of the title and the items
     Rect frame;
     Rect saved;
     int first_item_row;  // window row of item 0
@@ -89,8 +93,7 @@ void message_top_left(std::string_view text) {
     con::out_text(text);
 }
 
-void put_item(const MenuRequest& m, const Geometry& g, int item, int foreground,
-              int background) {
+void put_item(const MenuRequest& m, const Geometry& g, int item, int foreground, int background) {
     con::text_colour(foreground);
     con::text_background(background);
     con::goto_xy(2, item + g.first_item_row);
@@ -197,13 +200,12 @@ int run_menu(const MenuRequest& m) {
         return -1;
     }
     const Rect saved = clip_to_screen(g.saved, s);
-    SaveBuffer buffer = SaveBuffer::acquire(
-        screen_area_bytes(saved.left, saved.top, saved.right, saved.bottom));
+    SaveBuffer buffer =
+        SaveBuffer::acquire(screen_area_bytes(saved.left, saved.top, saved.right, saved.bottom));
     if (!buffer.ok()) {
-        message_top_left(buffer.from_allocator()
-                             ? std::string("Error allocating space in ") + m.routine +
-                                   " using objalloc"
-                             : std::string(m.heap_failure));
+        message_top_left(buffer.from_allocator() ? std::string("Error allocating space in ") +
+                                                       m.routine + " using objalloc"
+                                                 : std::string(m.heap_failure));
         return -1;
     }
     std::array<std::uint8_t, VideoMemory::kRowBytes> bottom_row{};
@@ -265,9 +267,8 @@ int showmenu(const char* title, const char* const* items, const char* const* des
                      descriptions, nullptr, count, settings});
 }
 
-int showmenu_hotkey(const char* title, const char* const* items,
-                    const char* const* descriptions, const std::uint16_t* key_codes, int count,
-                    WindowSettings* settings) {
+int showmenu_hotkey(const char* title, const char* const* items, const char* const* descriptions,
+                    const std::uint16_t* key_codes, int count, WindowSettings* settings) {
     return run_menu({MenuKind::hotkey, "showmenu_hotkey()",
                      "Error allocating space in showmenu_hotkey();", title, items, descriptions,
                      key_codes, count, settings});

@@ -22,9 +22,8 @@ int showmenu(const char* title, const char* const* items, const char* const* des
 // As showmenu, but a key matching an item's code (letters compared in upper
 // case) chooses that item; when several match, the last one wins. Enter and Esc
 // count only as key codes here.
-int showmenu_hotkey(const char* title, const char* const* items,
-                    const char* const* descriptions, const std::uint16_t* key_codes, int count,
-                    WindowSettings* settings);
+int showmenu_hotkey(const char* title, const char* const* items, const char* const* descriptions,
+                    const std::uint16_t* key_codes, int count, WindowSettings* settings);
 
 // An untitled pick list; Enter chooses.
 int choose_one(const char* const* items, const char* const* descriptions, int count,

@@ -28,7 +28,9 @@ struct AllocatorState {
 
 AllocatorState state;
 
-std::uint8_t* block_end(const MemObjectEntry* e) { return e->block + e->size; }
+std::uint8_t* block_end(const MemObjectEntry* e) {
+    return e->block + e->size;
+}
 
 std::int32_t gap_after(const MemObjectEntry* e) {
     return static_cast<std::int32_t>(e->next->block - block_end(e));
@@ -100,8 +102,8 @@ int objalloc_init() {
 int objalloc_init_block(void* block, std::int32_t block_size, std::int32_t handle_count) {
     if (state.active || block == nullptr || block_size < 0 || handle_count < 1) return -1;
     auto at = reinterpret_cast<std::uintptr_t>(block);
-    std::uint64_t skip = (alignof(MemObjectEntry) - at % alignof(MemObjectEntry)) %
-                         alignof(MemObjectEntry);
+    std::uint64_t skip =
+        (alignof(MemObjectEntry) - at % alignof(MemObjectEntry)) % alignof(MemObjectEntry);
     std::uint64_t table_bytes =
         skip + static_cast<std::uint64_t>(handle_count) * sizeof(MemObjectEntry);
     if (table_bytes > static_cast<std::uint64_t>(block_size)) return -1;
@@ -114,7 +116,9 @@ int objalloc_init_block(void* block, std::int32_t block_size, std::int32_t handl
     return 0;
 }
 
-int objalloc_active() { return state.active ? 0 : -1; }
+int objalloc_active() {
+    return state.active ? 0 : -1;
+}
 
 MemObjectEntry* objalloc_alloc(std::int32_t size) {
     if (!state.active || size < 0 || size > kObjallocMaxBlock) return nullptr;
@@ -240,7 +244,9 @@ int objalloc_check() {
     return current == state.tail && counter == state.objects_in_use ? 0 : -1;
 }
 
-std::int32_t objalloc_free_bytes() { return state.active ? state.total_free : 0; }
+std::int32_t objalloc_free_bytes() {
+    return state.active ? state.total_free : 0;
+}
 
 std::int32_t objalloc_free_handles() {
     return state.active ? state.handle_count - state.objects_in_use : 0;
@@ -269,12 +275,26 @@ int objalloc_shutdown() {
     return 0;
 }
 
-std::uint8_t* objalloc_arena() { return state.active ? state.arena : nullptr; }
-std::int32_t objalloc_arena_size() { return state.active ? state.arena_size : 0; }
-std::int32_t objalloc_top_free() { return state.active ? state.top_free : 0; }
-MemObjectEntry* objalloc_table() { return state.active ? state.table : nullptr; }
-std::int32_t objalloc_handle_count() { return state.active ? state.handle_count : 0; }
-std::int32_t objalloc_objects_in_use() { return state.active ? state.objects_in_use : 0; }
-std::uint32_t objalloc_generation() { return state.generation; }
+std::uint8_t* objalloc_arena() {
+    return state.active ? state.arena : nullptr;
+}
+std::int32_t objalloc_arena_size() {
+    return state.active ? state.arena_size : 0;
+}
+std::int32_t objalloc_top_free() {
+    return state.active ? state.top_free : 0;
+}
+MemObjectEntry* objalloc_table() {
+    return state.active ? state.table : nullptr;
+}
+std::int32_t objalloc_handle_count() {
+    return state.active ? state.handle_count : 0;
+}
+std::int32_t objalloc_objects_in_use() {
+    return state.active ? state.objects_in_use : 0;
+}
+std::uint32_t objalloc_generation() {
+    return state.generation;
+}
 
 }  // namespace tk

@@ -15,8 +15,8 @@
 namespace tk {
 
 struct MemObjectEntry {
-    std::uint8_t* block;  // null marks a free entry; must stay the first field
-    std::uint32_t size;   // a block holds at most kObjallocMaxBlock bytes
+    std::uint8_t* block;       // null marks a free entry; must stay the first field
+    std::uint32_t size;        // a block holds at most kObjallocMaxBlock bytes
     MemObjectEntry* previous;  // the block just below in the arena, null for the head
     MemObjectEntry* next;      // the block just above, null for the tail
 };

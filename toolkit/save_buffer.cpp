@@ -10,7 +10,9 @@ int heap_failures_pending = 0;
 
 }  // namespace
 
-void fail_heap_allocations(int count) { heap_failures_pending = count > 0 ? count : 0; }
+void fail_heap_allocations(int count) {
+    heap_failures_pending = count > 0 ? count : 0;
+}
 
 SaveBuffer SaveBuffer::acquire(std::size_t bytes) {
     SaveBuffer buffer;
@@ -50,9 +52,13 @@ SaveBuffer& SaveBuffer::operator=(SaveBuffer&& other) noexcept {
     return *this;
 }
 
-SaveBuffer::~SaveBuffer() { release(); }
+SaveBuffer::~SaveBuffer() {
+    release();
+}
 
-bool SaveBuffer::ok() const { return data() != nullptr; }
+bool SaveBuffer::ok() const {
+    return data() != nullptr;
+}
 
 std::uint8_t* SaveBuffer::data() const {
     if (heap_ != nullptr) return heap_;

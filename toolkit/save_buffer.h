@@ -11,7 +11,7 @@
 namespace tk {
 
 class SaveBuffer {
-public:
+  public:
     SaveBuffer() = default;
     SaveBuffer(SaveBuffer&& other) noexcept;
     SaveBuffer& operator=(SaveBuffer&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     // Gives the buffer back now; the object is empty afterwards.
     void release();
 
-private:
+  private:
     std::size_t bytes_ = 0;
     bool from_allocator_ = false;
     MemObjectEntry* handle_ = nullptr;

@@ -17,16 +17,18 @@ enum class Kind { titled, hotkey, pick };
 int open_menu(Kind kind, int count, tk::WindowSettings* settings,
               const char* const* items = kItems) {
     switch (kind) {
-        case Kind::titled: return tk::showmenu("Main Options", items, nullptr, count, settings);
+        case Kind::titled:
+            return tk::showmenu("Main Options", items, nullptr, count, settings);
         case Kind::hotkey:
             return tk::showmenu_hotkey("Main Options", items, nullptr, kCodes, count, settings);
-        case Kind::pick: return tk::choose_one(items, nullptr, count, settings);
+        case Kind::pick:
+            return tk::choose_one(items, nullptr, count, settings);
     }
     return -99;
 }
 
 class MenuFailureTest : public MenuScreenTest {
-protected:
+  protected:
     // The message on row 1 and the pattern everywhere else.
     void expect_only_message(const std::string& message) {
         EXPECT_EQ(platform::row_text(1, 1, static_cast<int>(message.size())), message);

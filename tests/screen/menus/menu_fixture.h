@@ -20,7 +20,7 @@ using platform::colour_attribute;
 using platform::VideoMemory;
 
 class MenuScreenTest : public ::testing::Test {
-protected:
+  protected:
     platform::HeadlessDisplay* display = nullptr;
     tk::WindowSettings settings{};
 

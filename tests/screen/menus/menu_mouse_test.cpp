@@ -15,7 +15,7 @@ const char* const kItems[] = {"Load game", "Save it", "Quit now!!"};
 // test for a key it records a number of left presses at a text cell, with no
 // key waiting yet.
 class MouseDisplay : public platform::HeadlessDisplay {
-public:
+  public:
     int presses = 0;
     int column = 1;
     int row = 1;
@@ -35,12 +35,12 @@ public:
     }
     void mouse_enable(bool on) override { pointer_shown = on; }
 
-private:
+  private:
     bool acted_ = false;
 };
 
 class MenuMouseTest : public MenuScreenTest {
-protected:
+  protected:
     MouseDisplay* mouse = nullptr;
 
     void SetUp() override {
@@ -67,9 +67,7 @@ protected:
 
 TEST_F(MenuMouseTest, OnePressOnAnItemChoosesIt) {
     // Titled menu: items on rows 12..14, inside columns 34..46.
-    const struct {
-        int column, row, chosen;
-    } cases[] = {{34, 14, 2}, {46, 13, 1}, {40, 12, 0}};
+    const struct { int column, row, chosen; } cases[] = {{34, 14, 2}, {46, 13, 1}, {40, 12, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         SetUp();
@@ -86,12 +84,9 @@ TEST_F(MenuMouseTest, PressesThatChooseNothing) {
         const char* name;
         int presses, column, row;
     } cases[] = {
-        {"on the title", 1, 36, 10},
-        {"on the separator", 1, 36, 11},
-        {"on the frame", 1, 33, 13},
-        {"past the frame", 1, 48, 13},
-        {"below the items", 1, 36, 15},
-        {"a double press", 2, 36, 14},
+        {"on the title", 1, 36, 10},    {"on the separator", 1, 36, 11},
+        {"on the frame", 1, 33, 13},    {"past the frame", 1, 48, 13},
+        {"below the items", 1, 36, 15}, {"a double press", 2, 36, 14},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

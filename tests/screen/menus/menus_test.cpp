@@ -17,7 +17,9 @@ const char* const kItems[] = {"Load game", "Save it", "Quit now!!"};  // longest
 const char* const kTitle = "Main Options";                            // 12
 const char* const kDescriptions[] = {"Read a saved game", "Write the game", "Leave"};
 
-std::uint8_t cell(int column, int row) { return static_cast<std::uint8_t>(char_at(column, row)); }
+std::uint8_t cell(int column, int row) {
+    return static_cast<std::uint8_t>(char_at(column, row));
+}
 
 class ShowmenuTest : public MenuScreenTest {};
 
@@ -93,18 +95,23 @@ const std::uint16_t kNoMatchingCodes[] = {1000, 1001, 1002};
 
 int open_menu(Kind kind, const char* const* descriptions, tk::WindowSettings* settings) {
     switch (kind) {
-        case Kind::titled: return tk::showmenu(kTitle, kItems, descriptions, 3, settings);
+        case Kind::titled:
+            return tk::showmenu(kTitle, kItems, descriptions, 3, settings);
         case Kind::hotkey:
-            return tk::showmenu_hotkey(kTitle, kItems, descriptions, kNoMatchingCodes, 3,
-                                       settings);
-        case Kind::pick: return tk::choose_one(kItems, descriptions, 3, settings);
+            return tk::showmenu_hotkey(kTitle, kItems, descriptions, kNoMatchingCodes, 3, settings);
+        case Kind::pick:
+            return tk::choose_one(kItems, descriptions, 3, settings);
     }
     return -99;
 }
 
 // Where item 0 starts for each kind, centred with three items.
-int first_item_row(Kind kind) { return kind == Kind::pick ? 10 : 12; }
-int item_column(Kind kind) { return kind == Kind::pick ? 35 : 34; }
+int first_item_row(Kind kind) {
+    return kind == Kind::pick ? 10 : 12;
+}
+int item_column(Kind kind) {
+    return kind == Kind::pick ? 35 : 34;
+}
 
 std::uint8_t item_attr(Kind kind, int item) {
     return attr_at(item_column(kind), first_item_row(kind) + item);
@@ -187,9 +194,12 @@ TEST_P(EveryMenuTest, StartItemOutOfRangeIsResetInTheCallersSettings) {
 
 std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
     switch (info.param) {
-        case Kind::titled: return "showmenu";
-        case Kind::hotkey: return "showmenu_hotkey";
-        case Kind::pick: return "choose_one";
+        case Kind::titled:
+            return "showmenu";
+        case Kind::hotkey:
+            return "showmenu_hotkey";
+        case Kind::pick:
+            return "choose_one";
     }
     return "unknown";
 }

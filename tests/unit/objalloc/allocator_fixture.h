@@ -9,7 +9,7 @@
 #include "toolkit/objalloc.h"
 
 class AllocatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 

@@ -22,9 +22,8 @@ struct ModelBlock {
     std::vector<std::uint8_t> bytes;
 };
 
-class ObjallocModelTest : public AllocatorTest,
-                          public ::testing::WithParamInterface<unsigned> {
-protected:
+class ObjallocModelTest : public AllocatorTest, public ::testing::WithParamInterface<unsigned> {
+  protected:
     std::map<MemObjectEntry*, ModelBlock> model;
 
     std::int32_t model_used() const {

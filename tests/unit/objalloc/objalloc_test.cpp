@@ -1,3 +1,5 @@
+#include "toolkit/objalloc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 
 #include "allocator_fixture.h"
 #include "platform/program_exit.h"
-#include "toolkit/objalloc.h"
 
 using namespace tk;
 
@@ -102,8 +103,8 @@ TEST_F(ObjallocTest, ForeignHandlesAreRefused) {
     MemObjectEntry outside{};
     outside.block = a->block;
     auto* misaligned = reinterpret_cast<MemObjectEntry*>(reinterpret_cast<std::uint8_t*>(a) + 4);
-    for (MemObjectEntry* h : {static_cast<MemObjectEntry*>(nullptr), &outside, misaligned,
-                              objalloc_table()}) {
+    for (MemObjectEntry* h :
+         {static_cast<MemObjectEntry*>(nullptr), &outside, misaligned, objalloc_table()}) {
         EXPECT_EQ(objalloc_free(h), -1);
         EXPECT_EQ(objalloc_resize(h, 10), -1);
         EXPECT_EQ(objalloc_size(h), 0);
@@ -257,8 +258,7 @@ struct Corruption {
     void (*apply)(MemObjectEntry* a, MemObjectEntry* b, MemObjectEntry* c);
 };
 
-class ObjallocCheckTest : public AllocatorTest,
-                          public ::testing::WithParamInterface<Corruption> {};
+class ObjallocCheckTest : public AllocatorTest, public ::testing::WithParamInterface<Corruption> {};
 
 TEST_P(ObjallocCheckTest, NoticesCorruption) {
     ASSERT_EQ(objalloc_init(), 0);
@@ -273,8 +273,8 @@ TEST_P(ObjallocCheckTest, NoticesCorruption) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ObjallocCheckTest,
     ::testing::Values(
-        Corruption{"SizeGrown", [](MemObjectEntry*, MemObjectEntry* b,
-                                   MemObjectEntry*) { b->size += 1; }},
+        Corruption{"SizeGrown",
+                   [](MemObjectEntry*, MemObjectEntry* b, MemObjectEntry*) { b->size += 1; }},
         Corruption{"Overlap",
                    [](MemObjectEntry* a, MemObjectEntry* b, MemObjectEntry*) {
                        // Same sizes, so only the chain walk sees it.
@@ -285,21 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                        MemObjectEntry* spare = c + 1;
                        spare->block = c->block;
                    }},
-        Corruption{"ChainCutShort", [](MemObjectEntry* a, MemObjectEntry*,
-                                       MemObjectEntry*) { a->next = nullptr; }},
-        Corruption{"ChainSkipsABlock", [](MemObjectEntry* a, MemObjectEntry*,
-                                          MemObjectEntry* c) { a->next = c; }},
-        Corruption{"ChainLoops", [](MemObjectEntry* a, MemObjectEntry* b,
-                                    MemObjectEntry*) { b->next = a; }},
+        Corruption{"ChainCutShort",
+                   [](MemObjectEntry* a, MemObjectEntry*, MemObjectEntry*) { a->next = nullptr; }},
+        Corruption{"ChainSkipsABlock",
+                   [](MemObjectEntry* a, MemObjectEntry*, MemObjectEntry* c) { a->next = c; }},
+        Corruption{"ChainLoops",
+                   [](MemObjectEntry* a, MemObjectEntry* b, MemObjectEntry*) { b->next = a; }},
         Corruption{"NextOutsideTheTable",
                    [](MemObjectEntry*, MemObjectEntry* b, MemObjectEntry*) {
                        static MemObjectEntry elsewhere{};
                        b->next = &elsewhere;
                    }},
         Corruption{"BlockOutsideTheArena",
-                   [](MemObjectEntry*, MemObjectEntry*, MemObjectEntry* c) {
-                       c->block += 40000;
-                   }}),
+                   [](MemObjectEntry*, MemObjectEntry*, MemObjectEntry* c) { c->block += 40000; }}),
     [](const ::testing::TestParamInfo<Corruption>& info) { return info.param.name; });
 
 TEST_F(ObjallocTest, SecondInitialisationIsRefused) {

@@ -11,7 +11,7 @@ using namespace tk;
 namespace {
 
 class SaveBufferTest : public AllocatorTest {
-protected:
+  protected:
     void TearDown() override {
         fail_heap_allocations(0);
         AllocatorTest::TearDown();

@@ -57,14 +57,13 @@ struct Record {
 static_assert(sizeof(Record) == 5);
 
 TEST(ShellSort, ExchangesWholeRecordsByTheCallersOrder) {
-    std::array<Record, 6> records{{{'d', "fou"}, {'a', "one"}, {'f', "six"},
-                                    {'b', "two"}, {'e', "fiv"}, {'c', "thr"}}};
-    tk::shell_sort(records.data(), records.size(), sizeof(Record),
-                   [](const void* x, const void* y) {
-                       // Descending: the caller decides what "greater" means.
-                       return static_cast<const Record*>(y)->key -
-                              static_cast<const Record*>(x)->key;
-                   });
+    std::array<Record, 6> records{
+        {{'d', "fou"}, {'a', "one"}, {'f', "six"}, {'b', "two"}, {'e', "fiv"}, {'c', "thr"}}};
+    tk::shell_sort(
+        records.data(), records.size(), sizeof(Record), [](const void* x, const void* y) {
+            // Descending: the caller decides what "greater" means.
+            return static_cast<const Record*>(y)->key - static_cast<const Record*>(x)->key;
+        });
     std::string keys;
     for (const Record& r : records) keys += r.key;
     EXPECT_EQ(keys, "fedcba");
@@ -102,8 +101,7 @@ TEST_P(FilterTest, RemovesEveryListedCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FilterTest,
                          ::testing::Values(FilterCase{"hello world", "lo", "he wrd"},
-                                           FilterCase{"", "abc", ""},
-                                           FilterCase{"abc", "", "abc"},
+                                           FilterCase{"", "abc", ""}, FilterCase{"abc", "", "abc"},
                                            FilterCase{"aaaa", "a", ""},
                                            FilterCase{"  lead and trail  ", " ", "leadandtrail"},
                                            FilterCase{"C:\\SAVE\\GAME.DBS", "\\:", "CSAVEGAME.DBS"},

@@ -1,0 +1,73 @@
+// The menus in a real terminal: the demonstration program driven through tmux.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/tmux_session.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    lines.resize(25);
+    return lines;
+}
+
+// Every row but the status line (24), which reports the last result.
+void expect_same_screen_but_status(const std::string& before, const std::string& after) {
+    std::vector<std::string> a = lines_of(before);
+    std::vector<std::string> b = lines_of(after);
+    for (int row = 0; row < 25; ++row) {
+        if (row == 23) continue;
+        EXPECT_EQ(a[row], b[row]) << "row " << row + 1 << "\n" << after;
+    }
+}
+
+TEST(MenuDemo, MenusOpenChooseAndPutTheScreenBack) {
+    e2e::TmuxSession s(MENU_DEMO_PATH, "/tmp", 80, 25);
+    ASSERT_TRUE(s.wait_for_text("Last result: none")) << s.capture();
+    const std::string idle = s.capture();
+
+    // The titled menu, centred, with the first item's description at the bottom.
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
+    std::string menu = s.capture();
+    EXPECT_NE(menu.find("│   Menu demonstration    │"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("├────"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("│Colour of the pattern"), std::string::npos) << menu;
+
+    // Up wraps to the last item; Esc leaves the menu open where it was.
+    s.send_keys({"Up"});
+    ASSERT_TRUE(s.wait_for_text("Closes the menu and changes nothing")) << s.capture();
+    s.send_keys({"Escape"});
+    s.send_keys({"Down"});
+    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
+
+    // The hot-key menu: a lower-case letter chooses.
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("G  Green")) << s.capture();
+    s.send_text("g");
+    ASSERT_TRUE(s.wait_for_text("showmenu returned 0, showmenu_hotkey returned 1")) << s.capture();
+    expect_same_screen_but_status(idle, s.capture());
+
+    // The pick list: Down twice from the start, then Enter.
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("A hot-key menu")) << s.capture();
+    s.send_keys({"Down", "Enter"});
+    ASSERT_TRUE(s.wait_for_text("Medium shade")) << s.capture();
+    s.send_keys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.wait_for_text("showmenu returned 1, choose_one returned 2")) << s.capture();
+    EXPECT_TRUE(s.wait_for_gone("Medium shade")) << s.capture();
+    const std::vector<std::string> rows = lines_of(s.capture());
+    EXPECT_EQ(rows[11].substr(0, 3 * 3), "▓▓▓") << s.capture();
+
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+    EXPECT_EQ(s.exit_status(), 0);
+}
+
+}  // namespace
