@@ -84,7 +84,54 @@ bool poll_until(int timeout_ms, Pred pred) {
     }
 }
 
+void apply_sgr(const std::vector<int>& params, StyledCell& style) {
+    if (params.empty()) {
+        style = StyledCell{};
+        return;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int p = params[i];
+        if (p == 0) {
+            style = StyledCell{};
+        } else if (p == 1) {
+            style.bold = true;
+        } else if (p == 22) {
+            style.bold = false;
+        } else if (p == 7) {
+            style.reverse = true;
+        } else if (p == 27) {
+            style.reverse = false;
+        } else if (p >= 30 && p <= 37) {
+            style.fg = p - 30;
+        } else if (p == 39) {
+            style.fg = -1;
+        } else if (p >= 40 && p <= 47) {
+            style.bg = p - 40;
+        } else if (p == 49) {
+            style.bg = -1;
+        } else if (p >= 90 && p <= 97) {
+            style.fg = p - 90 + 8;
+        } else if (p >= 100 && p <= 107) {
+            style.bg = p - 100 + 8;
+        } else if ((p == 38 || p == 48) && i + 1 < params.size()) {
+            int value = -1;
+            if (params[i + 1] == 5 && i + 2 < params.size()) {
+                value = params[i + 2];
+                i += 2;
+            } else if (params[i + 1] == 2 && i + 4 < params.size()) {
+                i += 4;  // true colour: not used by the programs under test
+            }
+            (p == 38 ? style.fg : style.bg) = value;
+        }
+    }
+}
+
 }  // namespace
+
+int terminal_colour(int dos_colour) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[dos_colour & 7] + (dos_colour & 8);
+}
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& workdir, int columns,
                          int rows)
@@ -171,6 +218,61 @@ std::string TmuxSession::capture(bool with_colours) {
     if (with_colours)
         return strip_trailing_newlines(tmux({"capture-pane", "-p", "-e", "-t", "e2e"}));
     return strip_trailing_newlines(tmux({"capture-pane", "-p", "-t", "e2e"}));
+}
+
+std::vector<std::vector<StyledCell>> TmuxSession::styled_screen() {
+    // tmux carries the attributes from one row to the next in its output.
+    const std::string raw = tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"});
+    std::vector<std::vector<StyledCell>> rows(1);
+    StyledCell style;
+    for (std::size_t i = 0; i < raw.size();) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c == 0x1b && i + 1 < raw.size() && raw[i + 1] == '[') {
+            std::size_t j = i + 2;
+            std::vector<int> params;
+            int value = 0;
+            bool have = false;
+            while (j < raw.size() && ((raw[j] >= '0' && raw[j] <= '9') || raw[j] == ';')) {
+                if (raw[j] == ';') {
+                    params.push_back(have ? value : 0);
+                    value = 0;
+                    have = false;
+                } else {
+                    value = value * 10 + (raw[j] - '0');
+                    have = true;
+                }
+                ++j;
+            }
+            if (have) params.push_back(value);
+            if (j < raw.size() && raw[j] == 'm') apply_sgr(params, style);
+            i = j + 1;
+            continue;
+        }
+        if (c == 0x1b) {
+            i += 2;
+            continue;
+        }
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        StyledCell cell = style;
+        cell.text = raw.substr(i, length);
+        rows.back().push_back(cell);
+        i += length;
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+StyledCell TmuxSession::cell(int column, int row) {
+    const auto rows = styled_screen();
+    if (row < 1 || row > static_cast<int>(rows.size())) return {};
+    const auto& r = rows[static_cast<std::size_t>(row - 1)];
+    if (column < 1 || column > static_cast<int>(r.size())) return {};
+    return r[static_cast<std::size_t>(column - 1)];
 }
 
 std::string TmuxSession::row(int row) {

@@ -6,8 +6,24 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace e2e {
+
+// One cell of the pane as the terminal shows it. Colours are terminal palette
+// numbers: 0..7 the ANSI colours (red before blue), 8..15 their bright forms,
+// -1 the terminal's default; 256-colour indexes as they are.
+struct StyledCell {
+    std::string text;  // the character, UTF-8
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool reverse = false;
+};
+
+// The terminal palette number of a DOS colour number (0 black, 1 blue, ...
+// 14 yellow, 15 white) drawn with 16 colours.
+int terminal_colour(int dos_colour);
 
 class TmuxSession {
   public:
@@ -40,6 +56,10 @@ class TmuxSession {
     // and what it runs); the exit status stays readable.
     void signal(int sig);
     int pane_pid();
+    // The pane cell by cell with colours, rows top to bottom.
+    std::vector<std::vector<StyledCell>> styled_screen();
+    // One cell, 1-based; an empty cell when the position is off the pane.
+    StyledCell cell(int column, int row);
     // Row `row` (1-based) of the pane as plain text, untrimmed to `columns`.
     std::string row(int row);
     // The TERM the pane's program sees.
