@@ -48,8 +48,9 @@ std::optional<DamageRange> damage_range(const ScenarioItemRecord& record) {
     if (dice == 0) return std::nullopt;
     const int sides = get_u8(record, item_field::damage_sides);
     const int base = get_i16(record, item_field::damage_base);
-    // Plain int, not 16-bit: 255 dice of 255 sides must not wrap to a negative maximum.
-    return DamageRange{dice + base, dice * sides + base};
+    // The game adds in 16 bits; the report shows what the game computes.
+    return DamageRange{static_cast<std::int16_t>(dice + base),
+                       static_cast<std::int16_t>(dice * sides + base)};
 }
 
 int to_hit_value(std::uint8_t code) {

@@ -63,8 +63,8 @@ TEST(ItemFormat, DamageRangeFromDiceSidesAndBase) {
         {2, 7, 1, "3-15"},
         {1, 4, -3, "-2-1"},
         {1, 1, -32768, "-32767--32767"},
-        {255, 255, 0, "255-65025"},  // would wrap negative in 16 bits
-        {255, 255, 32767, "33022-97792"},
+        {255, 255, 0, "255--511"},  // the game's 16-bit sums wrap
+        {255, 255, 32767, "-32514-32256"},
     };
     for (const auto& c : cases) {
         ScenarioItemRecord record{};

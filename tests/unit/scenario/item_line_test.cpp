@@ -54,7 +54,7 @@ TEST(ItemLine, PiecesInOrderWithTheirBlanks) {
         {"regeneration 16", {F{f::regeneration, 16}}, 0, 0, 0, std::string(11, ' ') + " R-1    \n"},
         {"regeneration 35", {F{f::regeneration, 35}}, 0, 0, 0, std::string(11, ' ') + " R-2    \n"},
         {"negative base", {}, 1, 4, -3, " -2-1      " + std::string(8, ' ') + "\n"},
-        {"wide range", {}, 255, 255, 0, " 255-65025     " + std::string(8, ' ') + "\n"},
+        {"wide range", {}, 255, 255, 0, " 255--511     " + std::string(8, ' ') + "\n"},
         {"cursed", {F{f::cursed, 7}}, 0, 0, 0, std::string(15, ' ') + " *C*\n"},
         {"spell level 0", {F{f::spell, 44}}, 0, 0, 0, std::string(19, ' ') + " Sp:44(L:0)\n"},
         {"level without spell", {F{f::spell_level, 3}}, 0, 0, 0, std::string(19, ' ') + "\n"},
