@@ -1,0 +1,187 @@
+#include "editor/character_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/character_record.h"
+#include "editor/console_line_input.h"
+#include "editor/main_screen.h"
+#include "editor/save_backup.h"
+#include "editor/save_file.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+
+namespace vd {
+
+namespace {
+
+constexpr std::size_t kSlotNumberLength = 11;
+constexpr std::size_t kFileNameLength = 59;
+
+// Lists the occupied slots and reads the user's choice; -1 for anything but
+// the number of an occupied slot.
+int choose_slot() {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!slot_is_empty(slot))
+            con::out("%d) %s\r\n", slot + 1, save_file.slot_names[slot].data());
+    }
+    const std::optional<int> number = parse_decimal(read_console_line(kSlotNumberLength));
+    if (!number || *number < 1 || *number > kSlotCount || slot_is_empty(*number - 1)) return -1;
+    return *number - 1;
+}
+
+std::string read_file_name() {
+    con::out("\r\nFilename? ");
+    return read_console_line(kFileNameLength);
+}
+
+std::string reason() {
+    return std::strerror(errno);
+}
+
+bool same_file(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The save file and its backup copy must not be replaced by one character.
+bool is_save_file_or_backup(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return false;
+    return same_file(target, save_file.path) || same_file(target, backup_path(save_file.path));
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The new file is written beside the target and renamed over it only when
+// complete, so that a failed save leaves an older file of that name intact.
+bool write_character_file(const std::string& path, const CharacterRecord& record,
+                          std::string* error) {
+    mode_t mode = 0;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        *error = "Cannot create " + path + ": " + reason();
+        return false;
+    }
+    const auto fail = [&](const char* what) {
+        *error = std::string(what) + " " + path + ": " + reason();
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    if (!write_all(fd, record.data(), record.size())) return fail("Cannot write");
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail("Cannot write");
+    if (::close(fd) != 0) {
+        *error = "Cannot write " + path + ": " + reason();
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        *error = "Cannot create " + path + ": " + reason();
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads one whole record from the start of a character file.
+bool read_character_file(const std::string& path, CharacterRecord* record, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "Cannot open " + path + ": " + reason();
+        return false;
+    }
+    CharacterRecord bytes;
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    const std::string why = failed ? reason() : "";
+    std::fclose(file);
+    if (failed) {
+        *error = "Cannot read " + path + ": " + why;
+        return false;
+    }
+    if (got < bytes.size()) {
+        *error = path + " holds only " + std::to_string(got) + " bytes; a character file holds " +
+                 std::to_string(kRecordSize);
+        return false;
+    }
+    *record = bytes;
+    return true;
+}
+
+}  // namespace
+
+void save_character_to_file() {
+    con::clear();
+    con::out("\nWhat character do you wish to save(1-6)?\n");
+    const int slot = choose_slot();
+    if (slot < 0) return;
+    if (!read_slot(slot)) {
+        show_message(save_file.last_error + ". Nothing was saved.");
+        return;
+    }
+    const std::string name = read_file_name();
+    if (name.empty()) return;
+    const std::string path = platform::find_dos_name(name);
+    if (is_save_file_or_backup(path)) {
+        show_message(path +
+                     " is the saved game or its backup copy; a character is not saved over"
+                     " it. Nothing was saved.");
+        return;
+    }
+    std::string error;
+    if (!write_character_file(path, current_record, &error)) {
+        show_message(error + ". Nothing was saved.");
+    }
+}
+
+void load_character_from_file() {
+    con::clear();
+    con::out(" NOTE: you cannot load a character into an\n");
+    con::out("unoccupied slot!!  So don't try\n\n");
+    con::out("Load the Character into(1-6)?\n");
+    const int slot = choose_slot();
+    if (slot < 0) return;
+    const std::string name = read_file_name();
+    if (name.empty()) return;
+    const std::string path = platform::find_dos_name(name);
+    std::string error;
+    CharacterRecord loaded;
+    if (!read_character_file(path, &loaded, &error)) {
+        show_message(error + ". Slot " + std::to_string(slot + 1) + " was not changed.");
+        return;
+    }
+    current_record = loaded;
+    if (!write_slot(slot)) {
+        show_message(save_file.last_error + ". Slot " + std::to_string(slot + 1) +
+                     " may not hold the loaded character.");
+    }
+}
+
+}  // namespace vd

@@ -1,0 +1,365 @@
+#include "editor/main_screen.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "editor/batch_mode.h"
+#include "editor/character_files.h"
+#include "editor/character_record.h"
+#include "editor/editor_state.h"
+#include "editor/program_start.h"
+#include "editor/save_backup.h"
+#include "editor/save_file.h"
+#include "editor/screens.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/keys.h"
+#include "platform/program_exit.h"
+#include "platform/terminal_display.h"
+#include "toolkit/line_input.h"
+#include "toolkit/screen_primitives.h"
+#include "toolkit/window_routines.h"
+#include "toolkit/window_settings.h"
+
+namespace vd {
+
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kCyan = 3;
+constexpr int kLightGrey = 7;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kColumns = 80;
+
+constexpr const char* kBanner = "Quellmarch Cheat Program v1.1";
+constexpr const char* kPrompt = "What is the save file? (enter alone exits)";
+constexpr int kNameFieldWidth = 60;  // 59 characters and the terminating NUL
+constexpr int kPromptColumn = 5;
+constexpr int kPromptRow = 9;
+constexpr std::size_t kMessageWidth = 60;
+
+constexpr int kKeyHelpColumn = 40;
+constexpr int kKeyHelpRow = 5;
+constexpr const char* kKeyHelp[] = {
+    "F1 - Change Position",
+    "",
+    "^M - Max Characters",
+    "     All Attributes=18",
+    "     All Skills",
+    "     All Spells, All Spellpts=512",
+    "     Stamina=512, HP=512",
+    "     All Ailments Gone",
+    "",
+    "^E - Toggle Safe Editing",
+    "",
+    "^S - Save Character",
+    "^L - Load Character",
+    "",
+    "ESC - QUIT",
+};
+constexpr int kNoticeTop = 22;
+
+int last_row() {
+    return screen_colours.screen_rows;
+}
+
+void whole_screen() {
+    con::set_window(1, 1, kColumns, last_row());
+}
+
+void colours(int foreground, int background) {
+    con::text_colour(foreground);
+    con::text_background(background);
+}
+
+// Breaks text into lines of at most kMessageWidth characters at blanks; a
+// message of several lines ends each with a line break, as the message
+// window measures them.
+std::string wrap_message(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > kMessageWidth) {
+            lines.push_back(line);
+            line.clear();
+        }
+        while (word.size() > kMessageWidth) {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            lines.emplace_back(word.substr(0, kMessageWidth));
+            word.remove_prefix(kMessageWidth);
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (lines.size() == 1) return lines.front();
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// The notice names the copy made before the file was opened for update.
+std::string backup_notice_line() {
+    std::string name = backup_path(save_file.path);
+    const std::string before = "and the file as it was is kept in ";
+    const std::size_t room = kColumns - 1 - before.size() - 1;
+    if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+    return before + name + ".";
+}
+
+void draw_notice() {
+    con::print("Every change goes into the save file at once: when you leave a character's\r\n");
+    con::print("screens, and with ^M and ^L. There is no undo inside the program,\r\n");
+    con::print("%s\r\n", backup_notice_line().c_str());
+    con::print("Leave the game before you edit its saved game, or it may undo your work.");
+}
+
+// Title bar, and the rest of the screen cleared: what the prompt is shown over.
+void draw_title_and_clear() {
+    con::set_window(1, 1, kColumns, 1);
+    colours(kBlack, kCyan);
+    con::clear();
+    con::print("  %s", kBanner);
+    con::set_window(1, 2, kColumns, last_row());
+    colours(kYellow, kBlack);
+    con::clear();
+    whole_screen();
+    colours(kWhite, kBlack);
+}
+
+[[noreturn]] void end_on_failure(const std::string& why) {
+    whole_screen();
+    colours(kLightGrey, kBlack);
+    con::clear();
+    con::cursor_shape(platform::CursorShape::normal);
+    platform::end_program(1, "veldrin: " + why + "\n");
+}
+
+// Tries the name typed at the prompt; true when the save file is open. Every
+// refusal has been shown to the user.
+bool try_to_open(const std::string& name) {
+    const std::string path = platform::find_dos_name(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        show_message(errno == ENOENT ? std::string("File does not exist")
+                                     : path + ": " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        show_message(path + " is not an ordinary file");
+        return false;
+    }
+    if (static_cast<std::size_t>(info.st_size) < kPartyBytes) {
+        show_message(path + " is only " + std::to_string(info.st_size) +
+                     " bytes long: too short for a saved game, which holds six characters in its"
+                     " last " +
+                     std::to_string(kPartyBytes) + " bytes.");
+        return false;
+    }
+    std::string error;
+    if (!make_backup(path, &error)) {
+        show_message(error +
+                     ". The file was not opened, so that nothing is changed without a"
+                     " copy to go back to.");
+        return false;
+    }
+    if (open_save_file(path, "r+b") != OpenResult::kOpened) {
+        show_message(save_file.last_error);
+        return false;
+    }
+    return true;
+}
+
+void save_file_prompt() {
+    char buffer[kNameFieldWidth] = {};
+    std::strncpy(buffer, save_file.save_file_name.c_str(), sizeof buffer - 1);
+    for (;;) {
+        if (!tk::getstring(kPrompt, buffer, kNameFieldWidth, kPromptColumn, kPromptRow, kBlue,
+                           kYellow, &window_settings)) {
+            end_on_failure("no memory for the file name prompt");
+        }
+        for (char* p = buffer; *p; ++p) {
+            *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        }
+        save_file.save_file_name = buffer;
+        if (buffer[0] == '\0') {
+            whole_screen();
+            colours(kLightGrey, kBlack);
+            con::clear();
+            con::goto_xy(1, 2);
+            quit_program(0);
+        }
+        if (try_to_open(buffer)) return;
+    }
+}
+
+void edit_character(int slot) {
+    const bool holds_character = slot_is_empty(slot) == 0;
+    // An empty slot is read too, but shows nothing.
+    if (!read_slot(slot)) {
+        if (holds_character) show_message(save_file.last_error + ".");
+        return;
+    }
+    if (!holds_character) return;
+    statistics_screen();
+    if (!write_slot(slot)) {
+        show_message(save_file.last_error + ". The changes to slot " + std::to_string(slot + 1) +
+                     " are not in the save file.");
+    }
+    whole_screen();
+}
+
+void maximise_party() {
+    con::goto_xy(1, 18);
+    con::print(" Are you Sure you want to MAX your\r\n");
+    con::print("Characters (Y/N)?");
+    const int answer = con::read_key();
+    if (answer != 'Y' && answer != 'y') return;
+    std::string failures;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (slot_is_empty(slot)) continue;
+        if (!read_slot(slot)) {
+            failures += save_file.last_error + ". ";
+            continue;
+        }
+        edit_all_spells(current_record);
+        edit_full_spell_points(current_record);
+        edit_full_health(current_record);
+        edit_cure(current_record);
+        edit_attributes_18(current_record);
+        edit_skills_100(current_record);
+        if (!write_slot(slot)) failures += save_file.last_error + ". ";
+    }
+    if (!failures.empty()) show_message(failures + "Those characters were not maximised.");
+}
+
+void end_of_program() {
+    whole_screen();
+    colours(kLightGrey, kBlack);
+    con::clear();
+    con::cursor_shape(platform::CursorShape::normal);
+    const bool closed = close_save_file();
+    if (scenario_available == 1 && scenario_stream) {
+        std::fclose(scenario_stream);
+        scenario_stream = nullptr;
+    }
+    if (!closed) platform::end_program(1, "veldrin: " + save_file.last_error + "\n");
+}
+
+}  // namespace
+
+void show_message(const std::string& text) {
+    tk::copy_video_page(0, 1);
+    tk::messagewindow(wrap_message(text), kYellow, kBlack);
+    whole_screen();
+    tk::beep();
+    con::read_key();
+    tk::copy_video_page(1, 0);
+}
+
+void draw_main_screen() {
+    draw_title_and_clear();
+    con::goto_xy(1, 3);
+    con::print("FILENAME:  %s", save_file.save_file_name.c_str());
+    con::goto_xy(1, 4);
+    con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
+    con::goto_xy(1, 6);
+    con::print(" Characters: ");
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        con::goto_xy(1, 7 + slot);
+        con::print("%d) %s\r\n", slot + 1,
+                   slot_is_empty(slot) ? "-- No Char --" : save_file.slot_names[slot].data());
+    }
+    colours(kYellow, kBlack);
+    for (int i = 0; i < static_cast<int>(std::size(kKeyHelp)); ++i) {
+        con::goto_xy(kKeyHelpColumn, kKeyHelpRow + i);
+        con::print("%s", kKeyHelp[i]);
+    }
+    colours(kLightGrey, kBlack);
+    con::set_window(1, kNoticeTop, kColumns, last_row());
+    con::clear();
+    draw_notice();
+    whole_screen();
+}
+
+int run_editor(const std::string& initial_name) {
+    screen_colours = kDefaultScreenColours;
+    tk::default_window_settings(&window_settings);
+    tk::setup_win_rtn();
+    build_statistics_fields();
+    save_file.save_file_name = initial_name;
+
+    draw_title_and_clear();
+    if (!save_file.stream) {
+        save_file_prompt();
+        if (!check_names()) {
+            const std::string why = save_file.last_error;
+            show_message(why + ".");
+            close_save_file();
+            end_on_failure(why);
+        }
+    }
+    for (;;) {
+        draw_main_screen();
+        const int k = con::read_key();
+        if (k == key::kEsc) break;
+        switch (k) {
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+                edit_character(k - '1');
+                break;
+            case key::kF1:
+                edit_position();
+                whole_screen();
+                break;
+            case key::kCtrlE:
+                safe_editing = safe_editing == 1 ? 0 : 1;
+                break;
+            case key::kEnter:
+                maximise_party();
+                break;
+            case key::kCtrlS:
+                save_character_to_file();
+                break;
+            case key::kCtrlL:
+                load_character_from_file();
+                break;
+            default:
+                con::out("\a");
+                break;
+        }
+    }
+    end_of_program();
+    return 0;
+}
+
+int run_interactive_editor(const std::string& initial_name) {
+    std::string error;
+    std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
+    if (!display) {
+        std::fprintf(stderr, "veldrin: %s\n", error.c_str());
+        return 1;
+    }
+    con::attach_display(std::move(display));
+    return run_editor(initial_name);
+}
+
+}  // namespace vd

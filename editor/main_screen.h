@@ -1,0 +1,20 @@
+// The editor's spine: set-up, the save-file prompt, the main screen with the
+// party list and its key commands, and the program's end.
+#pragma once
+
+#include <string>
+
+namespace vd {
+
+// The whole interactive editor on the display that is attached; `initial_name`
+// is offered at the save-file prompt. Returns the exit status.
+int run_editor(const std::string& initial_name);
+
+// The main screen as it is drawn before every key.
+void draw_main_screen();
+
+// A framed message over the current screen, the error sound, one key, and the
+// screen put back as it was. Long texts are broken into lines at blanks.
+void show_message(const std::string& text);
+
+}  // namespace vd
