@@ -6,7 +6,7 @@
 
 namespace vd {
 
-inline constexpr int kCatalogueRowCount = 571;      // item numbers 0 to 570
+inline constexpr int kCatalogueRowCount = 571;        // item numbers 0 to 570
 inline constexpr std::size_t kCatalogueRowSize = 66;  // text of at most 65, NUL-filled
 
 // One contiguous block, so the selection list can take it as (base, 66, 571).

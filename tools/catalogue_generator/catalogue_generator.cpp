@@ -53,13 +53,14 @@ int main(int argc, char** argv) {
         if (!vd::read_item_record(in, n, record)) {
             std::fclose(in);
             return fail(database + " holds no whole record for item " + std::to_string(n) +
-                        " (a scenario database has at least " +
-                        std::to_string(vd::kItemAreaEnd) + " bytes)");
+                        " (a scenario database has at least " + std::to_string(vd::kItemAreaEnd) +
+                        " bytes)");
         }
         const vd::CatalogueRow row = vd::catalogue_row_for(n, record);
         if (row.cut) {
-            std::fprintf(stderr, "catalogue_generator: warning: row of item %d cut to %zu characters\n",
-                         n, vd::kCatalogueRowMax);
+            std::fprintf(stderr,
+                         "catalogue_generator: warning: row of item %d cut to %zu characters\n", n,
+                         vd::kCatalogueRowMax);
         }
         char number[16];
         std::snprintf(number, sizeof number, "    /* %3d */ ", n);

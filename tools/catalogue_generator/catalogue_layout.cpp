@@ -28,8 +28,7 @@ const char* ability_name(std::size_t index, RowCompaction compaction) {
     return special_abilities[index].name;
 }
 
-std::vector<std::string> ability_texts(const ScenarioItemRecord& record,
-                                       RowCompaction compaction) {
+std::vector<std::string> ability_texts(const ScenarioItemRecord& record, RowCompaction compaction) {
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < special_abilities.size(); ++i) {
         const int percent = record[special_abilities[i].offset];
@@ -101,8 +100,8 @@ std::string layout_row(const ScenarioItemRecord& record, RowCompaction compactio
         body += " " + padded(regen, 3) + " " + padded(cursed, 3);
     } else {
         // Without damage or armour class the row keeps no columns: each field follows the last.
-        for (const std::string& piece : damage.empty() ? std::vector{ac, hit}
-                                                       : std::vector{damage, hit, ac}) {
+        for (const std::string& piece :
+             damage.empty() ? std::vector{ac, hit} : std::vector{damage, hit, ac}) {
             append_separated(body, piece);
         }
         append_separated(body, regen);
@@ -139,7 +138,13 @@ CatalogueRow catalogue_row_for(int item_number, const ScenarioItemRecord& record
         text = layout_row(record, compaction);
         if (text.size() <= kCatalogueRowMax) return {text};
     }
+    // Whole fields go, never part of one: "KO7" would misstate a "KO 70%".
+    const bool splits_field = text[kCatalogueRowMax] != ' ';
     text.resize(kCatalogueRowMax);
+    if (splits_field) {
+        const std::size_t blank = text.rfind(' ');
+        if (blank != std::string::npos) text.resize(blank);
+    }
     trim_right(text);
     return {text, true};
 }
