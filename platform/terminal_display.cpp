@@ -545,7 +545,7 @@ char32_t cp437_to_unicode(std::uint8_t glyph) {
 
 int unicode_to_cp437(char32_t c) {
     if (c >= 32 && c < 127) return static_cast<int>(c);
-    for (int i = 128; i < 256; ++i) {
+    for (int i = 127; i < 256; ++i) {
         if (kCp437[i] == c) return i;
     }
     return -1;

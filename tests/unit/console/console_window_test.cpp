@@ -1,0 +1,152 @@
+// The console text window over the video memory: wrapping and scrolling at
+// the window's edges, the control characters, colours and key reading.
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/headless_display.h"
+#include "platform/keys.h"
+#include "platform/video_memory.h"
+
+namespace {
+
+using platform::attr_at;
+using platform::char_at;
+using platform::row_text;
+
+class ConsoleWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        display_ = &platform::attach_headless();
+        // A marked screen shows what a window operation must not touch.
+        for (int row = 0; row < 25; ++row) {
+            for (int col = 0; col < 80; ++col) {
+                std::uint8_t* c = platform::video().cell(0, col, row);
+                c[0] = '.';
+                c[1] = 0x07;
+            }
+        }
+    }
+    void TearDown() override { con::detach_display(); }
+
+    platform::HeadlessDisplay* display_ = nullptr;
+};
+
+TEST_F(ConsoleWindow, OutputWrapsAtTheRightEdgeAndScrollsOnlyTheWindow) {
+    con::set_window(10, 5, 14, 7);  // 5 columns, 3 rows
+    con::puts("abcdefgh");
+    EXPECT_EQ(row_text(5, 9, 15), ".abcde.");
+    EXPECT_EQ(row_text(6, 9, 15), ".fgh...");
+    EXPECT_EQ(con::where_x(), 4);
+    EXPECT_EQ(con::where_y(), 2);
+
+    con::text_background(2);
+    con::puts("ijklmnop");  // fills the last row and goes on: one scroll
+    EXPECT_EQ(row_text(5, 9, 15), ".fghij.");
+    EXPECT_EQ(row_text(6, 9, 15), ".klmno.");
+    EXPECT_EQ(row_text(7, 9, 15), ".p    .");
+    EXPECT_EQ(attr_at(14, 7), 0x27) << "the incoming line is blank in the current colours";
+    EXPECT_EQ(row_text(4, 9, 15), ".......");
+    EXPECT_EQ(row_text(8, 9, 15), ".......");
+}
+
+TEST_F(ConsoleWindow, WritingTheLastCellOfTheWindowScrollsIt) {
+    con::set_window(1, 1, 80, 25);
+    con::goto_xy(80, 25);
+    con::puts("Z");
+    EXPECT_EQ(char_at(80, 24), 'Z');
+    EXPECT_EQ(row_text(25, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(con::where_x(), 1);
+    EXPECT_EQ(con::where_y(), 25);
+}
+
+TEST_F(ConsoleWindow, ControlCharactersActLikeADosConsole) {
+    struct Case {
+        const char* text;
+        const char* row1;
+        const char* row2;
+        int bells;
+    };
+    const Case cases[] = {
+        {"abc\rX", "Xbc.....", "........", 0},
+        {"ab\ncd", "ab......", "..cd....", 0},  // print: line feed only
+        {"abc\bX", "abX.....", "........", 0},
+        {"\bX", "X.......", "........", 0},  // backspace stops at the window's edge
+        {"a\ab", "ab......", "........", 1},
+        {"ab\r\ncd", "ab......", "cd......", 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        con::set_window(1, 1, 80, 25);
+        con::puts(c.text);
+        EXPECT_EQ(row_text(1, 1, 8), c.row1) << c.text;
+        EXPECT_EQ(row_text(2, 1, 8), c.row2) << c.text;
+        EXPECT_EQ(display_->bells(), c.bells) << c.text;
+    }
+}
+
+TEST_F(ConsoleWindow, StandardOutputInScreenModeStartsNewLinesAtTheLeftEdge) {
+    con::set_window(3, 3, 20, 10);
+    con::out("ab\ncd");
+    EXPECT_EQ(row_text(3, 3, 6), "ab..");
+    EXPECT_EQ(row_text(4, 3, 6), "cd..");
+}
+
+TEST_F(ConsoleWindow, ColoursTakeTheBackgroundModuloEight) {
+    con::text_colour(14);
+    con::text_background(12);
+    EXPECT_EQ(con::attribute(), 0x4E);
+    EXPECT_EQ(platform::colour_attribute(14, 12), 0x4E);
+    con::text_background(15);
+    EXPECT_EQ(con::attribute(), 0x7E);
+    con::text_colour(1);
+    EXPECT_EQ(con::attribute(), 0x71);
+    EXPECT_EQ(platform::colour_attribute(15, 8), 0x0F) << "never a blinking cell";
+}
+
+TEST_F(ConsoleWindow, ClearBlanksTheWindowInTheCurrentBackground) {
+    con::set_window(5, 5, 8, 6);
+    con::text_background(1);
+    con::text_colour(14);
+    con::goto_xy(3, 2);
+    con::clear();
+    EXPECT_EQ(row_text(5, 4, 9), ".    .");
+    EXPECT_EQ(row_text(6, 4, 9), ".    .");
+    EXPECT_EQ(row_text(7, 4, 9), "......");
+    EXPECT_EQ(attr_at(5, 5), 0x1E);
+    EXPECT_EQ(con::where_x(), 1);
+    EXPECT_EQ(con::where_y(), 1);
+}
+
+TEST_F(ConsoleWindow, CursorPositionsOutsideTheWindowAreIgnored) {
+    con::set_window(10, 10, 20, 12);
+    con::goto_xy(3, 2);
+    for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {12, 1}, {1, 4}}) {
+        con::goto_xy(x, y);
+        EXPECT_EQ(con::where_x(), 3) << x << "," << y;
+        EXPECT_EQ(con::where_y(), 2) << x << "," << y;
+    }
+    con::set_window(0, 1, 80, 25);  // not a window: the old one stays
+    EXPECT_EQ(con::window_left(), 10);
+}
+
+TEST_F(ConsoleWindow, ExtendedKeysAreReadAsZeroThenTheirScanCode) {
+    display_->push_keys({key::kF1, key::kEnter, key::kDel, 'a'});
+    EXPECT_EQ(con::read_raw_key(), 0);
+    EXPECT_EQ(con::read_raw_key(), 59);
+    EXPECT_EQ(con::read_key(), 13);
+    EXPECT_TRUE(con::key_waiting());
+    EXPECT_EQ(con::read_key(), key::kDel);
+    EXPECT_EQ(con::read_key(), 'a');
+    EXPECT_FALSE(con::key_waiting());
+}
+
+TEST_F(ConsoleWindow, WaitingForAKeyPresentsTheScreenFirst) {
+    display_->push_keys({'x'});
+    const int before = display_->presents();
+    con::read_key();
+    EXPECT_EQ(display_->presents(), before + 1);
+    con::key_waiting();
+    EXPECT_EQ(display_->presents(), before + 2);
+}
+
+}  // namespace
