@@ -15,10 +15,6 @@
 
 namespace vd {
 
-// Until the editor's state module is linked, these stand in for its definitions.
-__attribute__((weak)) std::FILE* scenario_stream = nullptr;
-__attribute__((weak)) std::int16_t scenario_available = 0;
-
 // Stands in until the full-screen editor is linked; that one's definition wins.
 __attribute__((weak)) int run_interactive_editor(const std::string& /*initial_name*/) {
     platform::end_program(2, "veldrin: the full-screen editor is not built yet\n");
