@@ -19,9 +19,8 @@ struct SplitPath {
 SplitPath split_path(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return {"", path};
-    std::string dir = path.substr(0, slash);
-    if (dir.empty()) dir = "/";
-    return {dir, path.substr(slash + 1)};
+    if (slash == 0) return {std::string(1, '/'), path.substr(1)};
+    return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string join(const std::string& dir, const std::string& name) {
