@@ -42,6 +42,18 @@ void draw_message(std::string_view message, int left, int top, MessageSize size,
     con::puts(message);
 }
 
+// A line written into the console window as cells: a line that fills its row
+// exactly must not scroll the window, as printing it would (a 45-character
+// message would lose its own row to the hint).
+void put_window_line(std::string_view text, int column, int row) {
+    const int width = con::window_right() - con::window_left() + 1;
+    const int room = std::max(0, width - column + 1);
+    const std::string_view shown = text.substr(0, std::min<std::size_t>(text.size(), room));
+    put_string_page(con::window_left() + column - 1, con::window_top() + row - 1, shown,
+                    get_video_page());
+    con::goto_xy(std::min(width, column + static_cast<int>(shown.size())), row);
+}
+
 int centred_left(MessageSize size) {
     return 40 - size.width / 2 - 1;
 }
@@ -114,10 +126,8 @@ int error_window(std::string_view message) {
     con::text_colour(15);
     con::text_background(4);
     con::clear();
-    con::goto_xy(std::max(1, h - length / 2), 1);
-    con::puts(message);
-    con::goto_xy(std::max(1, h - 22), 2);
-    con::puts(kErrorHint);
+    put_window_line(message, std::max(1, h - length / 2), 1);
+    put_window_line(kErrorHint, std::max(1, h - 22), 2);
     beep();
     return con::read_raw_key();
 }
