@@ -39,12 +39,12 @@ constexpr NameTable table_of(const char* const (&names)[N]) {
     return {names, static_cast<int>(N)};
 }
 
-struct FieldSpec {
+struct FieldLayout {
     const char* label;
     int kind;
     std::size_t offset;
 };
-constexpr FieldSpec kFieldSpecs[kIdentityFields] = {
+constexpr FieldLayout kFieldLayouts[kIdentityFields] = {
     {"Portrait: ", FIELD_BYTE, rec::kPortrait}, {"    Race: ", FIELD_RACE, rec::kRace},
     {"  Gender: ", FIELD_GENDER, rec::kGender}, {"   Class: ", FIELD_CLASS, rec::kClass},
     {"    Rank: ", FIELD_BYTE, rec::kRank},
@@ -55,8 +55,8 @@ std::uint8_t* identity_values[kIdentityFields];
 
 void build_identity_fields() {
     for (int i = 0; i < kIdentityFields; ++i) {
-        set_field(&identity_fields[i], kFieldSpecs[i].label, kFieldSpecs[i].kind, 1, i + 1);
-        identity_values[i] = &current_record[kFieldSpecs[i].offset];
+        set_field(&identity_fields[i], kFieldLayouts[i].label, kFieldLayouts[i].kind, 1, i + 1);
+        identity_values[i] = &current_record[kFieldLayouts[i].offset];
     }
 }
 

@@ -27,12 +27,12 @@ constexpr int kLegendColour = 3;
 constexpr std::size_t kMessageWidth = 60;
 constexpr const char* kLegend = "  ESC-Exit/Save     Enter-Change Stat    Arrows-move   F1-HELP";
 
-struct FieldSpec {
+struct FieldLayout {
     const char* label;
     std::size_t offset;
 };
 // Map and sub-map first: that is how players name a place.
-constexpr FieldSpec kFieldSpecs[kPositionFields] = {
+constexpr FieldLayout kFieldLayouts[kPositionFields] = {
     {"  Map#: ", pos::kMap}, {"SubMap: ", pos::kSubMap}, {"     X: ", pos::kX},
     {"     Y: ", pos::kY},   {"Facing: ", pos::kFacing}, {"    ??: ", 2},
     {"    ??: ", 4},         {"    ??: ", 14},           {"    ??: ", 16},
@@ -123,8 +123,8 @@ int wrap_index(int index) {
 
 void build_position_fields() {
     for (int i = 0; i < kPositionFields; ++i) {
-        set_field(&position_fields[i], kFieldSpecs[i].label, FIELD_WORD, 1, 3 + i);
-        position_values[i] = &position_record[kFieldSpecs[i].offset];
+        set_field(&position_fields[i], kFieldLayouts[i].label, FIELD_WORD, 1, 3 + i);
+        position_values[i] = &position_record[kFieldLayouts[i].offset];
     }
 }
 
