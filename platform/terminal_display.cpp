@@ -224,6 +224,9 @@ void TerminalDisplay::init_colours() {
     if (colour_wanted && has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS > 128) {
             colour_mode_ = ColourMode::sixteen;
+            // Every cell names its pair, so pair 0 can be the terminal's own
+            // colours: the reset after each update is shorter.
+            use_default_colors();
         } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
             colour_mode_ = ColourMode::eight_bold;
         }
@@ -345,16 +348,19 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
     const int cursor_row = std::clamp(vm.cursor_row, 0, VideoMemory::kRows - 1);
     if (visibility != shown_cursor_visibility_) {
         curs_set(visibility);
+        // A hidden cursor need not be moved back after every update.
+        leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
         shown_cursor_visibility_ = visibility;
         changed = true;
     }
-    if (cursor_col != shown_cursor_column_ || cursor_row != shown_cursor_row_) {
+    if (visibility != 0 &&
+        (cursor_col != shown_cursor_column_ || cursor_row != shown_cursor_row_)) {
         shown_cursor_column_ = cursor_col;
         shown_cursor_row_ = cursor_row;
         changed = true;
     }
     if (!changed) return;
-    move(cursor_row, cursor_col);
+    if (visibility != 0) move(cursor_row, cursor_col);
     refresh();
 }
 

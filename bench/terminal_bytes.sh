@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# What the terminal display writes through a pseudo-terminal: the bytes of a
+# full 80 x 25 repaint and of one highlight move (which must stay under 5 % of
+# the repaint), and, with valgrind installed, the instructions one move costs
+# from the key's arrival to the presented frame.
+#   bench/terminal_bytes.sh [build-dir] [steps]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+steps=${2:-200}
+
+if [ ! -x "$build/bench/present_bench" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target present_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+fi
+bench="$build/bench/present_bench"
+
+figure() {  # scenario phase field
+  awk -v p="$2" -v f="$3" '$1 == "phase" && $2 == p { for (i = 3; i < NF; i += 2) if ($i == f) print $(i + 1) }' <<<"$1"
+}
+
+status=0
+for scenario in field_highlight list_line; do
+  out=$("$bench" "$scenario" --steps "$steps")
+  full=$(figure "$out" full_repaint bytes)
+  move=$(figure "$out" highlight_move per_step)
+  percent=$(awk -v m="$move" -v f="$full" 'BEGIN { printf "%.1f", 100 * m / f }')
+  printf '%-16s full repaint %6s bytes   highlight move %6s bytes   (%s %%)\n' \
+    "$scenario" "$full" "$move" "$percent"
+  if [ "$scenario" = field_highlight ] && ! awk -v p="$percent" 'BEGIN { exit !(p < 5) }'; then
+    echo "FAIL: a highlight move costs $percent % of a full repaint (limit 5 %)" >&2
+    status=1
+  fi
+done
+
+if command -v valgrind >/dev/null; then
+  dir=$(mktemp -d)
+  trap 'rm -rf "$dir"' EXIT
+  calls=50
+  valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg.%p" \
+    "$bench" field_highlight --steps "$calls" >/dev/null 2>"$dir/valgrind.log"
+  total=$(grep -h '^summary:\|^totals:' "$dir"/cg.* | awk '{ if ($2 > max) max = $2 } END { print max + 0 }')
+  printf 'instructions per highlight move, key to presented frame: %d (callgrind, %d moves)\n' \
+    $((total / calls)) "$calls"
+else
+  echo "valgrind not installed: no instruction count"
+fi
+exit $status
