@@ -1,0 +1,445 @@
+// The editor from the save-file prompt to its end on a headless console, over
+// a save file in a fresh directory: what the user sees at each key, and the
+// file's bytes afterwards.
+#include "editor/main_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/character_record.h"
+#include "editor/editor_state.h"
+#include "editor/save_file.h"
+#include "platform/headless_display.h"
+#include "platform/keys.h"
+#include "platform/program_exit.h"
+#include "tests/screen/field_editor/screen_recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using screen_test::attr;
+using screen_test::Picture;
+using namespace vd;
+
+constexpr std::size_t kPrefix = 1900;  // position record and game data before the party
+const char* const kNames[kSlotCount] = {"", "ISELDA", "KORVEN", "MIRABEL", "O'DARRO", "THESSA"};
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A party of five in slots 2 to 6; slot 1 holds no name and is asked about.
+Bytes make_save() {
+    Bytes bytes(kPrefix + kPartyBytes);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::size_t start = kPrefix + kRecordSize * slot;
+        std::fill_n(bytes.begin() + start, 8, 0);
+        std::copy(kNames[slot], kNames[slot] + std::strlen(kNames[slot]), bytes.begin() + start);
+    }
+    return bytes;
+}
+
+std::size_t slot_start(int slot) {
+    return kPrefix + kRecordSize * slot;
+}
+
+Bytes slot_bytes(const Bytes& file, int slot) {
+    return Bytes(file.begin() + slot_start(slot), file.begin() + slot_start(slot) + kRecordSize);
+}
+
+// Keys as a test writes them: key codes and runs of typed text.
+struct Piece {
+    std::vector<int> codes;
+    Piece(int code) : codes{code} {}  // NOLINT: implicit on purpose
+    Piece(const char* text) {         // NOLINT
+        for (const char* p = text; *p; ++p) codes.push_back(static_cast<unsigned char>(*p));
+    }
+};
+
+class MainScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_dir = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "vd-main-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::current_path(dir);
+        original = make_save();
+        write_file("game.dbs", original);
+        reset_state();
+        display = &screen_test::attach_recorder();
+    }
+    void TearDown() override {
+        reset_state();
+        fs::current_path(old_dir);
+        fs::remove_all(dir);
+    }
+    static void reset_state() {
+        close_save_file();
+        save_file = SaveFile{};
+        safe_editing = 1;
+        current_record = {};
+    }
+
+    void keys(std::initializer_list<Piece> pieces) {
+        for (const Piece& p : pieces) {
+            for (int c : p.codes) display->push_key(c);
+        }
+    }
+    // Opens game.dbs at the prompt and answers N for the nameless slot 1.
+    void open_game() { keys({key::kEnter, 'N'}); }
+
+    // Runs the editor; the exit status, however it ended.
+    int run(const std::string& initial = "game.dbs") {
+        try {
+            return run_editor(initial);
+        } catch (const platform::ProgramExit& e) {
+            exit_text = e.stderr_text;
+            return e.status;
+        } catch (const platform::ScriptExhausted&) {
+            ADD_FAILURE() << "the editor wanted more keys; screen:\n" << platform::screen_dump();
+            return -100;
+        }
+    }
+
+    Bytes game() const { return read_file(dir / "game.dbs"); }
+
+    // The first picture from `from` on that shows `text` somewhere.
+    int find_picture(const std::string& text, std::size_t from = 0) const {
+        for (std::size_t i = from; i < display->pictures.size(); ++i) {
+            if (display->pictures[i].dump().find(text) != std::string::npos)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    const Picture& picture(int index) const { return display->pictures.at(index); }
+    const Picture& last() const { return display->pictures.back(); }
+
+    fs::path old_dir;
+    fs::path dir;
+    Bytes original;
+    std::string exit_text;
+    screen_test::RecordingDisplay* display = nullptr;
+};
+
+TEST_F(MainScreenTest, DrawsTheMainScreen) {
+    open_game();
+    keys({key::kCtrlE, key::kEsc});
+    ASSERT_EQ(run(), 0);
+    const int main_index = find_picture("FILENAME:");
+    ASSERT_GE(main_index, 0);
+    const Picture& p = picture(main_index);
+    EXPECT_EQ(p.trimmed(1), "  Quellmarch Cheat Program v1.1");
+    EXPECT_TRUE(p.all_attr(1, 1, 80, attr(0, 3)));
+    EXPECT_EQ(p.trimmed(3), "FILENAME:  GAME.DBS");
+    EXPECT_EQ(p.attr_at(1, 3), attr(15, 0));
+    EXPECT_EQ(p.trimmed(4), "SAFE EDITING: ON");
+    EXPECT_EQ(p.text(6, 1, 13), " Characters: ");
+    const char* const list[] = {"1) -- No Char --", "2) ISELDA",  "3) KORVEN",
+                                "4) MIRABEL",       "5) O'DARRO", "6) THESSA"};
+    for (int k = 0; k < kSlotCount; ++k) {
+        EXPECT_EQ(p.text(7 + k, 1, static_cast<int>(std::strlen(list[k]))), list[k]);
+        EXPECT_EQ(p.attr_at(1, 7 + k), attr(15, 0));
+    }
+    const struct {
+        int row;
+        const char* text;
+    } help[] = {{5, "F1 - Change Position"},
+                {7, "^M - Max Characters"},
+                {10, "     All Spells, All Spellpts=512"},
+                {14, "^E - Toggle Safe Editing"},
+                {16, "^S - Save Character"},
+                {17, "^L - Load Character"},
+                {19, "ESC - QUIT"}};
+    for (const auto& h : help) {
+        EXPECT_EQ(p.text(h.row, 40, 80).substr(0, std::strlen(h.text)), h.text);
+        EXPECT_EQ(p.attr_at(40, h.row), attr(14, 0));
+    }
+    EXPECT_EQ(p.trimmed(6), " Characters:") << "row 6 of the help column is empty";
+    for (int row = 22; row <= 25; ++row) {
+        EXPECT_FALSE(p.trimmed(row).empty()) << "notice line " << row;
+        EXPECT_TRUE(p.all_attr(row, 1, 80, attr(7, 0)));
+    }
+    EXPECT_NE(p.dump().find("game.dbs.BAK"), std::string::npos) << "the notice names the backup";
+    EXPECT_EQ(p.attr_at(60, 20), attr(14, 0)) << "the rest is cleared yellow on black";
+    EXPECT_EQ(last().trimmed(4), "SAFE EDITING: OFF");
+}
+
+TEST_F(MainScreenTest, DoubtfulNameIsAskedOnTheScreenAndOnlyYKeepsIt) {
+    for (int answer : std::vector<int>{'Y', 'y', key::kEnter}) {
+        SetUp();
+        keys({key::kEnter, answer, key::kEsc});
+        ASSERT_EQ(run(), 0);
+        const Picture& question = picture(1);
+        EXPECT_EQ(question.trimmed(1), " There is an apparent problem with one of the character");
+        EXPECT_EQ(question.trimmed(2), "names.");
+        EXPECT_EQ(question.trimmed(4), "\"  \" appears to be a BAD name.");
+        EXPECT_EQ(question.trimmed(5), "Keep This as a character (Y/N/Enter = No)");
+        EXPECT_EQ(last().text(7, 1, 16), answer == 'Y' ? "1)              " : "1) -- No Char --");
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, PromptShowsTheGivenNameAndOpensItInAnotherCase) {
+    open_game();
+    keys({key::kEsc});
+    ASSERT_EQ(run("game.dbs"), 0);
+    const Picture& prompt = picture(0);
+    EXPECT_EQ(prompt.text(9, 5, 66).substr(0, 3), std::string("\xDA\xC4\xC4"));
+    EXPECT_EQ(prompt.text(9, 8, 49), "What is the save file? (enter alone exits)");
+    EXPECT_EQ(prompt.text(10, 6, 13), "game.dbs");
+    EXPECT_EQ(prompt.attr_at(6, 10), attr(14, 1));
+    EXPECT_EQ(save_file.save_file_name, "GAME.DBS");
+    EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original) << "the backup is the file as opened";
+    EXPECT_EQ(game(), original);
+}
+
+TEST_F(MainScreenTest, MissingFileIsReportedAndTheScreenPutBack) {
+    keys({"nope.dbs", key::kEnter, 'x', key::kCtrlY, key::kEnter});
+    EXPECT_EQ(run(""), 0);
+    const int message = find_picture("File does not exist");
+    ASSERT_EQ(message, 9);
+    const Picture& m = picture(message);
+    EXPECT_EQ(m.text(12, 31, 49), "File does not exist");
+    EXPECT_EQ(m.char_at(30, 11), '\xDA');
+    EXPECT_EQ(m.char_at(51, 13), '\xD9');
+    EXPECT_EQ(m.attr_at(31, 12), attr(14, 0));
+    EXPECT_GE(display->bells(), 1);
+    const Picture& again = picture(message + 1);
+    EXPECT_EQ(again.text(10, 6, 13), "NOPE.DBS") << "the name as typed, upper-cased";
+    for (int row = 1; row <= 25; ++row) {
+        if (row == 10) continue;
+        EXPECT_EQ(again.text(row), picture(0).text(row)) << "row " << row;
+        for (int c = 1; c <= 80; ++c) ASSERT_EQ(again.attr_at(c, row), picture(0).attr_at(c, row));
+    }
+    // The empty field ends the program on a cleared screen.
+    EXPECT_EQ(platform::screen_dump(), std::string(24, '\n'));
+    EXPECT_EQ(platform::attr_at(1, 1), attr(7, 0));
+    EXPECT_EQ(platform::video().cursor_row, 1);
+    EXPECT_EQ(platform::video().cursor_column, 0);
+    EXPECT_FALSE(fs::exists(dir / "NOPE.DBS"));
+}
+
+TEST_F(MainScreenTest, RefusedFilesAreNotOpenedAndLeftAsTheyWere) {
+    struct Case {
+        const char* why;
+        std::function<void(const fs::path&)> prepare;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"too short", [](const fs::path& d) { write_file(d / "game.dbs", Bytes(3000, 7)); },
+         "too short"},
+        {"backup impossible", [](const fs::path& d) { fs::create_directory(d / "game.dbs.BAK"); },
+         "game.dbs.BAK"},
+        {"a directory",
+         [](const fs::path& d) {
+             fs::remove(d / "game.dbs");
+             fs::create_directory(d / "game.dbs");
+         },
+         "not an ordinary file"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.prepare(dir);
+        const auto before = fs::is_regular_file(dir / "game.dbs") ? game() : Bytes{};
+        keys({key::kEnter, 'x', key::kCtrlY, key::kEnter});
+        EXPECT_EQ(run(), 0) << c.why;
+        EXPECT_GE(find_picture(c.shown), 0) << c.why << "\n" << platform::screen_dump();
+        EXPECT_EQ(save_file.stream, nullptr);
+        if (fs::is_regular_file(dir / "game.dbs")) {
+            EXPECT_EQ(game(), before) << c.why;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, MaximiseAsksAndAcceptsOnlyYes) {
+    for (int answer : std::vector<int>{'Y', 'y', 'n', key::kEnter, key::kEsc}) {
+        SetUp();
+        open_game();
+        keys({key::kEnter, answer, key::kEsc});
+        ASSERT_EQ(run(), 0);
+        const Picture& question = picture(static_cast<int>(display->pictures.size()) - 2);
+        EXPECT_EQ(question.trimmed(18), " Are you Sure you want to MAX your");
+        EXPECT_EQ(question.text(19, 1, 17), "Characters (Y/N)?");
+        Bytes expected = original;
+        if (answer == 'Y' || answer == 'y') {
+            for (int slot = 1; slot < kSlotCount; ++slot) {
+                CharacterRecord r;
+                std::copy_n(original.begin() + slot_start(slot), kRecordSize, r.begin());
+                edit_all_spells(r);
+                edit_full_spell_points(r);
+                edit_full_health(r);
+                edit_cure(r);
+                edit_attributes_18(r);
+                edit_skills_100(r);
+                std::copy(r.begin(), r.end(), expected.begin() + slot_start(slot));
+            }
+        }
+        EXPECT_EQ(game(), expected) << "answer " << answer;
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, TheRoadOfOneEditChangesOneByte) {
+    open_game();
+    keys({'3', key::kEnter, key::kCtrlY, "18", key::kEnter, key::kEsc, key::kEsc});
+    ASSERT_EQ(run(), 0);
+    EXPECT_GE(find_picture("NAME: KORVEN"), 0);
+    Bytes expected = original;
+    expected[slot_start(2) + 368] = 18;
+    EXPECT_EQ(game(), expected);
+}
+
+TEST_F(MainScreenTest, EmptySlotShowsNothingAndOtherKeysBeep) {
+    open_game();
+    keys({'1', 'x', key::kF2, key::kEsc});
+    ASSERT_EQ(run(), 0);
+    const auto& p = display->pictures;
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_EQ(p[3].text(3, 1, 19), "FILENAME:  GAME.DBS") << "1 went straight back";
+    EXPECT_EQ(display->bells(), 2);
+    EXPECT_EQ(game(), original);
+}
+
+TEST_F(MainScreenTest, SavedCharacterIsTheSlotsRecord) {
+    open_game();
+    keys({key::kCtrlS, "3", key::kEnter, "herx", key::kBackspace, "o.chr", key::kEnter, key::kEsc});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(read_file(dir / "hero.chr"), slot_bytes(original, 2));
+    const int asked = find_picture("What character do you wish to save(1-6)?");
+    ASSERT_GE(asked, 0);
+    const Picture& p = picture(asked);
+    EXPECT_EQ(p.trimmed(2), "What character do you wish to save(1-6)?");
+    EXPECT_EQ(p.trimmed(3), "2) ISELDA") << "only the slots with characters";
+    EXPECT_EQ(p.trimmed(7), "6) THESSA");
+    const int typed = find_picture("Filename? herx");
+    ASSERT_GE(typed, 0) << "typed characters are echoed";
+    const Picture& after_backspace = picture(typed + 1);
+    EXPECT_EQ(after_backspace.trimmed(after_backspace.cursor_row), "Filename? her");
+    EXPECT_EQ(after_backspace.cursor_column, 14);
+    EXPECT_GE(find_picture("Filename? hero.chr"), 0);
+    EXPECT_EQ(game(), original);
+}
+
+TEST_F(MainScreenTest, LoadedCharacterGoesIntoTheSlotButTheListKeepsTheOldName) {
+    Bytes character(kRecordSize);
+    for (std::size_t i = 0; i < character.size(); ++i)
+        character[i] = static_cast<std::uint8_t>(200 - i);
+    std::copy_n("NEWBIE\0", 8, character.begin());
+    write_file(dir / "NEW.CHR", character);
+    open_game();
+    keys({key::kCtrlL, "4", key::kEnter, "new.chr", key::kEnter, key::kEsc});
+    ASSERT_EQ(run(), 0);
+    Bytes expected = original;
+    std::copy(character.begin(), character.end(), expected.begin() + slot_start(3));
+    EXPECT_EQ(game(), expected);
+    EXPECT_EQ(last().text(10, 1, 12), "4) MIRABEL  ");
+    const int asked = find_picture("Load the Character into(1-6)?");
+    ASSERT_GE(asked, 0);
+    EXPECT_EQ(picture(asked).trimmed(1), " NOTE: you cannot load a character into an");
+    EXPECT_EQ(picture(asked).trimmed(2), "unoccupied slot!!  So don't try");
+}
+
+TEST_F(MainScreenTest, ASlotThatCannotBeChosenEndsTheCommandSilently) {
+    for (const char* typed : {"1", "7", "0", "x", "", "-2"}) {
+        for (int command : {key::kCtrlL, key::kCtrlS}) {
+            SetUp();
+            open_game();
+            keys({command, typed, key::kEnter, key::kEsc});
+            ASSERT_EQ(run(), 0);
+            EXPECT_EQ(find_picture("Filename?"), -1) << typed;
+            EXPECT_EQ(last().text(3, 1, 9), "FILENAME:");
+            EXPECT_EQ(display->bells(), 0);
+            EXPECT_EQ(game(), original);
+            TearDown();
+        }
+    }
+}
+
+TEST_F(MainScreenTest, LoadFromAFileThatIsNoCharacterChangesNothing) {
+    write_file(dir / "SHORT.CHR", Bytes(100, 9));
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"missing.chr", "missing.chr"}, {"short.chr", "only 100 bytes"}, {"folder", "folder"}};
+    for (const auto& c : cases) {
+        reset_state();
+        display = &screen_test::attach_recorder();
+        open_game();
+        keys({key::kCtrlL, "2", key::kEnter, c.name, key::kEnter, 'x', key::kEsc});
+        ASSERT_EQ(run(), 0) << c.name;
+        EXPECT_GE(find_picture(c.shown), 0) << c.name << "\n" << platform::screen_dump();
+        EXPECT_GE(find_picture("was not changed"), 0) << c.name;
+        EXPECT_EQ(display->bells(), 1);
+        EXPECT_EQ(game(), original) << c.name;
+    }
+}
+
+TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"nodir/x.chr", "No such file or directory"},
+                 {"GAME.DBS", "saved game"},
+                 {"game.dbs.bak", "saved game"}};
+    for (const auto& c : cases) {
+        reset_state();
+        display = &screen_test::attach_recorder();
+        open_game();
+        keys({key::kCtrlS, "2", key::kEnter, c.name, key::kEnter, 'x', key::kEsc});
+        ASSERT_EQ(run(), 0) << c.name;
+        EXPECT_GE(find_picture(c.shown), 0) << c.name << "\n" << platform::screen_dump();
+        EXPECT_GE(find_picture("Nothing was saved"), 0) << c.name;
+        EXPECT_EQ(game(), original);
+        EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+    }
+}
+
+TEST_F(MainScreenTest, FailedSlotReadAndWriteAreReported) {
+    // The file shrinks behind the editor's back: first while the main screen
+    // waits (the read fails), then while a character is being edited (the
+    // write-back fails). Nothing is claimed done.
+    open_game();
+    keys({'2', 'x', '3', key::kEsc, 'x', key::kEsc});
+    display->hooks[2] = [&] { fs::resize_file(dir / "game.dbs", 2000); };
+    display->hooks[4] = [&] { write_file(dir / "game.dbs", original); };
+    display->hooks[5] = [&] { fs::resize_file(dir / "game.dbs", 2000); };
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(find_picture("NAME: ISELDA"), -1) << "no screen for a record not read";
+    EXPECT_GE(find_picture("would lie before"), 0) << platform::screen_dump();
+    EXPECT_GE(find_picture("are not in the save file"), 0);
+    EXPECT_EQ(display->bells(), 2);
+}
+
+TEST_F(MainScreenTest, EscEndsOnAClearedScreenWithTheFileClosed) {
+    open_game();
+    keys({key::kEsc});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(save_file.stream, nullptr);
+    EXPECT_EQ(platform::screen_dump(), std::string(24, '\n'));
+    EXPECT_EQ(platform::attr_at(40, 12), attr(7, 0));
+    EXPECT_EQ(platform::video().cursor_shape, platform::CursorShape::normal);
+    EXPECT_EQ(game(), original);
+}
+
+}  // namespace
