@@ -1,0 +1,141 @@
+// The real veldrin in a real terminal (tmux), on a copy of the sample game:
+// keys sent as a user types them, the pane read back, the files compared
+// byte by byte afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "editor/character_record.h"
+#include "tests/e2e/harness/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class EditorSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "vd-editor-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        for (const char* name : {"SAVEGAME.DBS", "SCENARIO.DBS"}) {
+            fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, dir / name);
+        }
+        original = read_file(dir / "SAVEGAME.DBS");
+        ASSERT_GE(original.size(), vd::kPartyBytes);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the editor and opens the sample save at the prompt.
+    // The shell reports the exit status and the terminal modes after the
+    // editor, and stays, so that the pane can be inspected as the user finds it.
+    std::unique_ptr<e2e::TmuxSession> open_sample() {
+        const std::string command =
+            std::string(VELDRIN_BINARY) + "; echo status=$?; stty -a; echo REPORT-END; sleep 60";
+        auto session = std::make_unique<e2e::TmuxSession>(command, dir.string());
+        EXPECT_TRUE(session->wait_for_text("What is the save file? (enter alone exits)"))
+            << session->capture();
+        session->send_text("savegame.dbs");
+        session->send_keys({"Enter"});
+        EXPECT_TRUE(session->wait_for_text("FILENAME:  SAVEGAME.DBS")) << session->capture();
+        return session;
+    }
+
+    std::size_t slot_start(int slot) const {
+        return original.size() - vd::slot_distance_from_end(slot);
+    }
+
+    fs::path dir;
+    Bytes original;
+};
+
+TEST_F(EditorSessionTest, TheRoadOfOneEdit) {
+    auto s = open_sample();
+    EXPECT_EQ(s->cell(3, 1).bg, e2e::terminal_colour(3)) << "the title bar is cyan";
+    s->send_keys({"2"});
+    ASSERT_TRUE(s->wait_for_text("NAME: ISELDA")) << s->capture();
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: "));
+    EXPECT_EQ(s->cell(1, 3).bg, e2e::terminal_colour(3)) << "STRENGTH is highlighted";
+    s->send_keys({"Enter", "C-y"});
+    s->send_text("18");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("REPORT-END")) << s->capture();
+    const std::string after = s->capture();
+    EXPECT_NE(after.find("status=0"), std::string::npos) << after;
+
+    Bytes expected = original;
+    expected[slot_start(1) + vd::rec::kAttributes] = 18;
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), original);
+
+    // The terminal is given back: main screen, cursor shown, nothing of ours left.
+    EXPECT_EQ(s->format("#{alternate_on}"), "0");
+    EXPECT_EQ(s->format("#{cursor_flag}"), "1");
+    EXPECT_EQ(after.find("Quellmarch"), std::string::npos) << after;
+    for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        const std::regex set_mode(std::string("(^|\\s)") + mode + "(\\s|$)");
+        EXPECT_TRUE(std::regex_search(after, set_mode)) << "terminal mode not restored: " << mode;
+    }
+}
+
+TEST_F(EditorSessionTest, SaveAndLoadACharacterFile) {
+    auto s = open_sample();
+    s->send_keys({"C-s"});
+    ASSERT_TRUE(s->wait_for_text("What character do you wish to save(1-6)?")) << s->capture();
+    s->send_text("3");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("Filename?"));
+    s->send_text("herx");
+    s->send_keys({"BSpace"});
+    s->send_text("o.chr");
+    ASSERT_TRUE(s->wait_for_text("Filename? hero.chr")) << s->capture();
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    const Bytes slot3(original.begin() + slot_start(2), original.begin() + slot_start(2) + 584);
+    EXPECT_EQ(read_file(dir / "hero.chr"), slot3);
+
+    s->send_keys({"C-l"});
+    ASSERT_TRUE(s->wait_for_text("Load the Character into(1-6)?")) << s->capture();
+    s->send_text("5");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("Filename?"));
+    s->send_text("HERO.CHR");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    EXPECT_NE(s->capture().find("5) O'DARRO"), std::string::npos) << "the list keeps the old name";
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+
+    Bytes expected = original;
+    std::copy(slot3.begin(), slot3.end(), expected.begin() + slot_start(4));
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+}
+
+TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {
+    e2e::TmuxSession s(VELDRIN_BINARY, dir.string());
+    ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+    EXPECT_EQ(s.exit_status(), 0);
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS.BAK"));
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+}
+
+}  // namespace
