@@ -33,6 +33,23 @@ for scenario in field_highlight list_line; do
   fi
 done
 
+# The selection list itself: a line move, a move past the bottom (a scroll and
+# two lines, the walk to the bottom line spread over the steps) and PgDn.
+declare -A list_step
+for spec in list_move:highlight_move list_scroll:scroll_move list_pgdn:page_down; do
+  scenario=${spec%%:*}
+  phase=${spec#*:}
+  out=$("$bench" "$scenario" --steps "$steps")
+  full=$(figure "$out" full_repaint bytes)
+  list_step[$phase]=$(figure "$out" "$phase" per_step)
+  printf '%-16s full repaint %6s bytes   %-14s %6s bytes a step\n' \
+    "$scenario" "$full" "$phase" "${list_step[$phase]}"
+done
+if ! awk -v s="${list_step[scroll_move]}" -v p="${list_step[page_down]}" 'BEGIN { exit !(2 * s < p) }'; then
+  echo "FAIL: a scroll by one line costs ${list_step[scroll_move]} bytes, half a page or more" >&2
+  status=1
+fi
+
 if command -v valgrind >/dev/null; then
   dir=$(mktemp -d)
   trap 'rm -rf "$dir"' EXIT
