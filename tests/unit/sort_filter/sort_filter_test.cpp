@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct SortCase {
     const char* name;
     std::vector<int> input;
 };
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
 class ShellSortTest : public ::testing::TestWithParam<SortCase> {};
 
@@ -87,6 +90,8 @@ struct FilterCase {
     const char* remove;
     const char* expected;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
