@@ -50,6 +50,18 @@ if ! awk -v s="${list_step[scroll_move]}" -v p="${list_step[page_down]}" 'BEGIN 
   status=1
 fi
 
+# The statistics screen itself: a move redraws the previous and the current
+# field, two labels and values of at most 20 cells each; a repaint of either
+# field or of the screen would cost far more than 200 bytes.
+out=$("$bench" statistics_move --steps "$steps")
+full=$(figure "$out" full_repaint bytes)
+move=$(figure "$out" highlight_move per_step)
+printf '%-16s full repaint %6s bytes   highlight move %6s bytes\n' statistics_move "$full" "$move"
+if ! awk -v m="$move" 'BEGIN { exit !(m < 200) }'; then
+  echo "FAIL: a highlight move on the statistics screen costs $move bytes (limit 200)" >&2
+  status=1
+fi
+
 if command -v valgrind >/dev/null; then
   dir=$(mktemp -d)
   trap 'rm -rf "$dir"' EXIT
