@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,11 @@ TEST_F(EditorSessionTest, TheRoadOfOneEdit) {
     EXPECT_EQ(s->format("#{alternate_on}"), "0");
     EXPECT_EQ(s->format("#{cursor_flag}"), "1");
     EXPECT_EQ(after.find("Quellmarch"), std::string::npos) << after;
+    std::set<std::string> words;
+    std::istringstream split(after);
+    for (std::string word; split >> word;) words.insert(word);
     for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-        const std::regex set_mode(std::string("(^|\\s)") + mode + "(\\s|$)");
-        EXPECT_TRUE(std::regex_search(after, set_mode)) << "terminal mode not restored: " << mode;
+        EXPECT_TRUE(words.count(mode)) << "terminal mode not restored: " << mode;
     }
 }
 
