@@ -21,6 +21,7 @@
 #include "platform/keys.h"
 #include "platform/program_exit.h"
 #include "tests/screen/field_editor/screen_recorder.h"
+#include "toolkit/save_buffer.h"
 
 namespace {
 
@@ -439,6 +440,16 @@ TEST_F(MainScreenTest, EscEndsOnAClearedScreenWithTheFileClosed) {
     EXPECT_EQ(platform::screen_dump(), std::string(24, '\n'));
     EXPECT_EQ(platform::attr_at(40, 12), attr(7, 0));
     EXPECT_EQ(platform::video().cursor_shape, platform::CursorShape::normal);
+    EXPECT_EQ(game(), original);
+}
+
+TEST_F(MainScreenTest, PromptWithoutItsScreenBufferEndsInsteadOfAskingAgain) {
+    tk::fail_heap_allocations(1000);
+    const int status = run();
+    tk::fail_heap_allocations(0);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(exit_text.find("file name prompt"), std::string::npos) << exit_text;
+    EXPECT_EQ(save_file.stream, nullptr);
     EXPECT_EQ(game(), original);
 }
 
