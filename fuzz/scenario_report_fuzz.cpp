@@ -1,0 +1,221 @@
+// The scenario reader and the whole item report on a database of any bytes.
+//
+// Input: the first byte says how the database is laid down: 'D' as
+// SCENARIO.DBS, 'G' as SCENARIO.GLD, 'B' as both (the gold one shortened to
+// half, so that using it would show), 'd' as scenario.dbs, anything else not
+// at all. The rest is the database.
+//
+// After every run: the report is exactly the one written out below from the
+// item records (so every line, the error message and where the report stops
+// are checked); the database is unchanged; no file descriptor is left open;
+// the editor's single-record reader gives the bytes at 896 + 72 n.
+#include <dirent.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/scenario_file.h"
+#include "common/spell_names.h"
+#include "fuzz/fuzz_support.h"
+#include "report/item_report.h"
+
+namespace {
+
+using fuzz::Bytes;
+
+constexpr std::size_t kAreaStart = 896;
+constexpr std::size_t kRecord = 72;
+constexpr int kItems = 571;
+
+const char* const kContents[] = {
+    "Quellmarch Item Lists", "", "", "Table of Contents", "",
+    "A. Complete Item List", "B. Cursed Items", "C. Regeneration Items",
+    "D. Short Range Weapons", "E. Extended Range Weapons", "F. Thrown Weapons",
+    "G. Long Range Weapons", "H. Weapons (AMMO)", "I. Accessories", "J. Head Armor",
+    "K. Upper Armor", "L. Lower Armor", "M. Gauntlets", "N. Footwear", "O. Shields",
+    "P. Potions", "Q. Scrolls", "R. Misc Items", "S. Food, Keys, Special Ammo", "T. Powders",
+    "U. Spell Reference",
+};
+const char* const kCategories[17] = {
+    "Short Range Weapons", "Extended Range Weapons", "Thrown Weapons", "Long Range Weapons",
+    "Weapons (AMMO)", "Accessories", "Head Armor", "Upper Armor", "Lower Armor", "Gauntlets",
+    "Footwear", "Shields", "Potions", "Scrolls", "Misc Items", "Food, Keys, Special Ammo",
+    "Powders",
+};
+
+std::string format(const char* fmt, auto... values) {
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, fmt, values...);
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+const std::string kHeader = format("%-5s%-22s%-6s%-6s%-4s%-4s%s\n", "Item#", "Item Name",
+                                   "Dmg/AC", " Pls", "Reg", "Crs", "Spec.Abil or Spell#(Lvl)");
+
+std::string item_line(long n, const std::uint8_t* r) {
+    std::string name;
+    for (int i = 0; i < 22 && r[i] != 0; ++i) name += static_cast<char>(r[i]);
+    std::string line = format("%3ld) ", n) + name;
+    if (name.size() < 22) line += std::string(22 - name.size(), ' ');
+    const int dice = r[32], sides = r[33];
+    const auto base = static_cast<std::int16_t>(r[30] | (r[31] << 8));
+    const int to_hit = r[65], ac = r[64], regen = r[60];
+    if (dice != 0) {
+        line += format(" %2d-%-2d", static_cast<std::int16_t>(dice + base),
+                       static_cast<std::int16_t>(dice * sides + base));
+        if (to_hit == 0) {
+            line += "     ";
+        } else if (to_hit >= 128) {
+            line += format(" (-%d)", 256 - to_hit);
+        } else {
+            line += format(" (+%d)", to_hit);
+        }
+    }
+    if (dice == 0 && ac == 0) line += std::string(11, ' ');
+    if (ac != 0) line += ac >= 128 ? format(" AC:+%-6d", 256 - ac) : format(" AC:-%-6d", ac);
+    if (regen == 0) {
+        line += "    ";
+    } else {
+        line += (regen >> 4) != 0 ? format(" R-%d", regen >> 4) : format(" R+%d", regen);
+    }
+    line += r[61] != 0 ? " *C*" : "    ";
+    if (r[34] != 0) line += format(" Sp:%d(L:%d)", r[34], r[35]);
+    const std::pair<const char*, int> abilities[] = {{"Sleep", 42}, {"Plyze", 43}, {"Poison", 44},
+                                                     {"Stone", 45}, {"Drain", 47}, {"KIA", 48},
+                                                     {"KO", 49}};
+    for (const auto& [label, at] : abilities) {
+        if (r[at] != 0) line += format(" %s %d%%", label, r[at]);
+    }
+    return line + "\n";
+}
+
+// The report that the database `db` must give.
+std::string expected_report(const Bytes* db) {
+    if (!db) {
+        return "\nError reading from Scenario file\n"
+               "This program must be run in the directory where the\n"
+               "'SCENARIO.DBS' file for Quellmarch\n"
+               "or the 'SCENARIO.GLD' file for Arcanfel Gold\n"
+               "is located\n";
+    }
+    const std::size_t whole =
+        db->size() < kAreaStart ? 0 : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
+    const auto record = [&](int n) { return db->data() + kAreaStart + kRecord * n; };
+    std::string out;
+    for (const char* line : kContents) out += std::string(line) + "\n";
+    const auto selected = [&](const char* title, auto wanted) {
+        out += title + kHeader;
+        for (int n = 0; n < kItems; ++n) {
+            if (static_cast<std::size_t>(n) >= whole) {
+                out += "Error reading from the file";
+                return false;
+            }
+            if (wanted(record(n))) out += item_line(n, record(n));
+        }
+        return true;
+    };
+    if (!selected("\n\n----- A. Complete Item List -----\n", [](auto) { return true; })) return out;
+    if (!selected("\n\n----- B. CURSED ITEMS -----\n", [](auto r) { return r[61] != 0; })) return out;
+    if (!selected("\n\n----- C. Regeneration ITEMS -----\n", [](auto r) { return r[60] != 0; })) {
+        return out;
+    }
+    for (int c = 0; c < 17; ++c) {
+        out += format("\n\n----- %c. %s -----\n", 'D' + c, kCategories[c]) + kHeader;
+        for (int n = 0; n < kItems; ++n) {
+            if (record(n)[56] == c) out += item_line(n, record(n));
+        }
+        out += "\n";
+    }
+    out += "\n----- U. SPELL REFERENCE -----\n";
+    for (long i = 0; i < vd::kSpellNameCount; ++i) out += format("%3ld) %s\n", i, vd::spell_names[i]);
+    return out;
+}
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+void check_single_reads(const Bytes& db) {
+    std::FILE* stream = vd::open_scenario_file();
+    if (!stream) fuzz::fail("the scenario database did not open for the editor's reader");
+    for (int n : {0, 1, 285, 569, 570}) {
+        vd::ScenarioItemRecord record{};
+        const bool whole = kAreaStart + kRecord * (n + 1) <= db.size();
+        if (vd::read_item_record(stream, n, record) != whole) {
+            fuzz::fail("read_item_record(%d) on %zu bytes said %s", n, db.size(),
+                       whole ? "failed" : "read");
+        }
+        if (whole && !std::equal(record.begin(), record.end(), db.begin() + kAreaStart + kRecord * n)) {
+            fuzz::fail("read_item_record(%d) gave other bytes than the file holds there", n);
+        }
+    }
+    std::fclose(stream);
+}
+
+std::size_t first_difference(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return -1;
+    const char layout = static_cast<char>(data[0]);
+    const Bytes db(data + 1, data + size);
+    fuzz::clear_scratch();
+    const Bytes* used = nullptr;
+    switch (layout) {
+        case 'D':
+            fuzz::write_file("SCENARIO.DBS", db);
+            used = &db;
+            break;
+        case 'd':
+            fuzz::write_file("scenario.dbs", db);
+            used = &db;
+            break;
+        case 'G':
+            fuzz::write_file("SCENARIO.GLD", db);
+            used = &db;
+            break;
+        case 'B':
+            fuzz::write_file("SCENARIO.DBS", db);
+            fuzz::write_file("SCENARIO.GLD", Bytes(db.begin(), db.begin() + db.size() / 2));
+            used = &db;
+            break;
+        default:
+            break;
+    }
+    const fuzz::Snapshot before = fuzz::snapshot();
+    fuzz::begin_capture();
+    const int descriptors = open_descriptors();
+    fuzz::run_guarded([] {
+        vd::print_item_report();
+        return 0;
+    });
+    const std::string report = fuzz::end_capture();
+
+    if (open_descriptors() != descriptors) fuzz::fail("the report left a file open");
+    if (fuzz::snapshot() != before) fuzz::fail("the report changed a file");
+    const std::string expected = expected_report(used);
+    if (report != expected) {
+        const std::size_t at = first_difference(report, expected);
+        const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+        fuzz::fail("the report differs at byte %zu of %zu (expected %zu bytes):\n  got:      %.100s\n"
+                   "  expected: %.100s",
+                   at, report.size(), expected.size(), report.substr(from, 100).c_str(),
+                   expected.substr(from, 100).c_str());
+    }
+    if (used) check_single_reads(*used);
+    return 0;
+}
