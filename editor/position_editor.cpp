@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "editor/editor_state.h"
+#include "editor/main_screen.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
@@ -24,7 +24,6 @@ constexpr int kYellow = 14;
 constexpr int kBlack = 0;
 constexpr int kBlue = 1;
 constexpr int kLegendColour = 3;
-constexpr std::size_t kMessageWidth = 60;
 constexpr const char* kLegend = "  ESC-Exit/Save     Enter-Change Stat    Arrows-move   F1-HELP";
 
 struct FieldLayout {
@@ -72,45 +71,6 @@ void draw_known_places() {
         if (i == kPlacesOnTheRight) con::set_window(1, 13, 40, 24);
         con::print("\r\n%s", kKnownPlaces[i]);
     }
-}
-
-// Breaks text into lines of at most kMessageWidth characters at blanks, each
-// line ending in a line break, so that a long file name still fits the box.
-std::string wrap_message(std::string_view text) {
-    std::string out;
-    std::string line;
-    auto end_line = [&] {
-        if (!line.empty()) out += line + "\r\n";
-        line.clear();
-    };
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = std::min(text.find(' ', start), text.size());
-        std::string_view word = text.substr(start, end - start);
-        start = end + 1;
-        if (word.empty()) continue;
-        if (!line.empty() && line.size() + 1 + word.size() > kMessageWidth) end_line();
-        while (word.size() > kMessageWidth) {
-            end_line();
-            out += std::string(word.substr(0, kMessageWidth)) + "\r\n";
-            word.remove_prefix(kMessageWidth);
-        }
-        if (!line.empty()) line += ' ';
-        line += word;
-    }
-    end_line();
-    return out;
-}
-
-// A message over the current screen, the error sound, one key, and the
-// screen as it was.
-void show_position_message(const std::string& text) {
-    tk::copy_video_page(0, 1);
-    tk::messagewindow(wrap_message(text).c_str(), kYellow, kBlack);
-    con::set_window(1, 1, 80, 25);
-    tk::beep();
-    con::read_key();
-    tk::copy_video_page(1, 0);
 }
 
 int wrap_index(int index) {
@@ -200,13 +160,13 @@ void position_screen() {
 void edit_position() {
     // Nothing is edited, and so nothing written back, unless all 18 bytes were read.
     if (!read_position_record(position_record)) {
-        show_position_message(save_file.last_error + ". The party's position was not changed.");
+        show_message(save_file.last_error + ". The party's position was not changed.");
         return;
     }
     build_position_fields();
     position_screen();
     if (!write_position_record(position_record)) {
-        show_position_message(save_file.last_error + ". The new position could not be saved.");
+        show_message(save_file.last_error + ". The new position could not be saved.");
     }
 }
 
