@@ -203,8 +203,11 @@ void HandleCommandLine(int argc, char** argv) {
     }
     open_for_update(save_path);
 
+    // A listing of the save file that kept no slot leaves a count of 0, which
+    // means no count: the names are checked anew, as without a listing.
+    if (listed_slots && listed_slots->party_count == 0) save_file.party_count = 0;
     bool decided = true;
-    if (listed_slots) {
+    if (listed_slots && listed_slots->party_count != 0) {
         save_file.slot_empty = listed_slots->slot_empty;
         save_file.slot_names = listed_slots->slot_names;
         save_file.party_count = listed_slots->party_count;

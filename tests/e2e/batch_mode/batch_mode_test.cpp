@@ -452,6 +452,51 @@ TEST_F(BatchMode, TheAnswersGivenToTheListingDecideItsRecordAndAreNotAskedAgain)
                                    {"PARTY4.DBS.BAK", party4_}}));
 }
 
+TEST_F(BatchMode, AListingThatKeptNoSlotLeavesTheSaveFileToANewCheck) {
+    // No slot of this save holds a name: every slot is asked about, last slot first.
+    Bytes nameless = save_;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        std::fill_n(nameless.end() - static_cast<std::ptrdiff_t>(slot_distance_from_end(slot)),
+                    rec::kNameLength, 0);
+    }
+    const ByteView at0(nameless.data() + nameless.size() - position_distance_from_end(0), 18);
+    char line[128];
+    std::snprintf(line, sizeof line, "File=NONAME.DBS    Map#=%-2d Sub=%-2d X=%-2d Y=%-2d \n",
+                  get_i16(at0, pos::kMap), get_i16(at0, pos::kSubMap), get_i16(at0, pos::kX),
+                  get_i16(at0, pos::kY));
+    std::string six_questions;
+    for (int i = 0; i < kSlotCount; ++i) six_questions += question("");
+    const QuestionCase cases[] = {
+        // The listing keeps none, so the names are checked again for the run.
+        {{"/P", "/HEAL"},
+         "NNNNNNYYYYYY",
+         "\n" + six_questions + line + six_questions + kDone,
+         kAllSlots},
+        // The listing replaced the count given before it.
+        {{"/#=3", "/P", "/HEAL"},
+         "NNNNNNYNNNNN",
+         "\n" + six_questions + line + six_questions + kDone,
+         {5}},
+        // A count given after the listing is used as it stands.
+        {{"/P", "/#=2", "/HEAL"}, "NNNNNN", "\n" + six_questions + line + kDone, {4, 5}},
+    };
+    for (const QuestionCase& test : cases) {
+        SetUp();
+        write_bytes(dir() / "NONAME.DBS", nameless);
+        std::vector<std::string> args = {"NONAME.DBS"};
+        args.insert(args.end(), test.switches.begin(), test.switches.end());
+        const RunResult run = run_veldrin(dir(), args, test.answers);
+        const std::string label = ::testing::PrintToString(test.switches);
+        EXPECT_EQ(run.status, 0) << label;
+        EXPECT_EQ(run.out, test.output) << label;
+        EXPECT_EQ(files(), start_with({{"NONAME.DBS", edited(nameless, test.slots, kHeal)},
+                                       {"NONAME.DBS.BAK", nameless}}))
+            << label;
+        fs::remove(dir() / "NONAME.DBS");
+        fs::remove(dir() / "NONAME.DBS.BAK");
+    }
+}
+
 TEST_F(BatchMode, AnotherFilesListingLeavesTheSaveFilesCountAlone) {
     const RunResult run =
         run_veldrin(dir(), {"SAVEGAME.DBS", "/#=3", "/PPARTY4.DBS", "/HEAL"}, "NN");
