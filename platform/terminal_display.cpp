@@ -401,6 +401,9 @@ void TerminalDisplay::on_mouse() {
 int TerminalDisplay::decode(int status, wint_t ch) {
     if (status == OK) {
         if (ch == 127 || ch == 8) return key::kBackspace;  // whichever the terminal sends
+        // A NUL byte (Ctrl-@, Ctrl-Space) is the PC's Ctrl-@, 0 then 3; passed on as
+        // a bare 0 it would be taken for an extended key's prefix and eat the next key.
+        if (ch == 0) return key::kExtended + 3;
         if (ch < 128) return static_cast<int>(ch);
         return unicode_to_cp437(static_cast<char32_t>(ch));
     }

@@ -133,6 +133,8 @@ TEST(ConsoleDemo, KeysOfTheConventionAreDecoded) {
         {"IC", 338},   {"DC", 339},    {"Enter", 13}, {"Tab", 9},      {"BSpace", 8},
         {"C-h", 8},    {"C-s", 19},    {"C-q", 17},   {"C-c", 3},      {"C-z", 26},
         {"C-y", 25},   {"Escape", 27}, {"a", 97},     {"C-Left", 371},
+        {"C-Space", 259},  // a NUL byte is Ctrl-@, not a prefix that eats the next key
+        {"b", 98},
     };
     int count = 0;
     for (auto [name, code] : keys) {
