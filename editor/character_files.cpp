@@ -16,6 +16,7 @@
 #include "editor/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/file_replace.h"
 
 namespace vd {
 
@@ -57,57 +58,18 @@ bool is_save_file_or_backup(const std::string& path) {
     return same_file(target, save_file.path) || same_file(target, backup_path(save_file.path));
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The new file is written beside the target and renamed over it only when
-// complete, so that a failed save leaves an older file of that name intact.
+// A failed save leaves an older file of that name intact.
 bool write_character_file(const std::string& path, const CharacterRecord& record,
                           std::string* error) {
-    mode_t mode = 0;
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        *error = "Cannot create " + path + ": " + reason();
-        return false;
-    }
-    const auto fail = [&](const char* what) {
-        *error = std::string(what) + " " + path + ": " + reason();
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    };
-    if (!write_all(fd, record.data(), record.size())) return fail("Cannot write");
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail("Cannot write");
-    if (::close(fd) != 0) {
-        *error = "Cannot write " + path + ": " + reason();
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = "Cannot create " + path + ": " + reason();
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                                             : platform::default_file_mode();
+    const platform::ReplaceResult result = platform::replace_file(path, mode, record);
+    if (result) return true;
+    const char* what =
+        result.failed == platform::ReplaceStep::write ? "Cannot write " : "Cannot create ";
+    *error = what + path + ": " + std::strerror(result.error);
+    return false;
 }
 
 // Reads one whole record from the start of a character file.

@@ -1,9 +1,9 @@
 #include "tools/make_scenario/scenario_database.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/file_replace.h"
 
 namespace vd {
 
@@ -19,25 +19,14 @@ std::vector<std::uint8_t> build_scenario_database(std::span<const ScenarioItemRe
 
 bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes,
                            std::string& error) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) {
-        error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + temporary + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const platform::ReplaceResult result =
+        platform::replace_file(path, platform::default_file_mode(), bytes);
+    if (result) return true;
+    const char* what = result.failed == platform::ReplaceStep::create  ? "cannot create "
+                       : result.failed == platform::ReplaceStep::write ? "cannot write "
+                                                                       : "cannot replace ";
+    error = what + path + ": " + std::strerror(result.error);
+    return false;
 }
 
 }  // namespace vd
