@@ -135,9 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
-    fuzz::run_guarded(
+    const fuzz::Outcome outcome = fuzz::run_guarded(
         [&] { return vd::program_start(static_cast<int>(arguments.size()), argv.data(), no_editor); });
     const std::string output = fuzz::end_capture();
+    fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
     const auto slot_empty = vd::save_file.slot_empty;
     fuzz::reset_program_state();
 

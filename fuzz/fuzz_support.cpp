@@ -34,6 +34,16 @@ int capture_fd = -1;
 
 }  // namespace
 
+bool verbose() {
+    static const bool on = std::getenv("VELDRIN_FUZZ_VERBOSE") != nullptr;
+    return on;
+}
+
+void tell(const char* what, int status, const std::string& output) {
+    if (!verbose()) return;
+    std::fprintf(stderr, "--- %s, status %d, output:\n%s\n---\n", what, status, output.c_str());
+}
+
 void fail(const char* format, ...) {
     std::fflush(stdout);
     std::fputs("\n*** FUZZ CHECK FAILED: ", stderr);

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Snapshot = std::map<std::string, Bytes>;  // bare name -> contents
 
+// With VELDRIN_FUZZ_VERBOSE set, a target tells on standard error how each
+// run ended and what it printed: for reading one finding or one seed.
+bool verbose();
+void tell(const char* what, int status, const std::string& output);
+
 // Prints the broken promise on standard error and aborts.
 [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,0 +1,163 @@
+// The whole interactive editor, from the scenario check to its end, on a
+// headless console over a copy of a sample save file, driven by any keys.
+//
+// Input: the first byte picks the set-up (bit 0: PARTY4.DBS instead of
+// SAVEGAME.DBS; bit 1: no scenario database; bit 2: no name given on the
+// command line, so the prompt starts empty); every further byte is one key
+// (see key_from_byte: 0x80 to 0x9F are the extended keys).
+//
+// After every run: the save file kept its length and changed only in its six
+// records and its position record; its backup copy is the file as it was; no
+// other file changed; the only files made are the backup and character files
+// of 584 bytes whose names were typed; no exception but the ordinary ends
+// left the program.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/character_record.h"
+#include "editor/main_screen.h"
+#include "editor/program_start.h"
+#include "editor/save_file.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/video_memory.h"
+
+namespace {
+
+using fuzz::Bytes;
+constexpr std::size_t kMaxKeys = 4096;
+constexpr std::size_t kFileNameLength = 59;
+
+// Keys from the script; when they run out, the program is told a key is
+// waiting and the read that follows ends the run, so that no wait loop spins.
+class FuzzDisplay : public platform::HeadlessDisplay {
+  public:
+    explicit FuzzDisplay(std::vector<int> keys) : HeadlessDisplay(std::move(keys)) {}
+    bool key_ready() override { return true; }
+};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every line the keys could type at the console's line input: the text
+// between two line ends, with Backspace and Esc applied as that input does.
+// The keys are taken as the console reads them: the display's codes as the
+// raw bytes of the keyboard (an extended key is 0 and its scan code), and a
+// 0 joins with the byte after it, whatever that was.
+std::set<std::string> typed_lines(const std::vector<int>& keys) {
+    std::vector<int> raw;
+    for (int k : keys) {
+        if (k >= key::kExtended) {
+            raw.push_back(0);
+            raw.push_back(k - key::kExtended);
+        } else {
+            raw.push_back(k);
+        }
+    }
+    std::set<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        int k = raw[i];
+        if (k == 0 && i + 1 < raw.size()) k = key::kExtended + raw[++i];
+        if (k == key::kEnter || k == '\n') {
+            lines.insert(line);
+            line.clear();
+        } else if (k == key::kBackspace) {
+            if (!line.empty()) line.pop_back();
+        } else if (k == key::kEsc) {
+            line.clear();
+        } else if (k >= 32 && k < 127 && line.size() < kFileNameLength) {
+            line.push_back(static_cast<char>(k));
+        }
+    }
+    return lines;
+}
+
+bool typed(const std::set<std::string>& lines, const std::string& name, bool ignoring_case) {
+    if (!ignoring_case) return lines.count(name) != 0;
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return upper(l) == upper(name); });
+}
+
+void check_files(const fuzz::Snapshot& before, const std::string& opened, int party_count,
+                 const std::vector<int>& keys) {
+    const fuzz::Snapshot after = fuzz::snapshot();
+    const std::set<std::string> lines = typed_lines(keys);
+    for (const auto& [name, bytes] : before) {
+        const auto now = after.find(name);
+        if (now == after.end()) fuzz::fail("the editor removed %s", name.c_str());
+        if (now->second == bytes) continue;
+        if (name == opened) {
+            const std::size_t length = bytes.size();
+            std::vector<fuzz::Range> allowed = {{length - vd::kPartyBytes, length}};
+            const std::size_t distance = vd::position_distance_from_end(party_count);
+            if (distance <= length) {
+                allowed.push_back({length - distance, length - distance + vd::kPositionRecordSize});
+            }
+            fuzz::expect_same_outside(bytes, now->second, allowed, "the save file " + name);
+        } else if (now->second.size() != vd::kRecordSize || !typed(lines, name, true)) {
+            fuzz::expect_same_outside(bytes, now->second, {}, name + " (not the save file)");
+        }
+    }
+    for (const auto& [name, bytes] : after) {
+        if (before.count(name)) continue;
+        if (name.ends_with("/")) fuzz::fail("the editor made the directory %s", name.c_str());
+        const std::string base = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+        if (upper(name.substr(base.size())) == ".BAK" && before.count(base)) {
+            if (bytes != before.at(base)) fuzz::fail("the backup %s is not %s as it was", name.c_str(), base.c_str());
+            continue;
+        }
+        if (bytes.size() == vd::kRecordSize && typed(lines, name, false)) continue;
+        fuzz::fail("the editor made the file %s (%zu bytes), which no typed name asked for",
+                   name.c_str(), bytes.size());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size - 1 > kMaxKeys) return -1;
+    const std::uint8_t setup = data[0];
+    std::vector<int> keys;
+    for (std::size_t i = 1; i < size; ++i) {
+        // Names typed stay inside the scratch directory.
+        if (data[i] == '/') return -1;
+        keys.push_back(fuzz::key_from_byte(data[i]));
+    }
+    const char* save_name = (setup & 1) ? "PARTY4.DBS" : "SAVEGAME.DBS";
+
+    fuzz::clear_scratch();
+    fuzz::reset_program_state();
+    fuzz::write_file(save_name, fuzz::sample_file(save_name));
+    if ((setup & 2) == 0) fuzz::write_file("SCENARIO.DBS", fuzz::sample_file("SCENARIO.DBS"));
+    const fuzz::Snapshot before = fuzz::snapshot();
+
+    platform::video().clear();
+    con::reset();
+    con::attach_display(std::make_unique<FuzzDisplay>(keys));
+    std::vector<std::string> arguments = {"veldrin"};
+    if ((setup & 4) == 0) arguments.push_back(save_name);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fuzz::Outcome outcome = fuzz::run_guarded([&] {
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), vd::run_editor);
+    });
+
+    const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();
+    const int party_count = vd::save_file.party_count;
+    fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended",
+               outcome.status, platform::screen_dump());
+    fuzz::reset_program_state();
+
+    check_files(before, opened, party_count, keys);
+    return 0;
+}
