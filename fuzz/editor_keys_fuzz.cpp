@@ -3,8 +3,11 @@
 //
 // Input: the first byte picks the set-up (bit 0: PARTY4.DBS instead of
 // SAVEGAME.DBS; bit 1: no scenario database; bit 2: no name given on the
-// command line, so the prompt starts empty); every further byte is one key
-// (see key_from_byte: 0x80 to 0x9F are the extended keys).
+// command line, so the prompt starts empty; bit 3: the save file cut to its
+// last 3504 + 8 x (second byte) bytes, too short for its position record or
+// just long enough); every further byte is one key (see key_from_byte: 0x80
+// to 0x9F are the extended keys). Beside the save file lie a character file
+// CHAR.CHR and a short one, SHORT.CHR, to load.
 //
 // After every run: the save file kept its length and changed only in its six
 // records and its position record; its backup copy is the file as it was; no
@@ -126,8 +129,15 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size - 1 > kMaxKeys) return -1;
     const std::uint8_t setup = data[0];
+    std::size_t first_key = 1;
+    std::size_t cut_length = 0;
+    if (setup & 8) {
+        if (size < 2) return -1;
+        cut_length = vd::kPartyBytes + 8 * std::size_t{data[1]};
+        first_key = 2;
+    }
     std::vector<int> keys;
-    for (std::size_t i = 1; i < size; ++i) {
+    for (std::size_t i = first_key; i < size; ++i) {
         // Names typed stay inside the scratch directory.
         if (data[i] == '/') return -1;
         keys.push_back(fuzz::key_from_byte(data[i]));
@@ -136,7 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::clear_scratch();
     fuzz::reset_program_state();
-    fuzz::write_file(save_name, fuzz::sample_file(save_name));
+    Bytes save = fuzz::sample_file(save_name);
+    if (cut_length != 0 && cut_length < save.size()) {
+        save.erase(save.begin(), save.end() - static_cast<std::ptrdiff_t>(cut_length));
+    }
+    fuzz::write_file(save_name, save);
+    const Bytes character(save.end() - static_cast<std::ptrdiff_t>(vd::kRecordSize), save.end());
+    fuzz::write_file("CHAR.CHR", character);
+    fuzz::write_file("SHORT.CHR", Bytes(character.begin(), character.begin() + 100));
     if ((setup & 2) == 0) fuzz::write_file("SCENARIO.DBS", fuzz::sample_file("SCENARIO.DBS"));
     const fuzz::Snapshot before = fuzz::snapshot();
 
