@@ -11,11 +11,11 @@
 // finished changed exactly what the switches select, in exactly the slots
 // that hold characters. Each bulk edit is also checked on its own against a
 // record taken from the input.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,9 @@ using fuzz::Bytes;
 constexpr const char* kSaveName = "SAVE.DBS";
 constexpr std::size_t kMaxArguments = 12;
 
-int no_editor(const std::string& /*initial_name*/) { return 0; }
+int no_editor(const std::string& /*initial_name*/) {
+    return 0;
+}
 
 // Arguments stay inside the scratch directory: a '/' only as a switch mark.
 // An argument of the command line holds no NUL.
@@ -62,7 +64,8 @@ void check_bulk_edits(const Bytes& source) {
 }
 
 void check_run(const fuzz::Snapshot& before, const std::vector<std::string>& words,
-               const std::string& output, const std::array<std::int16_t, vd::kSlotCount>& slot_empty) {
+               const std::string& output,
+               const std::array<std::int16_t, vd::kSlotCount>& slot_empty) {
     const fuzz::Snapshot after = fuzz::snapshot();
     const std::string target =
         fuzz::fs::path(platform::find_dos_name(words[0])).filename().string();
@@ -79,7 +82,8 @@ void check_run(const fuzz::Snapshot& before, const std::vector<std::string>& wor
     for (const auto& [name, bytes] : after) {
         if (before.count(name)) continue;
         if (target_exists && name == platform::find_dos_name(target + ".BAK")) {
-            if (bytes != before.at(target)) fuzz::fail("the backup %s differs from the save file", name.c_str());
+            if (bytes != before.at(target))
+                fuzz::fail("the backup %s differs from the save file", name.c_str());
             continue;
         }
         fuzz::fail("batch mode made the file %s", name.c_str());
@@ -89,7 +93,8 @@ void check_run(const fuzz::Snapshot& before, const std::vector<std::string>& wor
         const Bytes& now = after.at(name);
         if (name != target || !edits_expected) {
             if (now != bytes) {
-                fuzz::expect_same_outside(bytes, now, {}, name + " (which batch mode must not change)");
+                fuzz::expect_same_outside(bytes, now, {},
+                                          name + " (which batch mode must not change)");
             }
             continue;
         }
@@ -106,8 +111,8 @@ void check_run(const fuzz::Snapshot& before, const std::vector<std::string>& wor
         if (now != expected) {
             const std::size_t party = expected.size() - vd::kPartyBytes;
             fuzz::expect_same_outside(bytes, now, {{party, bytes.size()}}, name);
-            fuzz::expect_same_outside(expected, now, {}, name + " against the switches " +
-                                                             model::describe(flags));
+            fuzz::expect_same_outside(expected, now, {},
+                                      name + " against the switches " + model::describe(flags));
         }
     }
 }
@@ -135,8 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
-    const fuzz::Outcome outcome = fuzz::run_guarded(
-        [&] { return vd::program_start(static_cast<int>(arguments.size()), argv.data(), no_editor); });
+    const fuzz::Outcome outcome = fuzz::run_guarded([&] {
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), no_editor);
+    });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
     const auto slot_empty = vd::save_file.slot_empty;

@@ -115,7 +115,8 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
         if (name.ends_with("/")) fuzz::fail("the editor made the directory %s", name.c_str());
         const std::string base = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
         if (upper(name.substr(base.size())) == ".BAK" && before.count(base)) {
-            if (bytes != before.at(base)) fuzz::fail("the backup %s is not %s as it was", name.c_str(), base.c_str());
+            if (bytes != before.at(base))
+                fuzz::fail("the backup %s is not %s as it was", name.c_str(), base.c_str());
             continue;
         }
         if (bytes.size() == vd::kRecordSize && typed(lines, name, false)) continue;
@@ -171,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();
     const int party_count = vd::save_file.party_count;
-    fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended",
-               outcome.status, platform::screen_dump());
+    fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
+               platform::screen_dump());
     fuzz::reset_program_state();
 
     check_files(before, opened, party_count, keys);

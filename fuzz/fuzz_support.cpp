@@ -24,11 +24,11 @@ namespace {
 
 // The extended keys the screens know, and a few they do not.
 constexpr int kExtendedKeys[32] = {
-    key::kF1,   key::kF2,   key::kF3,   key::kF4,    key::kF5,   key::kF6,  key::kF7,
-    key::kF8,   key::kF9,   key::kF10,  key::kHome,  key::kUp,   key::kPgUp, key::kLeft,
-    key::kRight, key::kEnd, key::kDown, key::kPgDn,  key::kIns,  key::kDel,  key::kUp,
-    key::kDown, key::kLeft, key::kRight, key::kEnter, key::kEsc, 256 + 15,  256 + 133,
-    256 + 134,  256 + 71,   256 + 255,  256};
+    key::kF1,    key::kF2,   key::kF3,    key::kF4,    key::kF5,  key::kF6,   key::kF7,
+    key::kF8,    key::kF9,   key::kF10,   key::kHome,  key::kUp,  key::kPgUp, key::kLeft,
+    key::kRight, key::kEnd,  key::kDown,  key::kPgDn,  key::kIns, key::kDel,  key::kUp,
+    key::kDown,  key::kLeft, key::kRight, key::kEnter, key::kEsc, 256 + 15,   256 + 133,
+    256 + 134,   256 + 71,   256 + 255,   256};
 
 int capture_fd = -1;
 
@@ -121,8 +121,8 @@ Bytes sample_file(const char* name) {
 }
 
 void feed_stdin(std::string_view bytes) {
-    const fs::path path = fs::temp_directory_path() / ("veldrin-fuzz-stdin-" +
-                                                        std::to_string(::getpid()));
+    const fs::path path =
+        fs::temp_directory_path() / ("veldrin-fuzz-stdin-" + std::to_string(::getpid()));
     write_file(path, bytes);
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) fail("cannot feed standard input");

@@ -102,4 +102,3 @@ void expect_same_outside(const Bytes& before, const Bytes& after, const std::vec
                          const std::string& what);
 
 }  // namespace fuzz
-

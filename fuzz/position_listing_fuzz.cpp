@@ -73,9 +73,11 @@ std::int16_t word_at(const Bytes& file, std::size_t at) {
 std::string expected_line(const vd::ListedParty& party, const fuzz::Snapshot& files) {
     const std::string name = fuzz::fs::path(party.path).filename().string();
     const auto found = files.find(name);
-    if (found == files.end()) fuzz::fail("the listing names %s, which is no file here", name.c_str());
+    if (found == files.end())
+        fuzz::fail("the listing names %s, which is no file here", name.c_str());
     const Bytes& file = found->second;
-    const std::size_t distance = vd::kRecordSize * static_cast<std::size_t>(party.party_count) + 1784;
+    const std::size_t distance =
+        vd::kRecordSize * static_cast<std::size_t>(party.party_count) + 1784;
     if (distance > file.size()) {
         fuzz::fail("%s was listed though its position record would lie before its start",
                    name.c_str());
@@ -152,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool said_why = output.ends_with("Filespec not found\n") ||
                               output.find("File open Error for ") != std::string::npos ||
                               (outcome.status == 1 && output.ends_with("\n"));
-        if (!said_why) fuzz::fail("the listing ended (status %d) without saying why", outcome.status);
+        if (!said_why)
+            fuzz::fail("the listing ended (status %d) without saying why", outcome.status);
     }
     return 0;
 }

@@ -27,7 +27,9 @@ inline void fill(Record& r, std::size_t at, std::size_t count, std::uint8_t v) {
     for (std::size_t i = 0; i < count; ++i) r[at + i] = v;
 }
 
-inline void all_spells(Record& r) { fill(r, 542, 12, 255); }
+inline void all_spells(Record& r) {
+    fill(r, 542, 12, 255);
+}
 inline void full_spell_points(Record& r) {
     for (std::size_t at = 40; at < 64; at += 2) set16(r, at, 512);
 }
@@ -39,9 +41,15 @@ inline void heal(Record& r) {
     copy16(r, 24, 26);
     copy16(r, 28, 30);
 }
-inline void cure(Record& r) { fill(r, 359, 9, 0); }
-inline void attributes_18(Record& r) { fill(r, 368, 8, 18); }
-inline void skills_100(Record& r) { fill(r, 376, 34, 100); }
+inline void cure(Record& r) {
+    fill(r, 359, 9, 0);
+}
+inline void attributes_18(Record& r) {
+    fill(r, 368, 8, 18);
+}
+inline void skills_100(Record& r) {
+    fill(r, 376, 34, 100);
+}
 inline void resist(Record& r) {
     fill(r, 411, 13, 128);
     fill(r, 425, 13, 128);
@@ -104,12 +112,23 @@ inline Flags parse_switches(const std::vector<std::string>& words) {
                     f.attrib = true;
                 }
                 break;
-            case 'C': f.cure = true; break;
-            case 'H': f.heal = true; break;
-            case 'I': f.identify = true; break;
-            case 'S': (at(2) == 'K' ? f.skill : f.spells) = true; break;
-            case 'R': (at(3) == 'C' ? f.recharge : f.resist) = true; break;
-            default: break;
+            case 'C':
+                f.cure = true;
+                break;
+            case 'H':
+                f.heal = true;
+                break;
+            case 'I':
+                f.identify = true;
+                break;
+            case 'S':
+                (at(2) == 'K' ? f.skill : f.spells) = true;
+                break;
+            case 'R':
+                (at(3) == 'C' ? f.recharge : f.resist) = true;
+                break;
+            default:
+                break;
         }
     }
     return f;

@@ -31,18 +31,50 @@ constexpr std::size_t kRecord = 72;
 constexpr int kItems = 571;
 
 const char* const kContents[] = {
-    "Quellmarch Item Lists", "", "", "Table of Contents", "",
-    "A. Complete Item List", "B. Cursed Items", "C. Regeneration Items",
-    "D. Short Range Weapons", "E. Extended Range Weapons", "F. Thrown Weapons",
-    "G. Long Range Weapons", "H. Weapons (AMMO)", "I. Accessories", "J. Head Armor",
-    "K. Upper Armor", "L. Lower Armor", "M. Gauntlets", "N. Footwear", "O. Shields",
-    "P. Potions", "Q. Scrolls", "R. Misc Items", "S. Food, Keys, Special Ammo", "T. Powders",
+    "Quellmarch Item Lists",
+    "",
+    "",
+    "Table of Contents",
+    "",
+    "A. Complete Item List",
+    "B. Cursed Items",
+    "C. Regeneration Items",
+    "D. Short Range Weapons",
+    "E. Extended Range Weapons",
+    "F. Thrown Weapons",
+    "G. Long Range Weapons",
+    "H. Weapons (AMMO)",
+    "I. Accessories",
+    "J. Head Armor",
+    "K. Upper Armor",
+    "L. Lower Armor",
+    "M. Gauntlets",
+    "N. Footwear",
+    "O. Shields",
+    "P. Potions",
+    "Q. Scrolls",
+    "R. Misc Items",
+    "S. Food, Keys, Special Ammo",
+    "T. Powders",
     "U. Spell Reference",
 };
 const char* const kCategories[17] = {
-    "Short Range Weapons", "Extended Range Weapons", "Thrown Weapons", "Long Range Weapons",
-    "Weapons (AMMO)", "Accessories", "Head Armor", "Upper Armor", "Lower Armor", "Gauntlets",
-    "Footwear", "Shields", "Potions", "Scrolls", "Misc Items", "Food, Keys, Special Ammo",
+    "Short Range Weapons",
+    "Extended Range Weapons",
+    "Thrown Weapons",
+    "Long Range Weapons",
+    "Weapons (AMMO)",
+    "Accessories",
+    "Head Armor",
+    "Upper Armor",
+    "Lower Armor",
+    "Gauntlets",
+    "Footwear",
+    "Shields",
+    "Potions",
+    "Scrolls",
+    "Misc Items",
+    "Food, Keys, Special Ammo",
     "Powders",
 };
 
@@ -52,8 +84,8 @@ std::string format(const char* fmt, auto... values) {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-const std::string kHeader = format("%-5s%-22s%-6s%-6s%-4s%-4s%s\n", "Item#", "Item Name",
-                                   "Dmg/AC", " Pls", "Reg", "Crs", "Spec.Abil or Spell#(Lvl)");
+const std::string kHeader = format("%-5s%-22s%-6s%-6s%-4s%-4s%s\n", "Item#", "Item Name", "Dmg/AC",
+                                   " Pls", "Reg", "Crs", "Spec.Abil or Spell#(Lvl)");
 
 std::string item_line(long n, const std::uint8_t* r) {
     std::string name;
@@ -102,7 +134,9 @@ std::string expected_report(const Bytes* db) {
                "is located\n";
     }
     const std::size_t whole =
-        db->size() < kAreaStart ? 0 : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
+        db->size() < kAreaStart
+            ? 0
+            : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
     const auto record = [&](int n) { return db->data() + kAreaStart + kRecord * n; };
     std::string out;
     for (const char* line : kContents) out += std::string(line) + "\n";
@@ -118,7 +152,8 @@ std::string expected_report(const Bytes* db) {
         return true;
     };
     if (!selected("\n\n----- A. Complete Item List -----\n", [](auto) { return true; })) return out;
-    if (!selected("\n\n----- B. CURSED ITEMS -----\n", [](auto r) { return r[61] != 0; })) return out;
+    if (!selected("\n\n----- B. CURSED ITEMS -----\n", [](auto r) { return r[61] != 0; }))
+        return out;
     if (!selected("\n\n----- C. Regeneration ITEMS -----\n", [](auto r) { return r[60] != 0; })) {
         return out;
     }
@@ -130,7 +165,8 @@ std::string expected_report(const Bytes* db) {
         out += "\n";
     }
     out += "\n----- U. SPELL REFERENCE -----\n";
-    for (long i = 0; i < vd::kSpellNameCount; ++i) out += format("%3ld) %s\n", i, vd::spell_names[i]);
+    for (long i = 0; i < vd::kSpellNameCount; ++i)
+        out += format("%3ld) %s\n", i, vd::spell_names[i]);
     return out;
 }
 
@@ -153,7 +189,8 @@ void check_single_reads(const Bytes& db) {
             fuzz::fail("read_item_record(%d) on %zu bytes said %s", n, db.size(),
                        whole ? "failed" : "read");
         }
-        if (whole && !std::equal(record.begin(), record.end(), db.begin() + kAreaStart + kRecord * n)) {
+        if (whole &&
+            !std::equal(record.begin(), record.end(), db.begin() + kAreaStart + kRecord * n)) {
             fuzz::fail("read_item_record(%d) gave other bytes than the file holds there", n);
         }
     }
@@ -211,10 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t at = first_difference(report, expected);
         const std::size_t line_start = expected.rfind('\n', at == 0 ? 0 : at - 1);
         const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
-        fuzz::fail("the report differs at byte %zu of %zu (expected %zu bytes):\n  got:      %.100s\n"
-                   "  expected: %.100s",
-                   at, report.size(), expected.size(), report.substr(from, 100).c_str(),
-                   expected.substr(from, 100).c_str());
+        fuzz::fail(
+            "the report differs at byte %zu of %zu (expected %zu bytes):\n  got:      %.100s\n"
+            "  expected: %.100s",
+            at, report.size(), expected.size(), report.substr(from, 100).c_str(),
+            expected.substr(from, 100).c_str());
     }
     if (used) check_single_reads(*used);
     return 0;
