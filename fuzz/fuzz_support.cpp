@@ -193,6 +193,8 @@ std::vector<std::string> split_words(const std::string& line) {
 }
 
 int key_from_byte(std::uint8_t byte) {
+    // The terminal delivers a NUL byte as Ctrl-@ (0 and 3 on the PC).
+    if (byte == 0) return key::kExtended + 3;
     if (byte >= 0x80 && byte < 0xA0) return kExtendedKeys[byte - 0x80];
     return byte;
 }

@@ -59,9 +59,10 @@ struct Parts {
 Parts split_input(const std::uint8_t* data, std::size_t size);
 std::vector<std::string> split_words(const std::string& line);
 
-// One input byte as a key of the program's convention: ASCII as it is, the
-// bytes 0x80 to 0x9F as the extended keys the screens use, the others as the
-// code page 437 glyphs they are.
+// One input byte as a key of the program's convention, as the terminal
+// delivers keys: ASCII as it is (NUL as Ctrl-@), the bytes 0x80 to 0x9F as
+// the extended keys the screens use, the others as the code page 437 glyphs
+// they are.
 int key_from_byte(std::uint8_t byte);
 
 // How a run of the program under test ended.
