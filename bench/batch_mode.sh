@@ -27,9 +27,10 @@ elapsed() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
 report() {  # label, program ns, floor ns, repetitions
-  printf '%-34s %9.2f ms   cat %7.2f ms   ratio %s\n' "$1" \
-    "$(awk -v t="$2" -v n="$4" 'BEGIN { print t / n / 1e6 }')" \
-    "$(awk -v t="$3" -v n="$4" 'BEGIN { print t / n / 1e6 }')" "$(ratio "$2" "$3")"
+  local ms floor
+  ms=$(awk -v t="$2" -v n="$4" 'BEGIN { printf "%.2f", t / n / 1e6 }')
+  floor=$(awk -v t="$3" -v n="$4" 'BEGIN { printf "%.2f", t / n / 1e6 }')
+  printf 'BENCH\t%s\t%s ms\tcat %s ms\t%s\n' "$1" "$ms" "$floor" "$(ratio "$2" "$3")"
 }
 
 runs=200

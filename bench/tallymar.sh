@@ -33,4 +33,5 @@ t_cat=$(time_runs cat report.txt)
 echo "report: $(wc -c < report.txt) bytes, $(wc -l < report.txt) lines, $runs runs each"
 echo "tallymar: ${t_report} us a run"
 echo "cat:      ${t_cat} us a run"
-awk -v a="$t_report" -v b="$t_cat" 'BEGIN { printf "ratio:    %.2fx (aim: 3x or better)\n", a / b }'
+awk -v a="$t_report" -v b="$t_cat" \
+  'BEGIN { printf "BENCH\ttallymar on the sample, per run\t%d us\tcat of its output %d us\t%.2f\t3\n", a, b, a / b }'

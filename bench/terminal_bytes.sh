@@ -25,8 +25,10 @@ for scenario in field_highlight list_line; do
   full=$(figure "$out" full_repaint bytes)
   move=$(figure "$out" highlight_move per_step)
   percent=$(awk -v m="$move" -v f="$full" 'BEGIN { printf "%.1f", 100 * m / f }')
-  printf '%-16s full repaint %6s bytes   highlight move %6s bytes   (%s %%)\n' \
-    "$scenario" "$full" "$move" "$percent"
+  aim=""
+  [ "$scenario" = field_highlight ] && aim=0.05
+  printf 'BENCH\t%s: highlight move\t%s bytes\tfull repaint %s bytes\t%s\t%s\n' "$scenario" \
+    "$move" "$full" "$(awk -v m="$move" -v f="$full" 'BEGIN { printf "%.3f", m / f }')" "$aim"
   if [ "$scenario" = field_highlight ] && ! awk -v p="$percent" 'BEGIN { exit !(p < 5) }'; then
     echo "FAIL: a highlight move costs $percent % of a full repaint (limit 5 %)" >&2
     status=1
@@ -42,8 +44,9 @@ for spec in list_move:highlight_move list_scroll:scroll_move list_pgdn:page_down
   out=$("$bench" "$scenario" --steps "$steps")
   full=$(figure "$out" full_repaint bytes)
   list_step[$phase]=$(figure "$out" "$phase" per_step)
-  printf '%-16s full repaint %6s bytes   %-14s %6s bytes a step\n' \
-    "$scenario" "$full" "$phase" "${list_step[$phase]}"
+  printf 'BENCH\t%s: %s\t%s bytes\tfull repaint %s bytes\t%s\n' "$scenario" "$phase" \
+    "${list_step[$phase]}" "$full" \
+    "$(awk -v m="${list_step[$phase]}" -v f="$full" 'BEGIN { printf "%.3f", m / f }')"
 done
 if ! awk -v s="${list_step[scroll_move]}" -v p="${list_step[page_down]}" 'BEGIN { exit !(2 * s < p) }'; then
   echo "FAIL: a scroll by one line costs ${list_step[scroll_move]} bytes, half a page or more" >&2
@@ -56,7 +59,8 @@ fi
 out=$("$bench" statistics_move --steps "$steps")
 full=$(figure "$out" full_repaint bytes)
 move=$(figure "$out" highlight_move per_step)
-printf '%-16s full repaint %6s bytes   highlight move %6s bytes\n' statistics_move "$full" "$move"
+printf 'BENCH\tstatistics_move: highlight move\t%s bytes\tfull repaint %s bytes\t%s\n' "$move" \
+  "$full" "$(awk -v m="$move" -v f="$full" 'BEGIN { printf "%.3f", m / f }')"
 if ! awk -v m="$move" 'BEGIN { exit !(m < 200) }'; then
   echo "FAIL: a highlight move on the statistics screen costs $move bytes (limit 200)" >&2
   status=1
@@ -69,8 +73,8 @@ if command -v valgrind >/dev/null; then
   valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$dir/cg.%p" \
     "$bench" field_highlight --steps "$calls" >/dev/null 2>"$dir/valgrind.log"
   total=$(grep -h '^summary:\|^totals:' "$dir"/cg.* | awk '{ if ($2 > max) max = $2 } END { print max + 0 }')
-  printf 'instructions per highlight move, key to presented frame: %d (callgrind, %d moves)\n' \
-    $((total / calls)) "$calls"
+  printf 'BENCH\thighlight move, key to presented frame (callgrind, %d moves)\t%d instructions\t-\t-\n' \
+    "$calls" $((total / calls))
 else
   echo "valgrind not installed: no instruction count"
 fi
