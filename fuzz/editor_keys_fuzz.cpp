@@ -15,6 +15,7 @@
 // of 584 bytes whose names were typed; no exception but the ordinary ends
 // left the program.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <memory>
@@ -90,7 +91,69 @@ bool typed(const std::set<std::string>& lines, const std::string& name, bool ign
                        [&](const std::string& l) { return upper(l) == upper(name); });
 }
 
+// The bytes of a record that no screen edits: the name and the reserved
+// areas. A record only travels whole: to a character file, and back from any
+// file of at least 584 bytes, whose first 584 bytes are then the record.
+Bytes untouched_bytes(const std::uint8_t* record) {
+    static constexpr fuzz::Range kUntouched[] = {{0, 12},    {32, 40},   {304, 359}, {410, 411},
+                                                 {424, 425}, {438, 542}, {554, 566}, {571, 584}};
+    Bytes bytes;
+    for (const fuzz::Range& r : kUntouched)
+        bytes.insert(bytes.end(), record + r.begin, record + r.end);
+    return bytes;
+}
+
+// Each slot of each file, with its number, and (as slot -1) a file's start.
+template <typename F>
+void for_each_record(const Bytes& file, F each) {
+    if (file.size() >= vd::kRecordSize) each(file.data(), -1);
+    if (file.size() < vd::kPartyBytes) return;
+    for (int slot = 0; slot < vd::kSlotCount; ++slot) {
+        each(file.data() + file.size() - vd::slot_distance_from_end(slot), slot);
+    }
+}
+
+// Every record's untouched bytes come from a record or a file start that was
+// there at the start; that holds while the starts of the files stay outside
+// what a run may change, that is unless the save file was cut short. A slot
+// that holds no character is never written.
+void check_records(const fuzz::Snapshot& before, const fuzz::Snapshot& after,
+                   const std::string& opened, int party_count,
+                   const std::array<std::int16_t, vd::kSlotCount>& slot_empty, bool cut) {
+    std::set<Bytes> sources;
+    for (const auto& file : before) {
+        for_each_record(file.second,
+                        [&](const std::uint8_t* r, int) { sources.insert(untouched_bytes(r)); });
+    }
+    for (const auto& file : after) {
+        const std::string& name = file.first;
+        for_each_record(file.second, [&](const std::uint8_t* r, int slot) {
+            if (slot < 0 && file.second.size() != vd::kRecordSize) return;
+            if (!cut && !sources.count(untouched_bytes(r))) {
+                fuzz::fail(
+                    "a record in %s (slot %d) has name or reserved bytes of no record that "
+                    "was there",
+                    name.c_str(), slot + 1);
+            }
+            if (name != opened || slot < 0 || slot_empty[slot] == 0 || !before.count(name)) return;
+            const Bytes& old_file = before.at(name);
+            const std::size_t start = old_file.size() - vd::slot_distance_from_end(slot);
+            const std::size_t position =
+                old_file.size() - vd::position_distance_from_end(party_count);
+            for (std::size_t i = 0; i < vd::kRecordSize; ++i) {
+                const bool in_position =
+                    start + i >= position && start + i < position + vd::kPositionRecordSize;
+                if (!in_position && r[i] != old_file[start + i]) {
+                    fuzz::fail("slot %d of %s holds no character, yet its byte %zu was written",
+                               slot + 1, name.c_str(), i);
+                }
+            }
+        });
+    }
+}
+
 void check_files(const fuzz::Snapshot& before, const std::string& opened, int party_count,
+                 const std::array<std::int16_t, vd::kSlotCount>& slot_empty, bool cut,
                  const std::vector<int>& keys) {
     const fuzz::Snapshot after = fuzz::snapshot();
     const std::set<std::string> lines = typed_lines(keys);
@@ -123,6 +186,7 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
         fuzz::fail("the editor made the file %s (%zu bytes), which no typed name asked for",
                    name.c_str(), bytes.size());
     }
+    check_records(before, after, opened, party_count, slot_empty, cut);
 }
 
 }  // namespace
@@ -172,10 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();
     const int party_count = vd::save_file.party_count;
+    const auto slot_empty = vd::save_file.slot_empty;
     fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
                platform::screen_dump());
     fuzz::reset_program_state();
 
-    check_files(before, opened, party_count, keys);
+    check_files(before, opened, party_count, slot_empty, cut_length != 0, keys);
     return 0;
 }
