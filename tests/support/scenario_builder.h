@@ -16,6 +16,7 @@
 
 #include "common/bytes.h"
 #include "common/scenario_item.h"
+#include "tests/support/temp_files.h"
 
 namespace vd::testing {
 
@@ -84,26 +85,7 @@ class ScenarioBuilder {
 
 // A fresh temporary directory standing in for the game's directory; removed
 // with everything in it when the object goes.
-class GameDirectory {
-  public:
-    GameDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vdgame.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary directory");
-        path_ = pattern;
-    }
-    GameDirectory(const GameDirectory&) = delete;
-    GameDirectory& operator=(const GameDirectory&) = delete;
-    ~GameDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+// A temporary game directory.
+using GameDirectory = TempDir;
 
 }  // namespace vd::testing

@@ -2,11 +2,8 @@
 // keys sent as a user types them, the pane read back, the files compared
 // byte by byte afterwards.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,30 +11,24 @@
 
 #include "editor/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using vd::testing::Bytes;
 
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes read_file(const fs::path& path) { return vd::testing::read_bytes(path); }
 
 class EditorSessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vd-editor-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         for (const char* name : {"SAVEGAME.DBS", "SCENARIO.DBS"}) {
             fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, dir / name);
         }
         original = read_file(dir / "SAVEGAME.DBS");
         ASSERT_GE(original.size(), vd::kPartyBytes);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // Starts the editor and opens the sample save at the prompt.
     // The shell reports the exit status and the terminal modes after the
@@ -58,7 +49,8 @@ class EditorSessionTest : public ::testing::Test {
         return original.size() - vd::slot_distance_from_end(slot);
     }
 
-    fs::path dir;
+    vd::testing::TempDir temp{"vd-editor-e2e"};
+    const fs::path& dir = temp.path();
     Bytes original;
 };
 

@@ -2,12 +2,9 @@
 // character's inventory, an item chosen from the item list by letter and page,
 // then the save file compared byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,33 +12,14 @@
 #include "editor/character_record.h"
 #include "editor/item_catalogue.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vd_inventory.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using vd::testing::Bytes;
+using vd::testing::read_bytes;
+using vd::testing::TempDir;
 
 #define WAIT_FOR(session, text)                                                     \
     ASSERT_TRUE((session).wait_for_text(text)) << "waiting for: " << (text) << "\n" \
@@ -56,7 +34,7 @@ int letter_target(char letter) {
 }
 
 TEST(InventoryWalk, ItemFromTheListGoesIntoTheEntryRefilledFromTheScenario) {
-    TempDir dir;
+    TempDir dir("vd_inventory");
     for (const char* name : {"SAVEGAME.DBS", "SCENARIO.DBS"}) {
         fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, dir.path() / name);
     }

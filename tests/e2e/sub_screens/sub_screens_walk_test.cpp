@@ -2,44 +2,22 @@
 // walk from the main screen through each of them and back, then the save file
 // compared byte for byte with what was typed.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "editor/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vd_subscreens.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using vd::testing::Bytes;
+using vd::testing::read_bytes;
+using vd::testing::TempDir;
 
 // Waits for a text; on a timeout the test stops with the screen in the message.
 #define WAIT_FOR(session, text)                                                     \
@@ -47,7 +25,7 @@ class TempDir {
                                                << (session).capture()
 
 TEST(SubScreensWalk, EverySubScreenEditsTheRecordAsTyped) {
-    TempDir dir;
+    TempDir dir("vd_subscreens");
     for (const char* name : {"SAVEGAME.DBS", "SCENARIO.DBS"}) {
         fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, dir.path() / name);
     }
