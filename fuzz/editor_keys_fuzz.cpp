@@ -18,7 +18,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,21 +29,12 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/console.h"
 #include "platform/keys.h"
-#include "platform/video_memory.h"
 
 namespace {
 
 using fuzz::Bytes;
 constexpr std::size_t kMaxKeys = 4096;
 constexpr std::size_t kFileNameLength = 59;
-
-// Keys from the script; when they run out, the program is told a key is
-// waiting and the read that follows ends the run, so that no wait loop spins.
-class FuzzDisplay : public platform::HeadlessDisplay {
-  public:
-    explicit FuzzDisplay(std::vector<int> keys) : HeadlessDisplay(std::move(keys)) {}
-    bool key_ready() override { return true; }
-};
 
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -222,9 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((setup & 2) == 0) fuzz::write_file("SCENARIO.DBS", fuzz::sample_file("SCENARIO.DBS"));
     const fuzz::Snapshot before = fuzz::snapshot();
 
-    platform::video().clear();
-    con::reset();
-    con::attach_display(std::make_unique<FuzzDisplay>(keys));
+    fuzz::attach_keys(keys);
     std::vector<std::string> arguments = {"veldrin"};
     if ((setup & 4) == 0) arguments.push_back(save_name);
     std::vector<char*> argv;

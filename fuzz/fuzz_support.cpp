@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
 #include "editor/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/video_memory.h"
 
 #ifndef VELDRIN_FUZZ_SAMPLE_DIR
 #error "VELDRIN_FUZZ_SAMPLE_DIR must name the sample game folder"
@@ -31,6 +33,12 @@ constexpr int kExtendedKeys[32] = {
     256 + 134,   256 + 71,   256 + 255,   256};
 
 int capture_fd = -1;
+
+class FuzzDisplay : public platform::HeadlessDisplay {
+  public:
+    explicit FuzzDisplay(std::vector<int> keys) : HeadlessDisplay(std::move(keys)) {}
+    bool key_ready() override { return true; }
+};
 
 }  // namespace
 
@@ -197,6 +205,12 @@ int key_from_byte(std::uint8_t byte) {
     if (byte == 0) return key::kExtended + 3;
     if (byte >= 0x80 && byte < 0xA0) return kExtendedKeys[byte - 0x80];
     return byte;
+}
+
+void attach_keys(std::vector<int> keys) {
+    platform::video().clear();
+    con::reset();
+    con::attach_display(std::make_unique<FuzzDisplay>(std::move(keys)));
 }
 
 void reset_program_state() {

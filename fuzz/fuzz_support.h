@@ -65,6 +65,11 @@ std::vector<std::string> split_words(const std::string& line);
 // they are.
 int key_from_byte(std::uint8_t byte);
 
+// A fresh screen-mode console whose keys are `keys`. When they run out the
+// program is told a key is waiting, and the read that follows ends the run
+// (ScriptExhausted), so that no loop waiting for a key spins for ever.
+void attach_keys(std::vector<int> keys);
+
 // How a run of the program under test ended.
 enum class End { kReturned, kProgramExit, kKeysExhausted };
 struct Outcome {
