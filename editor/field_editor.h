@@ -30,6 +30,12 @@ int edit_value(const FieldDescriptor& d, std::uint8_t* value);
 int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value);
 void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value);
 
+// The field-screen pattern's wrap after every key: an index past the last of
+// `count` fields becomes 0, one below 0 the last.
+constexpr int wrap_field_index(int index, int count) {
+    return index >= count ? 0 : index < 0 ? count - 1 : index;
+}
+
 // The field-screen pattern's help page: whole-screen window cleared in the
 // current colours, each line followed by CR LF, the continue line, one key.
 void show_help_page(std::initializer_list<const char*> lines);

@@ -117,12 +117,6 @@ void draw_identity_screen() {
     for (int i = 0; i < kIdentityFields; ++i) draw_identity_field(i);
 }
 
-int wrap_index(int index) {
-    if (index >= kIdentityFields) return 0;
-    if (index < 0) return kIdentityFields - 1;
-    return index;
-}
-
 }  // namespace
 
 void identity_screen() {
@@ -166,7 +160,7 @@ void identity_screen() {
                 con::cursor_shape(platform::CursorShape::hidden);
                 break;
         }
-        current = wrap_index(current);
+        current = wrap_field_index(current, kIdentityFields);
     }
 }
 

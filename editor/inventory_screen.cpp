@@ -275,8 +275,7 @@ void inventory_screen() {
                 draw_inventory_screen();
                 break;
         }
-        if (current >= kEntryCount) current = 0;
-        if (current < 0) current = kEntryCount - 1;
+        current = wrap_field_index(current, kEntryCount);
     }
     con::cursor_shape(platform::CursorShape::normal);
     con::set_window(1, 1, 80, 25);

@@ -73,12 +73,6 @@ void draw_known_places() {
     }
 }
 
-int wrap_index(int index) {
-    if (index >= kPositionFields) return 0;
-    if (index < 0) return kPositionFields - 1;
-    return index;
-}
-
 }  // namespace
 
 void build_position_fields() {
@@ -153,7 +147,7 @@ void position_screen() {
                 con::cursor_shape(platform::CursorShape::hidden);
                 break;
         }
-        current = wrap_index(current);
+        current = wrap_field_index(current, kPositionFields);
     }
 }
 

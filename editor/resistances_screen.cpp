@@ -71,12 +71,6 @@ void draw_resistances_screen() {
     for (int i = 0; i < kResistanceFields; ++i) draw_resistance(i);
 }
 
-int wrap_index(int index) {
-    if (index >= kResistanceFields) return 0;
-    if (index < 0) return kResistanceFields - 1;
-    return index;
-}
-
 }  // namespace
 
 void resistances_screen() {
@@ -130,7 +124,7 @@ void resistances_screen() {
                 con::cursor_shape(platform::CursorShape::hidden);
                 break;
         }
-        current = wrap_index(current);
+        current = wrap_field_index(current, kResistanceFields);
     }
 }
 

@@ -77,12 +77,6 @@ void draw_spell_book() {
     for (int i = 0; i < kBookSpells; ++i) draw_spell(i);
 }
 
-int wrap_index(int index) {
-    if (index >= kBookSpells) return 0;
-    if (index < 0) return kBookSpells - 1;
-    return index;
-}
-
 void run_spell_book() {
     draw_spell_book();
     con::cursor_shape(platform::CursorShape::hidden);
@@ -131,7 +125,7 @@ void run_spell_book() {
                 con::cursor_shape(platform::CursorShape::hidden);
                 break;
         }
-        current = wrap_index(current);
+        current = wrap_field_index(current, kBookSpells);
     }
 }
 

@@ -280,8 +280,7 @@ int statistics_screen() {
                 edit_current(current, false);
                 break;
         }
-        if (current >= kStatisticsFieldCount) current = 0;
-        if (current < 0) current = kStatisticsFieldCount - 1;
+        current = wrap_field_index(current, kStatisticsFieldCount);
     }
 }
 
