@@ -1,6 +1,8 @@
 #include "platform/program_exit.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "platform/console.h"
@@ -25,7 +27,12 @@ int run_program(const std::function<int()>& body) {
     }
     // The terminal comes back before anything is written to standard error.
     con::detach_display();
-    std::fflush(stdout);
+    // A report or listing that did not reach its reader is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        message += std::string(program_invocation_short_name) +
+                   ": cannot write standard output: " + std::strerror(errno) + "\n";
+        if (status == 0) status = 1;
+    }
     if (!message.empty()) {
         std::fputs(message.c_str(), stderr);
         std::fflush(stderr);

@@ -18,7 +18,9 @@ struct ProgramExit {
 [[noreturn]] void end_program(int status, std::string stderr_text = {});
 
 // Runs `body` as the whole program: returns its result, or the status of an
-// end_program() call. Restores the terminal on every way out and flushes stdout.
+// end_program() call. Restores the terminal on every way out and flushes stdout;
+// output that could not be written is said on standard error and turns a
+// status of 0 into 1.
 int run_program(const std::function<int()>& body);
 
 }  // namespace platform
