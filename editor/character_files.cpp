@@ -11,6 +11,7 @@
 
 #include "editor/character_record.h"
 #include "editor/console_line_input.h"
+#include "editor/editor_state.h"
 #include "editor/main_screen.h"
 #include "editor/save_backup.h"
 #include "editor/save_file.h"
@@ -51,11 +52,17 @@ bool same_file(const struct stat& a, const std::string& path) {
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The save file and its backup copy must not be replaced by one character.
-bool is_save_file_or_backup(const std::string& path) {
+// The game's own files must not be replaced by one character: the save file,
+// its backup copy and the scenario database the editor reads items from.
+bool is_game_file(const std::string& path) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) return false;
-    return same_file(target, save_file.path) || same_file(target, backup_path(save_file.path));
+    struct stat scenario {};
+    const bool is_scenario = scenario_stream &&
+                             ::fstat(::fileno(scenario_stream), &scenario) == 0 &&
+                             scenario.st_dev == target.st_dev && scenario.st_ino == target.st_ino;
+    return is_scenario || same_file(target, save_file.path) ||
+           same_file(target, backup_path(save_file.path));
 }
 
 // A failed save leaves an older file of that name intact.
@@ -111,10 +118,10 @@ void save_character_to_file() {
     const std::string name = read_file_name();
     if (name.empty()) return;
     const std::string path = platform::find_dos_name(name);
-    if (is_save_file_or_backup(path)) {
+    if (is_game_file(path)) {
         show_message(path +
-                     " is the saved game or its backup copy; a character is not saved over"
-                     " it. Nothing was saved.");
+                     " is one of the game's own files; a character is not saved over it."
+                     " Nothing was saved.");
         return;
     }
     std::string error;

@@ -401,8 +401,8 @@ TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
         const char* name;
         const char* shown;
     } cases[] = {{"nodir/x.chr", "No such file or directory"},
-                 {"GAME.DBS", "saved game"},
-                 {"game.dbs.bak", "saved game"}};
+                 {"GAME.DBS", "game's own files"},
+                 {"game.dbs.bak", "game's own files"}};
     for (const auto& c : cases) {
         reset_state();
         display = &screen_test::attach_recorder();
@@ -414,6 +414,23 @@ TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
         EXPECT_EQ(game(), original);
         EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
     }
+}
+
+TEST_F(MainScreenTest, ACharacterIsNotSavedOverTheScenarioDatabase) {
+    const Bytes database(42008, 0x5A);
+    write_file("SCENARIO.DBS", database);
+    scenario_stream = std::fopen("SCENARIO.DBS", "rb");
+    ASSERT_NE(scenario_stream, nullptr);
+    scenario_available = 1;
+    open_game();
+    keys({key::kCtrlS, "2", key::kEnter, "scenario.dbs", key::kEnter, 'x', key::kEsc});
+    EXPECT_EQ(run(), 0);
+    EXPECT_GE(find_picture("game's own files"), 0) << platform::screen_dump();
+    EXPECT_GE(find_picture("Nothing was saved"), 0);
+    EXPECT_EQ(read_file(dir / "SCENARIO.DBS"), database);
+    if (scenario_stream) std::fclose(scenario_stream);
+    scenario_stream = nullptr;
+    scenario_available = 0;
 }
 
 TEST_F(MainScreenTest, FailedSlotReadAndWriteAreReported) {
