@@ -31,12 +31,7 @@ namespace vd {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kLightGrey = 7;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
+using namespace con::colours;
 constexpr int kColumns = 80;
 
 constexpr const char* kBanner = "Quellmarch Cheat Program v1.1";

@@ -20,10 +20,8 @@ FieldDescriptor position_fields[kPositionFields];
 
 namespace {
 
-constexpr int kYellow = 14;
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kLegendColour = 3;
+using namespace con::colours;
+constexpr int kLegendColour = kCyan;
 constexpr const char* kLegend = "  ESC-Exit/Save     Enter-Change Stat    Arrows-move   F1-HELP";
 
 struct FieldLayout {

@@ -16,8 +16,7 @@ CharacterRecord current_record{};
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kBlack = 0;
+using namespace con::colours;
 
 // Whether anything was written since the file was opened: only then is a sync due.
 bool written_since_open = false;

@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,6 +116,15 @@ Snapshot snapshot() {
         }
     }
     return files;
+}
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) ++count;
+        ::closedir(dir);
+    }
+    return count;
 }
 
 Bytes sample_file(const char* name) {

@@ -40,6 +40,10 @@ Bytes read_file(const fs::path& path);
 // Every ordinary file of the scratch directory, by name.
 Snapshot snapshot();
 
+// How many file descriptors the process holds open: a run that leaves one
+// open more than it found is a leak.
+int open_descriptors();
+
 // The sample data the build made (the folder is compiled in).
 Bytes sample_file(const char* name);
 

@@ -9,7 +9,6 @@
 // left open; a listing that ran to its end printed, in order, one line per
 // listed file with the map, sub-map, X and Y that its bytes hold where its
 // party count puts the position record; a listing that stopped said why.
-#include <dirent.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,15 +54,6 @@ bool lay_down_files(std::string_view rest) {
         rest.remove_prefix(length);
     }
     return true;
-}
-
-int open_descriptors() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir)) ++count;
-        ::closedir(dir);
-    }
-    return count;
 }
 
 std::int16_t word_at(const Bytes& file, std::size_t at) {
@@ -133,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
-    const int descriptors = open_descriptors();
+    const int descriptors = fuzz::open_descriptors();
     std::vector<vd::ListedParty> listed;
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
         vd::list_positions(spec, &listed);
@@ -146,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (fuzz::snapshot() != before) fuzz::fail("the listing changed, made or removed a file");
     if (outcome.end == fuzz::End::kReturned) {
-        if (stream_left_open || open_descriptors() != descriptors) {
+        if (stream_left_open || fuzz::open_descriptors() != descriptors) {
             fuzz::fail("the listing left a file open");
         }
         check_listing(listed, before, output);

@@ -9,7 +9,6 @@
 // item records (so every line, the error message and where the report stops
 // are checked); the database is unchanged; no file descriptor is left open;
 // the editor's single-record reader gives the bytes at 896 + 72 n.
-#include <dirent.h>
 
 #include <array>
 #include <cstdint>
@@ -170,15 +169,6 @@ std::string expected_report(const Bytes* db) {
     return out;
 }
 
-int open_descriptors() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (::readdir(dir)) ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
-
 void check_single_reads(const Bytes& db) {
     std::FILE* stream = vd::open_scenario_file();
     if (!stream) fuzz::fail("the scenario database did not open for the editor's reader");
@@ -234,14 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const fuzz::Snapshot before = fuzz::snapshot();
     fuzz::begin_capture();
-    const int descriptors = open_descriptors();
+    const int descriptors = fuzz::open_descriptors();
     fuzz::run_guarded([] {
         vd::print_item_report();
         return 0;
     });
     const std::string report = fuzz::end_capture();
 
-    if (open_descriptors() != descriptors) fuzz::fail("the report left a file open");
+    if (fuzz::open_descriptors() != descriptors) fuzz::fail("the report left a file open");
     if (fuzz::snapshot() != before) fuzz::fail("the report changed a file");
     const std::string expected = expected_report(used);
     if (report != expected) {

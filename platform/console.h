@@ -30,6 +30,26 @@ void present();                // presents the displayed page now (screen mode)
 // Resets window, colours and cursor state to the start-up defaults.
 void reset();
 
+// The sixteen console colours by number; backgrounds use the first eight.
+namespace colours {
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kGreen = 2;
+inline constexpr int kCyan = 3;
+inline constexpr int kRed = 4;
+inline constexpr int kMagenta = 5;
+inline constexpr int kBrown = 6;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kDarkGrey = 8;
+inline constexpr int kLightBlue = 9;
+inline constexpr int kLightGreen = 10;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kLightMagenta = 13;
+inline constexpr int kYellow = 14;
+inline constexpr int kWhite = 15;
+}  // namespace colours
+
 // --- window and colours (1-based screen coordinates) ------------------------
 void set_window(int left, int top, int right, int bottom);  // invalid rectangles are ignored
 int window_left();
