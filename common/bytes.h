@@ -10,7 +10,9 @@ namespace vd {
 using ByteView = std::span<const std::uint8_t>;
 using ByteSpan = std::span<std::uint8_t>;
 
-inline std::uint8_t get_u8(ByteView b, std::size_t off) { return b[off]; }
+inline std::uint8_t get_u8(ByteView b, std::size_t off) {
+    return b[off];
+}
 inline std::uint16_t get_u16(ByteView b, std::size_t off) {
     return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
 }
@@ -26,7 +28,9 @@ inline std::int32_t get_i32(ByteView b, std::size_t off) {
     return static_cast<std::int32_t>(get_u32(b, off));
 }
 
-inline void set_u8(ByteSpan b, std::size_t off, std::uint8_t v) { b[off] = v; }
+inline void set_u8(ByteSpan b, std::size_t off, std::uint8_t v) {
+    b[off] = v;
+}
 inline void set_u16(ByteSpan b, std::size_t off, std::uint16_t v) {
     b[off] = static_cast<std::uint8_t>(v);
     b[off + 1] = static_cast<std::uint8_t>(v >> 8);

@@ -27,12 +27,18 @@ constexpr std::size_t kStamina = 28;
 constexpr std::size_t kMaxStamina = 30;
 constexpr std::size_t kSpellPoints = 40;  // realm r: current 40 + 4r, maximum 42 + 4r
 constexpr int kRealmCount = 6;            // Fire, Water, Air, Earth, Mental, Divine
-constexpr std::size_t spell_points(int realm) { return kSpellPoints + 4 * realm; }
-constexpr std::size_t max_spell_points(int realm) { return kSpellPoints + 2 + 4 * realm; }
+constexpr std::size_t spell_points(int realm) {
+    return kSpellPoints + 4 * realm;
+}
+constexpr std::size_t max_spell_points(int realm) {
+    return kSpellPoints + 2 + 4 * realm;
+}
 constexpr std::size_t kInventory = 64;
 constexpr int kInventoryCount = 20;
 constexpr std::size_t kInventoryEntrySize = 12;
-constexpr std::size_t inventory_entry(int k) { return kInventory + kInventoryEntrySize * k; }
+constexpr std::size_t inventory_entry(int k) {
+    return kInventory + kInventoryEntrySize * k;
+}
 constexpr std::size_t kAilments = 359;  // 9 bytes
 constexpr int kAilmentCount = 9;
 constexpr std::size_t kAttributes = 368;  // 8 bytes

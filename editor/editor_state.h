@@ -20,8 +20,8 @@ struct ScreenColours {
 constexpr ScreenColours kDefaultScreenColours{14, 1, 14, 3, 25};
 
 extern ScreenColours screen_colours;
-extern std::int16_t safe_editing;  // 1 on (the start value), 0 off
-extern std::FILE* scenario_stream;  // open for reading, or null
+extern std::int16_t safe_editing;        // 1 on (the start value), 0 off
+extern std::FILE* scenario_stream;       // open for reading, or null
 extern std::int16_t scenario_available;  // 1 when scenario_stream is open
 extern tk::WindowSettings window_settings;
 

@@ -30,7 +30,9 @@ ConsoleState& state() {
     return s;
 }
 
-VideoMemory& vm() { return platform::video(); }
+VideoMemory& vm() {
+    return platform::video();
+}
 
 std::string format(const char* fmt, va_list ap) {
     va_list copy;
@@ -140,8 +142,12 @@ void detach_display() {
     s.pending_scan = -1;
 }
 
-bool screen_mode() { return state().display != nullptr; }
-platform::Display* display() { return state().display.get(); }
+bool screen_mode() {
+    return state().display != nullptr;
+}
+platform::Display* display() {
+    return state().display.get();
+}
 
 void present() {
     if (auto* d = display()) d->present(vm());
@@ -171,10 +177,18 @@ void set_window(int left, int top, int right, int bottom) {
     vm().cursor_row = top - 1;
 }
 
-int window_left() { return state().left; }
-int window_top() { return state().top; }
-int window_right() { return state().right; }
-int window_bottom() { return state().bottom; }
+int window_left() {
+    return state().left;
+}
+int window_top() {
+    return state().top;
+}
+int window_right() {
+    return state().right;
+}
+int window_bottom() {
+    return state().bottom;
+}
 
 void clear() {
     ConsoleState& s = state();
@@ -200,8 +214,12 @@ void text_background(int colour) {
     s.attr = static_cast<std::uint8_t>((s.attr & 0x0F) | ((colour & 0x07) << 4));
 }
 
-void text_attribute(std::uint8_t attr) { state().attr = attr & 0x7F; }
-std::uint8_t attribute() { return state().attr; }
+void text_attribute(std::uint8_t attr) {
+    state().attr = attr & 0x7F;
+}
+std::uint8_t attribute() {
+    return state().attr;
+}
 
 void goto_xy(int x, int y) {
     ConsoleState& s = state();
@@ -212,10 +230,16 @@ void goto_xy(int x, int y) {
     vm().cursor_row = row;
 }
 
-int where_x() { return vm().cursor_column - (state().left - 1) + 1; }
-int where_y() { return vm().cursor_row - (state().top - 1) + 1; }
+int where_x() {
+    return vm().cursor_column - (state().left - 1) + 1;
+}
+int where_y() {
+    return vm().cursor_row - (state().top - 1) + 1;
+}
 
-void cursor_shape(platform::CursorShape shape) { vm().cursor_shape = shape; }
+void cursor_shape(platform::CursorShape shape) {
+    vm().cursor_shape = shape;
+}
 
 void print(const char* fmt, ...) {
     va_list ap;
@@ -225,7 +249,9 @@ void print(const char* fmt, ...) {
     emit(text, false);
 }
 
-void puts(std::string_view text) { emit(text, false); }
+void puts(std::string_view text) {
+    emit(text, false);
+}
 
 void put_char(int c) {
     char ch = static_cast<char>(c);
@@ -240,7 +266,9 @@ void out(const char* fmt, ...) {
     emit(text, true);
 }
 
-void out_text(std::string_view text) { emit(text, true); }
+void out_text(std::string_view text) {
+    emit(text, true);
+}
 
 int read_raw_key() {
     ConsoleState& s = state();

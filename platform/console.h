@@ -56,16 +56,16 @@ int window_left();
 int window_top();
 int window_right();
 int window_bottom();
-void clear();                   // blanks the window on the displayed page, cursor to (1,1)
-void text_colour(int colour);   // foreground 0..15
+void clear();                      // blanks the window on the displayed page, cursor to (1,1)
+void text_colour(int colour);      // foreground 0..15
 void text_background(int colour);  // background, taken modulo 8
 void text_attribute(std::uint8_t attr);
 std::uint8_t attribute();
 
 // --- cursor ------------------------------------------------------------------
-void goto_xy(int x, int y);     // window-relative; ignored outside the window
-int where_x();                  // window-relative column
-int where_y();                  // window-relative row
+void goto_xy(int x, int y);  // window-relative; ignored outside the window
+int where_x();               // window-relative column
+int where_y();               // window-relative row
 void cursor_shape(platform::CursorShape shape);
 
 // --- output ----------------------------------------------------------------
@@ -90,9 +90,9 @@ int read_key();
 bool key_waiting();
 
 // --- speaker and timing ----------------------------------------------------
-void tone();             // one terminal bell (the 2400 Hz tone)
-void delay_ms(int ms);   // presents first; real on a terminal
+void tone();            // one terminal bell (the 2400 Hz tone)
+void delay_ms(int ms);  // presents first; real on a terminal
 
-int screen_rows();       // the display's text rows (25)
+int screen_rows();  // the display's text rows (25)
 
 }  // namespace con

@@ -12,12 +12,12 @@ struct MouseState {
     bool right_down = false;
     int x = 0;  // pixels: a text cell is 8 x 8
     int y = 0;
-    int presses[2] = {0, 0};   // since the last query, per button (0 left, 1 right)
+    int presses[2] = {0, 0};  // since the last query, per button (0 left, 1 right)
     int releases[2] = {0, 0};
 };
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
 
     // Shows the displayed page and the cursor as they are now.
@@ -41,7 +41,7 @@ public:
     // Gives the terminal back (idempotent).
     virtual void shutdown() {}
 
-protected:
+  protected:
     MouseState mouse_{};
 };
 

@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 struct SplitPath {
-    std::string dir;   // "" for the current directory, else with no trailing '/' (but "/" kept)
+    std::string dir;  // "" for the current directory, else with no trailing '/' (but "/" kept)
     std::string name;
 };
 
@@ -49,7 +49,9 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // One part of an 8.3 name: '?' matches one character or the end of the part,
 // '*' matches the rest of the part.

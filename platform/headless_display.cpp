@@ -14,7 +14,9 @@ void HeadlessDisplay::push_text(std::string_view text) {
     for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
 }
 
-void HeadlessDisplay::present(const VideoMemory&) { ++presents_; }
+void HeadlessDisplay::present(const VideoMemory&) {
+    ++presents_;
+}
 
 int HeadlessDisplay::wait_key() {
     if (keys_.empty()) throw ScriptExhausted();

@@ -18,7 +18,7 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 class HeadlessDisplay : public Display {
-public:
+  public:
     HeadlessDisplay() = default;
     explicit HeadlessDisplay(std::vector<int> keys);
 
@@ -42,7 +42,7 @@ public:
     void set_text_rows(int rows) { rows_ = rows; }
     void set_mouse_present(bool present) { mouse_present_ = present; }
 
-private:
+  private:
     std::deque<int> keys_;
     int bells_ = 0;
     int presents_ = 0;

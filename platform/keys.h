@@ -42,6 +42,9 @@ constexpr int kPgDn = 337;
 constexpr int kIns = 338;
 constexpr int kDel = 339;
 
-constexpr int function_key(int n) { return kF1 + n - 1; }  // F1..F10
+// F1..F10
+constexpr int function_key(int n) {
+    return kF1 + n - 1;
+}
 
 }  // namespace key

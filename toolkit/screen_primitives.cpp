@@ -13,7 +13,9 @@ namespace {
 
 using platform::VideoMemory;
 
-VideoMemory& vm() { return platform::video(); }
+VideoMemory& vm() {
+    return platform::video();
+}
 
 void put_cell(int page, int col0, int row0, std::uint8_t ch, std::uint8_t attr) {
     if (col0 < 0 || col0 >= VideoMemory::kColumns || row0 < 0 || row0 >= VideoMemory::kRows) return;
@@ -36,7 +38,9 @@ void put_linear(int page, int col0, int row0, const std::uint8_t* chars, int cou
     }
 }
 
-int valid_page(int page) { return std::clamp(page, 0, VideoMemory::kPages - 1); }
+int valid_page(int page) {
+    return std::clamp(page, 0, VideoMemory::kPages - 1);
+}
 
 int mouse_hide_count = 1;  // the driver starts with its pointer hidden
 
@@ -93,9 +97,15 @@ void copy_video_page(int source, int destination) {
                 VideoMemory::kPageBytes);
 }
 
-void set_video_page(int page) { vm().displayed_page = valid_page(page); }
-int get_video_page() { return vm().displayed_page; }
-void video_refresh(bool on) { vm().refresh_on = on; }
+void set_video_page(int page) {
+    vm().displayed_page = valid_page(page);
+}
+int get_video_page() {
+    return vm().displayed_page;
+}
+void video_refresh(bool on) {
+    vm().refresh_on = on;
+}
 
 void clear_video_page(int page) {
     const int shown = get_video_page();
@@ -149,11 +159,16 @@ int mouse_status(int what) {
     if (!d || !d->mouse_present()) return 0;
     const platform::MouseState& m = d->mouse();
     switch (what) {
-        case 0: return m.left_down ? 1 : 0;
-        case 1: return m.right_down ? 2 : 0;
-        case 2: return m.x;
-        case 3: return m.y;
-        default: return 0;
+        case 0:
+            return m.left_down ? 1 : 0;
+        case 1:
+            return m.right_down ? 2 : 0;
+        case 2:
+            return m.x;
+        case 3:
+            return m.y;
+        default:
+            return 0;
     }
 }
 
@@ -176,8 +191,12 @@ void mouse_set_position(int x, int y) {
     d->mouse().y = y;
 }
 
-int last_screen_row() { return con::screen_rows() - 1; }
-int screen_width() { return VideoMemory::kColumns; }
+int last_screen_row() {
+    return con::screen_rows() - 1;
+}
+int screen_width() {
+    return VideoMemory::kColumns;
+}
 
 void goto_window_page(int x, int y, int /*page*/) {
     // One hardware cursor serves every page.

@@ -46,7 +46,7 @@ void scroll_area(int direction, int lines, int foreground, int background, int l
 void beep();
 
 // Mouse driver: without one, no presses, no buttons, position 0.
-int mouse_reset();  // -1 when a driver is present, else 0
+int mouse_reset();            // -1 when a driver is present, else 0
 void mouse_cursor(int hide);  // 0 shows the pointer, anything else hides it (nested)
 int mouse_status(int what);   // 0 left bit, 1 right bit (2), 2 x, 3 y (pixels)
 int mouse_presses(int button);
@@ -54,8 +54,8 @@ int mouse_releases(int button);
 void mouse_set_position(int x, int y);
 
 // Less used primitives, kept for completeness of the toolkit.
-int last_screen_row();   // 0-based number of the last text row (24)
-int screen_width();      // columns (80)
+int last_screen_row();  // 0-based number of the last text row (24)
+int screen_width();     // columns (80)
 // Window-relative cursor positioning on a page; nothing happens outside the window.
 void goto_window_page(int x, int y, int page);
 // Writes the text with the current attribute, advancing the cursor like a teletype.

@@ -128,11 +128,12 @@ TEST(ConsoleDemo, KeysOfTheConventionAreDecoded) {
     TmuxSession s("exec ./console_demo keys", kDir);
     ASSERT_TRUE(s.wait_for_text("Press keys")) << s.capture();
     const std::pair<const char*, int> keys[] = {
-        {"F1", 315},   {"F10", 324},   {"Home", 327}, {"Up", 328},     {"PPage", 329},
-        {"Left", 331}, {"Right", 333}, {"End", 335},  {"Down", 336},   {"NPage", 337},
-        {"IC", 338},   {"DC", 339},    {"Enter", 13}, {"Tab", 9},      {"BSpace", 8},
-        {"C-h", 8},    {"C-s", 19},    {"C-q", 17},   {"C-c", 3},      {"C-z", 26},
-        {"C-y", 25},   {"Escape", 27}, {"a", 97},     {"C-Left", 371},
+        {"F1", 315},      {"F10", 324},   {"Home", 327},  {"Up", 328},
+        {"PPage", 329},   {"Left", 331},  {"Right", 333}, {"End", 335},
+        {"Down", 336},    {"NPage", 337}, {"IC", 338},    {"DC", 339},
+        {"Enter", 13},    {"Tab", 9},     {"BSpace", 8},  {"C-h", 8},
+        {"C-s", 19},      {"C-q", 17},    {"C-c", 3},     {"C-z", 26},
+        {"C-y", 25},      {"Escape", 27}, {"a", 97},      {"C-Left", 371},
         {"C-Space", 259},  // a NUL byte is Ctrl-@, not a prefix that eats the next key
         {"b", 98},
     };

@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using vd::testing::Bytes;
 
-Bytes read_file(const fs::path& path) { return vd::testing::read_bytes(path); }
+Bytes read_file(const fs::path& path) {
+    return vd::testing::read_bytes(path);
+}
 
 class EditorSessionTest : public ::testing::Test {
   protected:

@@ -23,7 +23,9 @@ struct SortCase {
     std::vector<int> input;
 };
 
-void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShellSortTest : public ::testing::TestWithParam<SortCase> {};
 
@@ -91,7 +93,9 @@ struct FilterCase {
     const char* expected;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
