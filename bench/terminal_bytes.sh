@@ -10,8 +10,9 @@ build=${1:-build/default}
 steps=${2:-200}
 
 if [ ! -x "$build/bench/present_bench" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target present_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+  [ "$build" = build/default ] || { echo "no present_bench in $build (build it first)" >&2; exit 1; }
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target present_bench -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 fi
 bench="$build/bench/present_bench"
 
