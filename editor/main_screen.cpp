@@ -187,6 +187,9 @@ void save_file_prompt() {
                            kYellow, &window_settings)) {
             end_on_failure("no memory for the file name prompt");
         }
+        // The file is looked for as typed first: upper-casing a path would
+        // lose its directories on a file system with case.
+        const std::string typed = buffer;
         for (char* p = buffer; *p; ++p) {
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         }
@@ -198,7 +201,7 @@ void save_file_prompt() {
             con::goto_xy(1, 2);
             quit_program(0);
         }
-        if (try_to_open(buffer)) return;
+        if (try_to_open(typed)) return;
     }
 }
 

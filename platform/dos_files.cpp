@@ -1,11 +1,13 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+
+#include "platform/terminal_display.h"
 
 namespace platform {
 
@@ -49,6 +51,93 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The code points of valid UTF-8, or nothing.
+std::optional<std::u32string> decode_utf8(const std::string& text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (lead < 0x80) {
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            c = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            c = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            c = lead & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (i + extra >= text.size() + 1) return std::nullopt;
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        out.push_back(c);
+        i += 1 + extra;
+    }
+    return out;
+}
+
+// Bytes below 128 are the plain characters a name is made of, not the
+// code page's picture glyphs.
+std::u32string decode_cp437(const std::string& text) {
+    std::u32string out;
+    for (char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        out.push_back(byte < 0x80 ? char32_t(byte) : cp437_to_unicode(byte));
+    }
+    return out;
+}
+
+std::string encode_utf8(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Folds the letters that have a capital form among the code page's
+// characters: ASCII, the Latin-1 letters and the Greek capitals.
+std::u32string fold_case(std::u32string text) {
+    for (char32_t& c : text) {
+        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+            (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)) {
+            c += 0x20;
+        }
+    }
+    return text;
+}
+
 char upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
@@ -79,13 +168,60 @@ void split_extension(const std::string& name, std::string* base, std::string* ex
 
 }  // namespace
 
-std::string find_dos_name(const std::string& path) {
-    if (path.empty() || exists(path)) return path;
-    SplitPath sp = split_path(path);
-    for (const std::string& name : directory_names(sp.dir)) {
-        if (::strcasecmp(name.c_str(), sp.name.c_str()) == 0) return join(sp.dir, name);
+namespace {
+
+// The entry of `dir` that a typed name stands for, or nothing.
+std::optional<std::string> find_entry(const std::string& dir, const std::string& typed,
+                                      bool want_directory) {
+    auto usable = [&](const std::string& name) {
+        const std::string path = join(dir, name);
+        return want_directory ? is_directory(path) : exists(path);
+    };
+    const std::u32string as_cp437 = decode_cp437(typed);
+    const std::string typed_utf8 = encode_utf8(as_cp437);
+    if (usable(typed)) return typed;
+    if (typed_utf8 != typed && usable(typed_utf8)) return typed_utf8;
+
+    // Text from the command line is UTF-8 already; from the screen, code
+    // page bytes. Either reading may be the one meant.
+    const std::u32string cp437_key = fold_case(as_cp437);
+    std::optional<std::u32string> utf8_key;
+    if (auto decoded = decode_utf8(typed)) utf8_key = fold_case(*decoded);
+    for (const std::string& name : directory_names(dir)) {
+        if (name == "." || name == "..") continue;
+        const std::optional<std::u32string> decoded = decode_utf8(name);
+        const std::u32string key = fold_case(decoded ? *decoded : decode_cp437(name));
+        if ((key == cp437_key || key == utf8_key) && usable(name)) return name;
     }
-    return path;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string find_dos_name(const std::string& typed) {
+    if (typed.empty() || exists(typed)) return typed;
+    std::string resolved = typed[0] == '/' ? "/" : "";
+    std::size_t start = 0;
+    while (start < typed.size()) {
+        std::size_t end = typed.find('/', start);
+        const bool last = end == std::string::npos;
+        if (last) end = typed.size();
+        const std::string part = typed.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;  // "a//b" and a leading '/'
+        std::optional<std::string> found;
+        if (part == "." || part == "..") {
+            found = part;
+        } else {
+            found = find_entry(resolved, part, !last);
+        }
+        if (!found) {
+            // Nothing of this name: the rest stays as typed.
+            return join(resolved, typed.substr(end - part.size()));
+        }
+        resolved = join(resolved, *found);
+    }
+    return resolved;
 }
 
 bool dos_pattern_matches(const std::string& pattern, const std::string& name) {
@@ -104,6 +240,7 @@ std::vector<DosMatch> find_dos_files(const std::string& spec) {
     std::vector<DosMatch> matches;
     SplitPath sp = split_path(spec);
     if (sp.name.empty()) return matches;
+    if (!sp.dir.empty()) sp.dir = find_dos_name(sp.dir);
     for (const std::string& name : directory_names(sp.dir)) {
         if (name.empty() || name[0] == '.') continue;
         if (!dos_pattern_matches(sp.name, name)) continue;

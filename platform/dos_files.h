@@ -7,10 +7,18 @@
 
 namespace platform {
 
-// The path to open for a DOS file name: `path` itself when it exists as
-// spelled, else the entry of its directory whose name matches it ignoring
-// case (the first in name order), else `path` unchanged.
-std::string find_dos_name(const std::string& path);
+// Where DOS would find the file a user typed; every name a user gives (the
+// save-file prompt, the command line, the listing's directory, character
+// files) and the program's fixed names go through here.
+// - `typed` itself when it exists as spelled.
+// - Else each directory and the file name in turn: the entry spelled as typed
+//   if there is one, else the entries that match it ignoring case, the first
+//   in name order. Text typed at the screen is code-page 437 bytes while the
+//   file system holds UTF-8, so a name matches in either form ("CAF\x90.DBS"
+//   finds "CAFÉ.DBS"); letters with accents match ignoring case as well.
+// - A part that matches nothing, and everything after it, is kept as typed, so
+//   a file about to be made lands in the directory found for it.
+std::string find_dos_name(const std::string& typed);
 
 struct DosMatch {
     std::string path;  // where the search found it: directory part + name

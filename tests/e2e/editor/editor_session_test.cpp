@@ -3,6 +3,7 @@
 // byte by byte afterwards.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -122,6 +123,38 @@ TEST_F(EditorSessionTest, SaveAndLoadACharacterFile) {
     Bytes expected = original;
     std::copy(slot3.begin(), slot3.end(), expected.begin() + slot_start(4));
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+}
+
+// The prompt upper-cases what is typed; the file is still found through
+// directories whose names have another case.
+TEST_F(EditorSessionTest, ThePromptOpensAPathWithDirectories) {
+    fs::create_directories(dir / "sub");
+    fs::create_directories(dir / "games");
+    fs::copy_file(dir / "SAVEGAME.DBS", dir / "sub" / "save.dbs");
+    fs::copy_file(dir / "SAVEGAME.DBS", dir / "games" / "Save.dbs");
+    const std::string absolute = (dir / "games" / "save.dbs").string();
+    struct Typed {
+        std::string text;
+        fs::path opened;
+    };
+    const Typed cases[] = {{"sub/save.dbs", dir / "sub" / "save.dbs"},
+                           {absolute, dir / "games" / "Save.dbs"}};
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.text.size() > 59) GTEST_SKIP() << "the temporary folder's path is too long";
+        std::string upper = c.text;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string command = std::string(VELDRIN_BINARY) + "; echo status=$?; sleep 60";
+        e2e::TmuxSession s(command, dir.string());
+        ASSERT_TRUE(s.wait_for_text("What is the save file? (enter alone exits)")) << s.capture();
+        s.send_text(c.text);
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_for_text("FILENAME:  " + upper)) << s.capture();
+        EXPECT_NE(s.capture().find("2) ISELDA"), std::string::npos) << s.capture();
+        s.send_keys({"Escape"});
+        ASSERT_TRUE(s.wait_for_text("status=0")) << s.capture();
+        EXPECT_EQ(read_file(c.opened), original);
+    }
 }
 
 TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {

@@ -1,0 +1,95 @@
+// Finding a typed name the way DOS would, on a Unix file system whose names
+// have case and are stored as UTF-8.
+#include "platform/dos_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Case {
+    const char* what;
+    std::vector<std::string> tree;  // files; a name ending in '/' is a directory
+    std::string typed;              // relative to the case's folder
+    std::string found;              // relative to the case's folder
+};
+
+void make_tree(const fs::path& root, const std::vector<std::string>& tree) {
+    for (const std::string& entry : tree) {
+        if (entry.back() == '/') {
+            fs::create_directories(root / entry);
+        } else {
+            fs::create_directories((root / entry).parent_path());
+            std::ofstream(root / entry) << "x";
+        }
+    }
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class FindDosName : public ::testing::TestWithParam<Case> {};
+
+// Absolute paths, so that the current directory plays no part.
+TEST_P(FindDosName, ResolvesEachPartOfThePath) {
+    const Case& c = GetParam();
+    vd::testing::TempDir temp("vd-dos-names");
+    make_tree(temp.path(), c.tree);
+    const std::string root = temp.path().string() + "/";
+    EXPECT_EQ(platform::find_dos_name(root + c.typed), root + c.found);
+}
+
+const Case kCases[] = {
+    {"as typed when it exists", {"save.dbs", "SAVE.DBS"}, "save.dbs", "save.dbs"},
+    {"the file name in another case", {"SAVE.DBS"}, "save.dbs", "SAVE.DBS"},
+    {"the directory in another case too", {"GAMES/SAVE.DBS"}, "games/save.dbs", "GAMES/SAVE.DBS"},
+    {"upper-cased text finds a lower-case tree",
+     {"sub/deep/save.dbs"},
+     "SUB/DEEP/SAVE.DBS",
+     "sub/deep/save.dbs"},
+    {"several spellings: the first in name order",
+     {"save.DBS", "Save.dbs", "sAVE.dbs"},
+     "SAVE.DBS",
+     "Save.dbs"},
+    {"several spellings: the one spelled as typed wins over name order",
+     {"GAMES/SAVE.DBS", "games/SAVE.DBS"},
+     "games/save.dbs",
+     "games/SAVE.DBS"},
+    {"a directory part skips a file of that name", {"SUB", "sub/A.DBS"}, "Sub/a.dbs", "sub/A.DBS"},
+    {"code page text finds the UTF-8 name", {"CAF\xC3\x89.DBS"}, "CAF\x90.DBS", "CAF\xC3\x89.DBS"},
+    {"code page text ignoring case", {"CAF\xC3\x89.DBS"}, "caf\x82.dbs", "CAF\xC3\x89.DBS"},
+    {"UTF-8 text ignoring case", {"CAF\xC3\x89.DBS"}, "caf\xC3\xA9.dbs", "CAF\xC3\x89.DBS"},
+    {"a new file goes into the directory found", {"SUB/"}, "sub/hero.chr", "SUB/hero.chr"},
+    {"nothing found: kept as typed", {"SUB/"}, "other/x.dbs", "other/x.dbs"},
+    {"a letter is not its accented form", {"CAFE.DBS"}, "CAF\x82.DBS", "CAF\x82.DBS"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, FindDosName, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p) {
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             }
+                             return name;
+                         });
+
+TEST(FindDosFiles, TheListingFindsItsDirectoryIgnoringCase) {
+    vd::testing::TempDir temp("vd-dos-names");
+    make_tree(temp.path(), {"SAVES/ONE.DBS", "SAVES/TWO.DBS", "SAVES/NOTE.TXT"});
+    const auto matches = platform::find_dos_files(temp.path().string() + "/saves/*.dbs");
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0].path, temp.path().string() + "/SAVES/ONE.DBS");
+    EXPECT_EQ(matches[1].name, "TWO.DBS");
+}
+
+}  // namespace
