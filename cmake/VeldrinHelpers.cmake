@@ -1,18 +1,3 @@
-# vd_existing_sources(OUT file...): the listed files that exist, so that a
-# target can name the sources its area will have before all of them are written.
-function(vd_existing_sources out)
-  set(found)
-  foreach(f IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-      list(APPEND found ${f})
-    endif()
-  endforeach()
-  if(NOT found)
-    set(found ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
 # vd_add_gtest(NAME source... LIBS lib...): one GoogleTest executable whose
 # tests are registered with CTest. Tests run in the build folder of the test.
 function(vd_add_gtest name)

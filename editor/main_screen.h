@@ -10,6 +10,10 @@ namespace vd {
 // is offered at the save-file prompt. Returns the exit status.
 int run_editor(const std::string& initial_name);
 
+// run_editor on the terminal: attaches the terminal display first. Returns 1
+// with a message on standard error when there is no usable terminal.
+int run_interactive_editor(const std::string& initial_name);
+
 // The main screen as it is drawn before every key.
 void draw_main_screen();
 

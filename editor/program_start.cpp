@@ -15,11 +15,6 @@
 
 namespace vd {
 
-// Stands in until the full-screen editor is linked; that one's definition wins.
-__attribute__((weak)) int run_interactive_editor(const std::string& /*initial_name*/) {
-    platform::end_program(2, "veldrin: the full-screen editor is not built yet\n");
-}
-
 namespace {
 
 const char* const kScenarioWarning[] = {

@@ -18,7 +18,4 @@ int program_start(int argc, char** argv, InteractiveEditor editor);
 // Opens the scenario database, or asks whether to go on without it.
 void scenario_check();
 
-// The full-screen editor, offered `initial_name` at its save-file prompt.
-int run_interactive_editor(const std::string& initial_name);
-
 }  // namespace vd

@@ -1,1 +1,0 @@
-// Keeps a library whose sources are not written yet buildable.
