@@ -1,10 +1,13 @@
 # vd_add_gtest(NAME source... LIBS lib...): one GoogleTest executable whose
 # tests are registered with CTest. Tests run in the build folder of the test.
+# A parameterised case is named by its suite's name generator alone
+# (NO_PRETTY_VALUES): the printed parameter would make names that change with
+# every build.
 function(vd_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+                       DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()

@@ -2,6 +2,7 @@
 // sent by name, the pane read back as text and colours.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <string>
 
@@ -174,6 +175,19 @@ struct ColourCase {
     bool want_bold, want_reverse;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << (*c.environment ? c.environment : "16 colours") << ", colour " << c.fg << " on " << c.bg;
+}
+
+// "TERM_linux_14_on_4"; the plain terminal is "colours16_14_on_4".
+std::string colour_case_name(const testing::TestParamInfo<ColourCase>& info) {
+    std::string name = *info.param.environment ? info.param.environment : "colours16";
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name + "_" + std::to_string(info.param.fg) + "_on_" + std::to_string(info.param.bg);
+}
+
 class ConsoleColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(ConsoleColours, SamplesShowInTheTerminalsColours) {
@@ -201,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"NO_COLOR=1", 14, 4, -1, -1, true, true},
         ColourCase{"NO_COLOR=1", 15, 1, -1, -1, true, false},
         ColourCase{"NO_COLOR=1", 7, 0, -1, -1, false, false},
-        ColourCase{"NO_COLOR=1", 0, 7, -1, -1, false, true}));
+        ColourCase{"NO_COLOR=1", 0, 7, -1, -1, false, true}),
+    colour_case_name);
 
 TEST(ConsoleDemo, SmallTerminalShowsTheSizeNoticeUntilEnlarged) {
     TmuxSession s("exec ./console_demo", kDir, 80, 24);

@@ -177,6 +177,10 @@ struct EditCase {
     int bells = 0;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EditKeys : public LineInput, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditKeys, GiveTheExpectedText) {

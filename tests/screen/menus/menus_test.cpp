@@ -91,6 +91,23 @@ TEST_F(ShowmenuTest, ChooseOneHasNoTitleAndNoSeparator) {
 
 // Every menu kind, for the behaviour they share.
 enum class Kind { titled, hotkey, pick };
+
+// The toolkit function each kind stands for.
+const char* kind_name(Kind kind) {
+    switch (kind) {
+        case Kind::titled:
+            return "showmenu";
+        case Kind::hotkey:
+            return "showmenu_hotkey";
+        case Kind::pick:
+            return "choose_one";
+    }
+    return "unknown";
+}
+
+void PrintTo(Kind kind, std::ostream* os) {
+    *os << kind_name(kind);
+}
 const std::uint16_t kNoMatchingCodes[] = {1000, 1001, 1002};
 
 int open_menu(Kind kind, const char* const* descriptions, tk::WindowSettings* settings) {
@@ -192,20 +209,11 @@ TEST_P(EveryMenuTest, StartItemOutOfRangeIsResetInTheCallersSettings) {
     }
 }
 
-std::string kind_name(const ::testing::TestParamInfo<Kind>& info) {
-    switch (info.param) {
-        case Kind::titled:
-            return "showmenu";
-        case Kind::hotkey:
-            return "showmenu_hotkey";
-        case Kind::pick:
-            return "choose_one";
-    }
-    return "unknown";
-}
-
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryMenuTest,
-                         ::testing::Values(Kind::titled, Kind::hotkey, Kind::pick), kind_name);
+                         ::testing::Values(Kind::titled, Kind::hotkey, Kind::pick),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return std::string(kind_name(info.param));
+                         });
 
 TEST_F(ShowmenuTest, EnterChoosesTheHighlightedItem) {
     keys({key::kDown, key::kDown, key::kEnter});

@@ -258,6 +258,10 @@ struct Corruption {
     void (*apply)(MemObjectEntry* a, MemObjectEntry* b, MemObjectEntry* c);
 };
 
+void PrintTo(const Corruption& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ObjallocCheckTest : public AllocatorTest, public ::testing::WithParamInterface<Corruption> {};
 
 TEST_P(ObjallocCheckTest, NoticesCorruption) {
