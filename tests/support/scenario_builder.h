@@ -18,7 +18,7 @@
 #include "common/scenario_item.h"
 #include "tests/support/temp_files.h"
 
-namespace vd::testing {
+namespace vd::test_support {
 
 // Name bytes as given, NUL-padded; a name of 22 or more fills the field and
 // runs on into the bytes after it (which no program reads as name).
@@ -88,4 +88,4 @@ class ScenarioBuilder {
 // A temporary game directory.
 using GameDirectory = TempDir;
 
-}  // namespace vd::testing
+}  // namespace vd::test_support

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vd::testing {
+namespace vd::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -48,6 +48,7 @@ inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace vd::testing
+}  // namespace vd::test_support

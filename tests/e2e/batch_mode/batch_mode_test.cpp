@@ -9,8 +9,10 @@
 #include "editor/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
-namespace vd::testing {
+namespace vd {
 namespace {
+
+using namespace test_support;
 
 enum Edit : unsigned {
     kSpells = 1,
@@ -508,4 +510,4 @@ TEST_F(BatchMode, AnotherFilesListingLeavesTheSaveFilesCountAlone) {
 }
 
 }  // namespace
-}  // namespace vd::testing
+}  // namespace vd

@@ -17,10 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vd::testing::Bytes;
+using vd::test_support::Bytes;
 
 Bytes read_file(const fs::path& path) {
-    return vd::testing::read_bytes(path);
+    return vd::test_support::read_bytes(path);
 }
 
 class EditorSessionTest : public ::testing::Test {
@@ -52,7 +52,7 @@ class EditorSessionTest : public ::testing::Test {
         return original.size() - vd::slot_distance_from_end(slot);
     }
 
-    vd::testing::TempDir temp{"vd-editor-e2e"};
+    vd::test_support::TempDir temp{"vd-editor-e2e"};
     const fs::path& dir = temp.path();
     Bytes original;
 };

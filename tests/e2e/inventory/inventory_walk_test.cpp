@@ -13,17 +13,14 @@
 #include "editor/item_catalogue.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vd::testing::Bytes;
-using vd::testing::read_bytes;
-using vd::testing::TempDir;
-
-#define WAIT_FOR(session, text)                                                     \
-    ASSERT_TRUE((session).wait_for_text(text)) << "waiting for: " << (text) << "\n" \
-                                               << (session).capture()
+using vd::test_support::Bytes;
+using vd::test_support::read_bytes;
+using vd::test_support::TempDir;
 
 // The first item from 1 on whose row starts with the letter or a later one.
 int letter_target(char letter) {

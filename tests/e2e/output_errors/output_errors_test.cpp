@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,14 +46,9 @@ ProgramRun run(const char* program, const char* argument, const fs::path& direct
 
 class OutputErrors : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vd-output-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::copy_file(SAMPLE_SCENARIO_PATH, dir / "SCENARIO.DBS");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    void SetUp() override { fs::copy_file(SAMPLE_SCENARIO_PATH, dir / "SCENARIO.DBS"); }
+    vd::test_support::TempDir temp{"vd-output"};
+    fs::path dir = temp.path();
 };
 
 TEST_F(OutputErrors, ReportOnAFullDiskIsAFailure) {

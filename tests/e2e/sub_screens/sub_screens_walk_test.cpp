@@ -11,18 +11,14 @@
 #include "editor/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vd::testing::Bytes;
-using vd::testing::read_bytes;
-using vd::testing::TempDir;
-
-// Waits for a text; on a timeout the test stops with the screen in the message.
-#define WAIT_FOR(session, text)                                                     \
-    ASSERT_TRUE((session).wait_for_text(text)) << "waiting for: " << (text) << "\n" \
-                                               << (session).capture()
+using vd::test_support::Bytes;
+using vd::test_support::read_bytes;
+using vd::test_support::TempDir;
 
 TEST(SubScreensWalk, EverySubScreenEditsTheRecordAsTyped) {
     TempDir dir("vd_subscreens");

@@ -16,9 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vd::testing::GameDirectory;
-using vd::testing::make_item_record;
-using vd::testing::ScenarioBuilder;
+using vd::test_support::GameDirectory;
+using vd::test_support::make_item_record;
+using vd::test_support::ScenarioBuilder;
 
 struct ProgramRun {
     std::string out;
@@ -196,7 +196,7 @@ TEST(Tallymar, SectionsSelectByCurseRegenerationAndCategoryByte) {
     builder.set_all_categories(200);
     auto& blade = builder.item(7);
     blade = make_item_record("Bent Blade");
-    vd::testing::set_item_damage(blade, 1, 4, -3);
+    vd::test_support::set_item_damage(blade, 1, 4, -3);
     blade[vd::item_field::category] = 0;
     blade[vd::item_field::cursed] = 1;
     auto& salts = builder.item(3);

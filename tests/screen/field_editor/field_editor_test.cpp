@@ -13,12 +13,12 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
-#include "tests/screen/field_editor/screen_recorder.h"
+#include "tests/support/screen_recorder.h"
 
 namespace {
 
 using platform::CursorShape;
-using screen_test::attr;
+using vd::test_support::attr;
 using namespace vd;
 
 // Keys as a test writes them: key codes and runs of typed text.
@@ -71,14 +71,14 @@ class FieldEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         screen_colours = kDefaultScreenColours;
-        display = &screen_test::attach_recorder();
+        display = &vd::test_support::attach_recorder();
         con::set_window(1, 1, 80, 25);
         use_highlight_colours();
     }
     void type(const std::vector<int>& codes) {
         for (int c : codes) display->push_key(c);
     }
-    screen_test::RecordingDisplay* display = nullptr;
+    vd::test_support::RecordingDisplay* display = nullptr;
     const std::uint8_t highlight = attr(14, 3);
 };
 
@@ -176,7 +176,7 @@ TEST_F(FieldEditorTest, StartsWithLabelAndValueAndASolidCursorOnTheFirstDigit) {
     type(keys({key::kIns, key::kIns, key::kEnter}));
     edit_value(f.d, f.bytes.data());
     ASSERT_EQ(display->pictures.size(), 3u);
-    const screen_test::Picture& first = display->pictures[0];
+    const vd::test_support::Picture& first = display->pictures[0];
     EXPECT_EQ(first.text(kRow, kColumn, kColumn + 6), "HP: 123");
     EXPECT_TRUE(first.all_attr(kRow, kColumn, kColumn + 6, highlight));
     EXPECT_EQ(first.cursor_column, kColumn + 4);
@@ -213,7 +213,7 @@ TEST_F(FieldEditorTest, CtrlYBlanksTheWholeCapacity) {
         edit_value(f.d, f.bytes.data());
         const int capacity = kind == FIELD_LONG ? 12 : 6;
         const int text = kColumn + 4;
-        const screen_test::Picture& p = display->pictures[1];
+        const vd::test_support::Picture& p = display->pictures[1];
         EXPECT_EQ(p.text(kRow, text, text + capacity - 1), std::string(capacity, ' '));
         EXPECT_EQ(p.char_at(text + capacity, kRow), 'x') << "kind " << kind;
         EXPECT_EQ(p.cursor_column, text);
@@ -313,7 +313,7 @@ TEST_F(FieldEditorTest, HelpPageShowsItsLinesInTheCurrentColours) {
     display->push_key('x');
     show_help_page({"", " first", "second"});
     ASSERT_EQ(display->pictures.size(), 1u);
-    const screen_test::Picture& p = display->pictures[0];
+    const vd::test_support::Picture& p = display->pictures[0];
     EXPECT_EQ(p.trimmed(1), "");
     EXPECT_EQ(p.trimmed(2), " first");
     EXPECT_EQ(p.trimmed(3), "second");

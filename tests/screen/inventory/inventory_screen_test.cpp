@@ -37,7 +37,7 @@ constexpr Bytes kStartEntry = {0x01, 0x00, 0xAA, 0xBB, 0xCC, 0xDD,
 
 ScenarioItemRecord item_with(int weight, int category, int property_b, int property_a, int regen,
                              int armor_class) {
-    ScenarioItemRecord r = testing::make_item_record("Test Item");
+    ScenarioItemRecord r = test_support::make_item_record("Test Item");
     r[item_field::weight] = static_cast<std::uint8_t>(weight);
     r[item_field::category] = static_cast<std::uint8_t>(category);
     r[item_field::property_b] = static_cast<std::uint8_t>(property_b);
@@ -111,8 +111,8 @@ class InventoryScreenTest : public ::testing::Test {
         return keys;
     }
 
-    testing::GameDirectory dir;
-    testing::ScenarioBuilder builder;
+    test_support::GameDirectory dir;
+    test_support::ScenarioBuilder builder;
     platform::HeadlessDisplay* display = nullptr;
 };
 

@@ -20,29 +20,27 @@
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
-#include "tests/screen/field_editor/screen_recorder.h"
+#include "tests/support/screen_recorder.h"
+#include "tests/support/temp_files.h"
 #include "toolkit/save_buffer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using screen_test::attr;
-using screen_test::Picture;
+using vd::test_support::attr;
+using vd::test_support::Picture;
 using namespace vd;
 
 constexpr std::size_t kPrefix = 1900;  // position record and game data before the party
 const char* const kNames[kSlotCount] = {"", "ISELDA", "KORVEN", "MIRABEL", "O'DARRO", "THESSA"};
 
 Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return vd::test_support::read_bytes(path);
 }
 
 void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    vd::test_support::write_bytes(path, bytes);
 }
 
 // A party of five in slots 2 to 6; slot 1 holds no name and is asked about.
@@ -78,19 +76,15 @@ class MainScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         old_dir = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "vd-main-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         fs::current_path(dir);
         original = make_save();
         write_file("game.dbs", original);
         reset_state();
-        display = &screen_test::attach_recorder();
+        display = &vd::test_support::attach_recorder();
     }
     void TearDown() override {
         reset_state();
         fs::current_path(old_dir);
-        fs::remove_all(dir);
     }
     static void reset_state() {
         close_save_file();
@@ -134,10 +128,11 @@ class MainScreenTest : public ::testing::Test {
     const Picture& last() const { return display->pictures.back(); }
 
     fs::path old_dir;
-    fs::path dir;
+    vd::test_support::TempDir temp{"vd-main"};
+    fs::path dir = temp.path();
     Bytes original;
     std::string exit_text;
-    screen_test::RecordingDisplay* display = nullptr;
+    vd::test_support::RecordingDisplay* display = nullptr;
 };
 
 TEST_F(MainScreenTest, DrawsTheMainScreen) {
@@ -385,7 +380,7 @@ TEST_F(MainScreenTest, LoadFromAFileThatIsNoCharacterChangesNothing) {
         {"missing.chr", "missing.chr"}, {"short.chr", "only 100 bytes"}, {"folder", "folder"}};
     for (const auto& c : cases) {
         reset_state();
-        display = &screen_test::attach_recorder();
+        display = &vd::test_support::attach_recorder();
         open_game();
         keys({key::kCtrlL, "2", key::kEnter, c.name, key::kEnter, 'x', key::kEsc});
         ASSERT_EQ(run(), 0) << c.name;
@@ -405,7 +400,7 @@ TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
                  {"game.dbs.bak", "game's own files"}};
     for (const auto& c : cases) {
         reset_state();
-        display = &screen_test::attach_recorder();
+        display = &vd::test_support::attach_recorder();
         open_game();
         keys({key::kCtrlS, "2", key::kEnter, c.name, key::kEnter, 'x', key::kEsc});
         ASSERT_EQ(run(), 0) << c.name;

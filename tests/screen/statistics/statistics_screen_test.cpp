@@ -12,11 +12,11 @@
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/keys.h"
-#include "tests/screen/field_editor/screen_recorder.h"
+#include "tests/support/screen_recorder.h"
 
 namespace {
 
-using screen_test::attr;
+using vd::test_support::attr;
 using namespace vd;
 
 constexpr std::uint8_t kNormal = attr(14, 1);
@@ -37,7 +37,7 @@ class StatisticsScreenTest : public ::testing::Test {
         safe_editing = 1;
         build_statistics_fields();
         current_record = sample_record();
-        display = &screen_test::attach_recorder();
+        display = &vd::test_support::attach_recorder();
     }
     void TearDown() override { safe_editing = 1; }
 
@@ -49,7 +49,7 @@ class StatisticsScreenTest : public ::testing::Test {
         EXPECT_EQ(display->keys_left(), 0u);
     }
     // The field drawn in the highlight colours in a picture; -1 when not exactly one.
-    static int highlighted(const screen_test::Picture& p) {
+    static int highlighted(const vd::test_support::Picture& p) {
         int found = -1;
         for (int i = 0; i < kStatisticsFieldCount; ++i) {
             const FieldDescriptor& d = statistics_fields[i];
@@ -62,12 +62,12 @@ class StatisticsScreenTest : public ::testing::Test {
     }
     std::vector<int> downs(int n) { return std::vector<int>(n, key::kDown); }
 
-    screen_test::RecordingDisplay* display = nullptr;
+    vd::test_support::RecordingDisplay* display = nullptr;
 };
 
 TEST_F(StatisticsScreenTest, DrawsTheFixedTextsAndEveryField) {
     run({});
-    const screen_test::Picture& p = display->pictures.at(0);
+    const vd::test_support::Picture& p = display->pictures.at(0);
     EXPECT_EQ(p.text(1, 1, 12), "NAME: ISELDA");
     EXPECT_EQ(p.attr_at(1, 1), attr(14, 0));
     struct Anchor {
@@ -145,8 +145,8 @@ TEST_F(StatisticsScreenTest, HighlightMovesAndJumpsColumnsByIndex) {
         std::vector<int> keys = j.start == 60 ? std::vector<int>{kUp} : downs(j.start);
         keys.push_back(j.key);
         run(keys);
-        const screen_test::Picture& before = display->pictures.at(keys.size() - 1);
-        const screen_test::Picture& after = display->pictures.back();
+        const vd::test_support::Picture& before = display->pictures.at(keys.size() - 1);
+        const vd::test_support::Picture& after = display->pictures.back();
         ASSERT_EQ(highlighted(before), j.start);
         EXPECT_EQ(highlighted(after), j.end) << "from " << j.start << " key " << j.key;
     }
@@ -213,13 +213,13 @@ TEST_F(StatisticsScreenTest, TheKeyEndingAnEditDoesNotMoveTheHighlight) {
 
 TEST_F(StatisticsScreenTest, HelpPageThenTheScreenAgainWithTheSameHighlight) {
     run({key::kDown, key::kDown, key::kF1, 'x'});
-    const screen_test::Picture& help = display->pictures.at(3);
+    const vd::test_support::Picture& help = display->pictures.at(3);
     EXPECT_EQ(help.trimmed(2), " General Help:");
     EXPECT_EQ(help.trimmed(9), "  F3 - insert 18      { good for Statistics }");
     EXPECT_EQ(help.trimmed(19), "  Ctrl-S - Edit Spells");
     EXPECT_EQ(help.trimmed(22), "-- Hit any Key to continue --");
     EXPECT_EQ(help.attr_at(1, 1), kHighlight);
-    const screen_test::Picture& again = display->pictures.back();
+    const vd::test_support::Picture& again = display->pictures.back();
     EXPECT_EQ(again.text(1, 1, 12), "NAME: ISELDA");
     EXPECT_EQ(highlighted(again), 2);
     EXPECT_EQ(current_record, sample_record());

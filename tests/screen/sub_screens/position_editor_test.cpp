@@ -10,6 +10,7 @@
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "sub_screen_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -169,15 +170,11 @@ class EditPositionTest : public SubScreenTest {
   protected:
     void SetUp() override {
         SubScreenTest::SetUp();
-        char pattern[] = "/tmp/vd_position_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         path_ = (dir_ / "GAME.DBS").string();
     }
     void TearDown() override {
         vd::close_save_file();
         vd::save_file.party_count = 0;
-        fs::remove_all(dir_);
     }
 
     Bytes make_file(std::size_t length) {
@@ -207,7 +204,8 @@ class EditPositionTest : public SubScreenTest {
         con::print("FILENAME:  GAME.DBS");
     }
 
-    fs::path dir_;
+    vd::test_support::TempDir temp_{"vd-position"};
+    fs::path dir_ = temp_.path();
     std::string path_;
 };
 

@@ -13,9 +13,9 @@
 namespace vd {
 namespace {
 
-using testing::GameDirectory;
-using testing::make_item_record;
-using testing::ScenarioBuilder;
+using test_support::GameDirectory;
+using test_support::make_item_record;
+using test_support::ScenarioBuilder;
 
 int run_generator(const std::filesystem::path& database, const std::filesystem::path& output,
                   const std::filesystem::path& messages) {

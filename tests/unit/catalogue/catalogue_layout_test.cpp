@@ -13,8 +13,8 @@
 namespace vd {
 namespace {
 
-using testing::make_item_record;
-using testing::set_item_damage;
+using test_support::make_item_record;
+using test_support::set_item_damage;
 
 std::vector<ScenarioItemRecord> sample_records() {
     std::FILE* in = std::fopen(SAMPLE_SCENARIO_PATH, "rb");

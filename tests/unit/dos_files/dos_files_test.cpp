@@ -43,7 +43,7 @@ class FindDosName : public ::testing::TestWithParam<Case> {};
 // Absolute paths, so that the current directory plays no part.
 TEST_P(FindDosName, ResolvesEachPartOfThePath) {
     const Case& c = GetParam();
-    vd::testing::TempDir temp("vd-dos-names");
+    vd::test_support::TempDir temp("vd-dos-names");
     make_tree(temp.path(), c.tree);
     const std::string root = temp.path().string() + "/";
     EXPECT_EQ(platform::find_dos_name(root + c.typed), root + c.found);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, FindDosName, ::testing::ValuesIn(kCases),
                          });
 
 TEST(FindDosFiles, TheListingFindsItsDirectoryIgnoringCase) {
-    vd::testing::TempDir temp("vd-dos-names");
+    vd::test_support::TempDir temp("vd-dos-names");
     make_tree(temp.path(), {"SAVES/ONE.DBS", "SAVES/TWO.DBS", "SAVES/NOTE.TXT"});
     const auto matches = platform::find_dos_files(temp.path().string() + "/saves/*.dbs");
     ASSERT_EQ(matches.size(), 2u);

@@ -14,23 +14,15 @@
 
 #include "common/bytes.h"
 #include "editor/save_backup.h"
+#include "tests/support/temp_files.h"
 
 namespace vd {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::Bytes;
+using test_support::read_bytes;
+using test_support::write_bytes;
 
 Bytes noise(std::size_t size, unsigned seed) {
     std::mt19937 generator(seed);
@@ -78,15 +70,12 @@ class Redirect {
 class SaveFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/save_file_test.XXXXXX";
-        dir_ = ::mkdtemp(pattern);
         path_ = dir_ / "GAME.DBS";
         save_file = SaveFile{};
     }
     void TearDown() override {
         if (save_file.stream) std::fclose(save_file.stream);
         save_file = SaveFile{};
-        fs::remove_all(dir_);
     }
 
     // Runs `body` with `answers` as standard input; returns what went to standard output.
@@ -107,7 +96,8 @@ class SaveFileTest : public ::testing::Test {
             << save_file.last_error;
     }
 
-    fs::path dir_;
+    test_support::TempDir temp_{"vd-save-file"};
+    fs::path dir_ = temp_.path();
     fs::path path_;
 };
 

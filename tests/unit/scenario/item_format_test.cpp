@@ -10,7 +10,7 @@
 namespace vd {
 namespace {
 
-using testing::set_item_damage;
+using test_support::set_item_damage;
 
 struct CodeCase {
     std::uint8_t code;
@@ -113,7 +113,7 @@ TEST(SpellNames, TableEndsAndBoundariesAreExact) {
 TEST(ItemName, EndsAtNulOrAfterTwentyTwoBytes) {
     ScenarioItemRecord record{};
     EXPECT_EQ(item_name(record), "");
-    testing::set_item_name(record, "Rapier");
+    test_support::set_item_name(record, "Rapier");
     EXPECT_EQ(item_name(record), "Rapier");
     record.fill('X');  // no NUL anywhere
     EXPECT_EQ(item_name(record), std::string(22, 'X'));

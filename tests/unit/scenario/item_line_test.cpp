@@ -7,8 +7,8 @@
 namespace vd {
 namespace {
 
-using testing::make_item_record;
-using testing::set_item_damage;
+using test_support::make_item_record;
+using test_support::set_item_damage;
 
 std::string padded(const std::string& name) {
     return name + std::string(22 - name.size(), ' ');

@@ -10,9 +10,9 @@
 namespace vd {
 namespace {
 
-using testing::GameDirectory;
-using testing::make_item_record;
-using testing::ScenarioBuilder;
+using test_support::GameDirectory;
+using test_support::make_item_record;
+using test_support::ScenarioBuilder;
 
 // Runs the body with the game directory as the current directory.
 class InGameDirectory : public ::testing::Test {

@@ -15,7 +15,7 @@
 #include "platform/headless_display.h"
 #include "platform/video_memory.h"
 
-namespace screen_test {
+namespace vd::test_support {
 
 struct Picture {
     std::array<std::uint8_t, platform::VideoMemory::kPageBytes> page{};
@@ -89,4 +89,4 @@ constexpr std::uint8_t attr(int foreground, int background) {
     return platform::colour_attribute(foreground, background);
 }
 
-}  // namespace screen_test
+}  // namespace vd::test_support
