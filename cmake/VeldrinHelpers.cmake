@@ -3,7 +3,16 @@
 # A parameterised case is named by its suite's name generator alone
 # (NO_PRETTY_VALUES): the printed parameter would make names that change with
 # every build.
+# The executable of tests/TIER/FOLDER is named TIER_FOLDER_tests, or
+# TIER_FOLDER_PART_tests where a folder has more than one.
 function(vd_add_gtest name)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  get_filename_component(tier_dir ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  get_filename_component(tier ${tier_dir} NAME)
+  if(NOT name MATCHES "^${tier}_${folder}(_[a-z0-9_]+)?_tests$")
+    message(FATAL_ERROR "test executable ${name} in tests/${tier}/${folder}: "
+                        "name it ${tier}_${folder}_tests (or ${tier}_${folder}_PART_tests)")
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)

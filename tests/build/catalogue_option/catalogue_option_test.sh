@@ -21,11 +21,11 @@ build=$work/build
 "$cmake" -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DVELDRIN_SCENARIO_FILE="$database" > "$work/configure.log" || {
   cat "$work/configure.log"; fail "configure with another database"; }
-"$cmake" --build "$build" -j 2 --target catalogue_table_tests > "$work/build.log" 2>&1 || {
+"$cmake" --build "$build" -j 2 --target unit_catalogue_table_tests > "$work/build.log" 2>&1 || {
   tail -n 40 "$work/build.log"; fail "build with another database"; }
 grep -q '"BLADE =/TESTING' "$build/editor/item_catalogue_rows.cpp" ||
   fail "item 5's row does not come from the other database"
-"$build/tests/unit/catalogue/catalogue_table_tests" --gtest_brief=1 ||
+"$build/tests/unit/catalogue/unit_catalogue_table_tests" --gtest_brief=1 ||
   fail "the built catalogue differs from its database"
 
 if "$cmake" -S "$src" -B "$build" -DVELDRIN_SCENARIO_FILE="$work/NONE.DBS" \
