@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -97,6 +98,24 @@ void PrintTo(const FilterCase& c, std::ostream* os) {
     *os << '"' << c.text << '"';
 }
 
+// Letters and digits of a text, every other run as one '_': "C:\\SAVE" is "C_SAVE".
+std::string name_part(const char* text) {
+    std::string part;
+    for (const char* p = text; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            part += *p;
+        } else if (part.empty() || part.back() != '_') {
+            part += '_';
+        }
+    }
+    return part.empty() ? "nothing" : part;
+}
+
+// "hello_world_without_lo".
+std::string filter_case_name(const ::testing::TestParamInfo<FilterCase>& info) {
+    return name_part(info.param.text) + "_without_" + name_part(info.param.remove);
+}
+
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterTest, RemovesEveryListedCharacter) {
@@ -116,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FilterTest,
                                            FilterCase{"C:\\SAVE\\GAME.DBS", "\\:", "CSAVEGAME.DBS"},
                                            FilterCase{"Case", "c", "Case"},
                                            FilterCase{"x-y-z", "-", "xyz"},
-                                           FilterCase{"12,345,678", ",", "12345678"}));
+                                           FilterCase{"12,345,678", ",", "12345678"}),
+                         filter_case_name);
 
 TEST(Filter, NullArguments) {
     EXPECT_EQ(tk::filter_characters(nullptr, "a"), 0);
