@@ -12,7 +12,7 @@
 #include "editor/character_record.h"
 #include "editor/console_line_input.h"
 #include "editor/editor_state.h"
-#include "editor/main_screen.h"
+#include "editor/message_window.h"
 #include "editor/save_backup.h"
 #include "editor/save_file.h"
 #include "platform/console.h"

@@ -10,14 +10,17 @@ std::FILE* scenario_stream = nullptr;
 std::int16_t scenario_available = 0;
 tk::WindowSettings window_settings{};
 
+void use_colours(int foreground, int background) {
+    con::text_colour(foreground);
+    con::text_background(background);
+}
+
 void use_normal_colours() {
-    con::text_colour(screen_colours.normal_fg);
-    con::text_background(screen_colours.normal_bg);
+    use_colours(screen_colours.normal_fg, screen_colours.normal_bg);
 }
 
 void use_highlight_colours() {
-    con::text_colour(screen_colours.highlight_fg);
-    con::text_background(screen_colours.highlight_bg);
+    use_colours(screen_colours.highlight_fg, screen_colours.highlight_bg);
 }
 
 }  // namespace vd

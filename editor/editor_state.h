@@ -25,8 +25,10 @@ extern std::FILE* scenario_stream;       // open for reading, or null
 extern std::int16_t scenario_available;  // 1 when scenario_stream is open
 extern tk::WindowSettings window_settings;
 
-// Normal and highlight colour pairs of the field screens.
+// Normal and highlight colour pairs of the field screens, and any other pair
+// by its colour names (con::colours).
 void use_normal_colours();
 void use_highlight_colours();
+void use_colours(int foreground, int background);
 
 }  // namespace vd

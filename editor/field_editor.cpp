@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor_state.h"
+#include "common/bytes.h"
+#include "editor/statistics_fields.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -12,8 +13,6 @@
 namespace vd {
 
 namespace {
-
-constexpr int kStatisticsFieldCount = 61;
 
 enum class Width { k8, k16, k32 };
 
@@ -26,25 +25,27 @@ Width width_of_kind(int kind) {
 std::uint32_t load(const std::uint8_t* value, Width width) {
     switch (width) {
         case Width::k8:
-            return value[0];
+            return get_u8(ByteView(value, 1), 0);
         case Width::k16:
-            return static_cast<std::uint32_t>(value[0] | (value[1] << 8));
+            return get_u16(ByteView(value, 2), 0);
         case Width::k32:
-            return static_cast<std::uint32_t>(value[0]) |
-                   (static_cast<std::uint32_t>(value[1]) << 8) |
-                   (static_cast<std::uint32_t>(value[2]) << 16) |
-                   (static_cast<std::uint32_t>(value[3]) << 24);
+            return get_u32(ByteView(value, 4), 0);
     }
     return 0;
 }
 
 void store(std::uint8_t* value, Width width, std::uint32_t number) {
-    value[0] = static_cast<std::uint8_t>(number);
-    if (width == Width::k8) return;
-    value[1] = static_cast<std::uint8_t>(number >> 8);
-    if (width == Width::k16) return;
-    value[2] = static_cast<std::uint8_t>(number >> 16);
-    value[3] = static_cast<std::uint8_t>(number >> 24);
+    switch (width) {
+        case Width::k8:
+            set_u8(ByteSpan(value, 1), 0, static_cast<std::uint8_t>(number));
+            break;
+        case Width::k16:
+            set_u16(ByteSpan(value, 2), 0, static_cast<std::uint16_t>(number));
+            break;
+        case Width::k32:
+            set_u32(ByteSpan(value, 4), 0, number);
+            break;
+    }
 }
 
 // Decimal text to a number the way the C library's conversion does on a
@@ -234,6 +235,43 @@ int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value) {
     return edit_with_width(d, value, Width::k8);
 }
 
+void store_field_number(const FieldDescriptor& d, std::uint8_t* value, std::uint32_t number) {
+    store(value, width_of_kind(d.kind), number);
+}
+
+namespace {
+
+// The rules below are written for these runs of the table; a table that put
+// other values there would have them clamped by the wrong rule.
+constexpr bool fields_are(FieldRange range, FieldKind kind) {
+    for (int i = range.first; i <= range.last; ++i) {
+        if (kStatisticsFieldTable[i].kind != kind) return false;
+    }
+    return true;
+}
+constexpr bool fields_follow(FieldRange range, std::size_t first_offset, std::size_t step) {
+    for (int i = range.first; i <= range.last; ++i) {
+        if (kStatisticsFieldTable[i].offset != first_offset + step * (i - range.first)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(fields_are(kAttributeFields, FIELD_BYTE) &&
+              fields_follow(kAttributeFields, rec::kAttributes, 1));
+static_assert(kStatisticsFieldTable[kExperienceField].kind == FIELD_LONG &&
+              kStatisticsFieldTable[kExperienceField].offset == rec::kExperience);
+static_assert(kStatisticsFieldTable[kMonstersKilledField].offset == rec::kMonstersKilled &&
+              kStatisticsFieldTable[kGoldField].offset == rec::kGold);
+static_assert(fields_are(kHealthFields, FIELD_WORD) &&
+              fields_follow(kHealthFields, rec::kHitPoints, 2));
+static_assert(fields_are(kSpellPointFields, FIELD_WORD) &&
+              fields_follow(kSpellPointFields, rec::kSpellPoints, 2));
+static_assert(fields_are(kSkillFields, FIELD_BYTE) && fields_follow(kSkillFields, rec::kSkills, 1));
+static_assert(kSkillFields.last == kStatisticsFieldCount - 1);
+
+}  // namespace
+
 void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value) {
     if (index < 0 || index >= kStatisticsFieldCount) {
         con::clear();
@@ -254,28 +292,13 @@ void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value) {
             v = static_cast<std::int32_t>(raw);
             break;
     }
-    if (index == 8 && v < 0) v = 0;
-    if (index >= 0 && index <= 7 && v > 19) v = 19;
-    if (index >= 15 && index <= 26 && (v < 0 || v > 32700)) v = 512;
-    if (index >= 27 && index <= 60 && v > 100) v = 100;
-    if (index >= 11 && index <= 14 && (v < 0 || v > 32700)) v = 32700;
+    const auto out_of_range = [](std::int32_t n) { return n < 0 || n > 32700; };
+    if (index == kExperienceField && v < 0) v = 0;
+    if (kAttributeFields.contains(index) && v > 19) v = 19;
+    if (kSpellPointFields.contains(index) && out_of_range(v)) v = 512;
+    if (kSkillFields.contains(index) && v > 100) v = 100;
+    if (kHealthFields.contains(index) && out_of_range(v)) v = 32700;
     store(value, width, static_cast<std::uint32_t>(v));
-}
-
-void show_help_page(std::initializer_list<const char*> lines) {
-    con::set_window(1, 1, 80, 25);
-    con::clear();
-    for (const char* line : lines) con::print("%s\r\n", line);
-    con::print("\r\n\r\n-- Hit any Key to continue --");
-    con::read_key();
-}
-
-void leave_field_screen() {
-    const int last = screen_colours.screen_rows;
-    con::set_window(1, last, 80, last);
-    use_highlight_colours();
-    con::clear();
-    con::cursor_shape(platform::CursorShape::normal);
 }
 
 }  // namespace vd

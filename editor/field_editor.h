@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace vd {
 
@@ -28,19 +27,9 @@ void set_field(FieldDescriptor* d, const char* label, int kind, int column, int 
 void draw_field(const FieldDescriptor& d, const std::uint8_t* value);
 int edit_value(const FieldDescriptor& d, std::uint8_t* value);
 int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value);
+// The low 8, 16 or 32 bits of `number` into the value, by the descriptor's kind.
+void store_field_number(const FieldDescriptor& d, std::uint8_t* value, std::uint32_t number);
+// The range check of the statistics field table (index 0 to 60).
 void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value);
-
-// The field-screen pattern's wrap after every key: an index past the last of
-// `count` fields becomes 0, one below 0 the last.
-constexpr int wrap_field_index(int index, int count) {
-    return index >= count ? 0 : index < 0 ? count - 1 : index;
-}
-
-// The field-screen pattern's help page: whole-screen window cleared in the
-// current colours, each line followed by CR LF, the continue line, one key.
-void show_help_page(std::initializer_list<const char*> lines);
-// The pattern's way out: the last screen line cleared in the highlight
-// colours, the normal cursor shape restored (the window is left as that line).
-void leave_field_screen();
 
 }  // namespace vd

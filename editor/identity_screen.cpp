@@ -7,6 +7,7 @@
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
 #include "editor/field_editor.h"
+#include "editor/field_screen.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
@@ -17,10 +18,6 @@ namespace vd {
 namespace {
 
 constexpr int kIdentityFields = 5;
-constexpr int kLegendColour = 3;
-constexpr int kScreenFg = 14;
-constexpr int kScreenBg = 1;
-constexpr const char* kLegend = " ESC-Exit/Save   Enter-Edit Value   Arrows-move   F1-HELP";
 
 constexpr const char* kRaces[] = {"Human",     "Elf",    "Dwarf",   "Gnome",  "Hobbit", "Faerie",
                                   "Lizardman", "Dracon", "Felpurr", "Rawulf", "Mook"};
@@ -101,15 +98,7 @@ void draw_name_list(const char* title, const NameTable& table, int column, int f
 }
 
 void draw_identity_screen() {
-    con::text_colour(kScreenFg);
-    con::text_background(kScreenBg);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
-    con::clear();
-    con::text_colour(kLegendColour);
-    con::text_background(screen_colours.normal_bg);
-    con::goto_xy(1, 25);
-    con::print("%s", kLegend);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    draw_field_screen_frame(kEditValueLegend);
     use_normal_colours();
     draw_name_list("Races:", table_of(kRaces), 40, 3);
     draw_name_list("Genders:", table_of(kGenders), 40, 16);
@@ -121,47 +110,8 @@ void draw_identity_screen() {
 
 void identity_screen() {
     build_identity_fields();
-    draw_identity_screen();
-    con::cursor_shape(platform::CursorShape::hidden);
-    int current = 0;
-    int previous = 0;
-    for (;;) {
-        use_normal_colours();
-        draw_identity_field(previous);
-        use_highlight_colours();
-        draw_identity_field(current);
-        const int key = con::read_key();
-        switch (key) {
-            case key::kUp:
-                previous = current;
-                --current;
-                break;
-            case key::kDown:
-                previous = current;
-                ++current;
-                break;
-            case key::kEnter:
-                con::cursor_shape(platform::CursorShape::normal);
-                edit_byte_value(identity_fields[current], identity_values[current]);
-                draw_identity_screen();
-                con::cursor_shape(platform::CursorShape::hidden);
-                break;
-            case key::kF1:
-                show_help_page({"F1 - help screen"});
-                draw_identity_screen();
-                break;
-            case key::kEsc:
-                leave_field_screen();
-                con::set_window(1, 1, 80, 25);
-                return;
-            default:
-                con::cursor_shape(platform::CursorShape::normal);
-                draw_identity_screen();
-                con::cursor_shape(platform::CursorShape::hidden);
-                break;
-        }
-        current = wrap_field_index(current, kIdentityFields);
-    }
+    FieldScreen screen{kIdentityFields, draw_identity_field, draw_identity_screen};
+    run_byte_field_screen(screen, identity_fields, identity_values);
 }
 
 }  // namespace vd

@@ -10,6 +10,7 @@
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
 #include "editor/field_editor.h"
+#include "editor/field_screen.h"
 #include "editor/item_catalogue.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
@@ -22,8 +23,9 @@ namespace vd {
 
 namespace {
 
+using namespace con::colours;
+
 constexpr int kEntryCount = rec::kInventoryCount;
-constexpr const char* kLegend = " ESC-Exit/Save   Enter-Edit Value   Arrows-move   F1-HELP";
 constexpr const char* kPickerTitle = "  Select which item you would like to insert ";
 
 std::array<FieldDescriptor, kEntryCount> inventory_fields{};
@@ -52,11 +54,6 @@ int entry_item(int entry) {
 
 int screen_rows() {
     return screen_colours.screen_rows;
-}
-
-void use_colours(int foreground, int background) {
-    con::text_colour(foreground);
-    con::text_background(background);
 }
 
 std::string character_name() {
@@ -90,12 +87,8 @@ void show_inventory_help() {
         "",
         "For a complete item list and spell reference use the TALLYMAR program",
     };
-    con::set_window(1, 1, 80, 25);
-    use_colours(14, 1);
-    con::clear();
-    for (const char* line : lines) con::print("%s\r\n", line);
-    con::print("\r\n-- Hit any Key to continue --");
-    con::read_key();
+    use_colours(kYellow, kBlue);
+    show_help_page(lines, 1);
 }
 
 // Without this the message would be wiped by the redraw that follows every
@@ -104,7 +97,7 @@ void show_pending_read_error() {
     if (!read_error_pending) return;
     read_error_pending = false;
     con::set_window(1, 1, 80, screen_rows());
-    use_colours(15, 4);
+    use_colours(kWhite, kRed);
     con::goto_xy(1, 2);
     con::out("%s", kScenarioReadError);
     tk::beep();
@@ -155,46 +148,45 @@ void pick_item(int entry) {
     fill_inventory_slot(entry);
 }
 
-void edit_charges(int entry) {
+namespace {
+
+// The screen of F2 and F3: the explanation, the character's name and the
+// entry's item in yellow on black, and one byte of the entry edited below them.
+void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, const char* label,
+                     int row, std::size_t member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
-    use_colours(14, 0);
+    use_colours(kYellow, kBlack);
     con::goto_xy(1, 1);
+    for (const char* line : explanation) con::print("%s", line);
     show_name_and_item(entry);
-    use_colours(14, 1);
+    use_colours(kYellow, kBlue);
     FieldDescriptor field{};
-    set_field(&field, "Charges: ", FIELD_BYTE, 1, 3);
-    edit_value(field, entry_bytes(entry) + inv::kCharges);
+    set_field(&field, label, FIELD_BYTE, 1, row);
+    edit_value(field, entry_bytes(entry) + member);
+}
+
+}  // namespace
+
+void edit_charges(int entry) {
+    edit_entry_byte(entry, {}, "Charges: ", 3, inv::kCharges);
 }
 
 void edit_weight(int entry) {
-    con::set_window(1, 1, 80, screen_rows());
-    use_normal_colours();
-    con::clear();
-    use_colours(14, 0);
-    con::goto_xy(1, 1);
-    con::print("The weight of an object is the number shown divided by 10\r\n");
-    con::print("so a value of 140 equals a weight of 14.0, and 5 equals a \r\n");
-    con::print("weight of 0.5. A value of 0 equals a weight of 0.01.\r\n");
-    con::print("\r\n");
-    show_name_and_item(entry);
-    use_colours(14, 1);
-    FieldDescriptor field{};
-    set_field(&field, "Weight: ", FIELD_BYTE, 1, 8);
-    edit_value(field, entry_bytes(entry) + inv::kWeight);
+    edit_entry_byte(entry,
+                    {
+                        "The weight of an object is the number shown divided by 10\r\n",
+                        "so a value of 140 equals a weight of 14.0, and 5 equals a \r\n",
+                        "weight of 0.5. A value of 0 equals a weight of 0.01.\r\n",
+                        "\r\n",
+                    },
+                    "Weight: ", 8, inv::kWeight);
 }
 
 void draw_inventory_screen() {
-    use_colours(14, 1);
-    con::set_window(1, 1, 80, screen_rows());
-    con::clear();
-    use_colours(3, screen_colours.normal_bg);
-    con::goto_xy(1, 25);
-    con::print("%s", kLegend);
-    use_colours(14, 0);
-    con::goto_xy(1, 1);
-    con::print("NAME: %s", character_name().c_str());
+    draw_field_screen_frame(kEditValueLegend);
+    draw_name_title();
     use_normal_colours();
     for (int k = 0; k < kEntryCount; ++k) draw_inventory_line(k);
 }
@@ -209,7 +201,7 @@ void draw_inventory_line(int k) {
 void draw_item_breakdown(int entry) {
     const std::uint8_t* slot = entry_bytes(entry);
     con::set_window(1, 23, 80, 24);
-    use_colours(15, 0);
+    use_colours(kWhite, kBlack);
     con::clear();
     std::string values = "Weighs: " + std::to_string(slot[inv::kWeight]) +
                          " Charges: " + std::to_string(slot[inv::kCharges]);
@@ -223,42 +215,30 @@ void draw_item_breakdown(int entry) {
 void inventory_screen() {
     build_inventory_fields();
     read_error_pending = false;
-    draw_inventory_screen();
-    con::cursor_shape(platform::CursorShape::hidden);
-    int current = 0;
-    int previous = 0;
-    for (bool leaving = false; !leaving;) {
-        use_normal_colours();
-        draw_inventory_line(previous);
-        use_highlight_colours();
-        draw_inventory_line(current);
+    FieldScreen screen{kEntryCount, draw_inventory_line, draw_inventory_screen};
+    screen.after_highlight = [](int current) {
         draw_item_breakdown(current);
         show_pending_read_error();
-
-        switch (con::read_key()) {
-            case key::kUp:
-                previous = current--;
-                break;
-            case key::kDown:
-                previous = current++;
-                break;
+    };
+    open_field_screen(screen);
+    for (;;) {
+        switch (next_field_key(screen)) {
             case key::kEnter:
-                con::cursor_shape(platform::CursorShape::normal);
-                edit_value(inventory_fields[current], entry_bytes(current) + inv::kItem);
-                fill_inventory_slot(current);
-                draw_inventory_screen();
-                con::cursor_shape(platform::CursorShape::hidden);
+                edit_on_field_screen(screen, [i = screen.current] {
+                    edit_value(inventory_fields[i], entry_bytes(i) + inv::kItem);
+                    fill_inventory_slot(i);
+                });
                 break;
             case key::kCtrlL:
-                pick_item(current);
+                pick_item(screen.current);
                 draw_inventory_screen();
                 break;
             case key::kF2:
-                edit_charges(current);
+                edit_charges(screen.current);
                 draw_inventory_screen();
                 break;
             case key::kF3:
-                edit_weight(current);
+                edit_weight(screen.current);
                 draw_inventory_screen();
                 break;
             case key::kF1:
@@ -266,19 +246,12 @@ void inventory_screen() {
                 draw_inventory_screen();
                 break;
             case key::kEsc:
-                con::set_window(1, screen_rows(), 80, screen_rows());
-                use_highlight_colours();
-                con::clear();
-                leaving = true;
-                break;
+                return leave_sub_screen();
             default:
                 draw_inventory_screen();
                 break;
         }
-        current = wrap_field_index(current, kEntryCount);
     }
-    con::cursor_shape(platform::CursorShape::normal);
-    con::set_window(1, 1, 80, 25);
 }
 
 }  // namespace vd

@@ -13,6 +13,7 @@
 #include "editor/character_files.h"
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
+#include "editor/message_window.h"
 #include "editor/program_start.h"
 #include "editor/save_backup.h"
 #include "editor/save_file.h"
@@ -39,7 +40,6 @@ constexpr const char* kPrompt = "What is the save file? (enter alone exits)";
 constexpr int kNameFieldWidth = 60;  // 59 characters and the terminating NUL
 constexpr int kPromptColumn = 5;
 constexpr int kPromptRow = 9;
-constexpr std::size_t kMessageWidth = 60;
 
 constexpr int kKeyHelpColumn = 40;
 constexpr int kKeyHelpRow = 5;
@@ -70,43 +70,6 @@ void whole_screen() {
     con::set_window(1, 1, kColumns, last_row());
 }
 
-void colours(int foreground, int background) {
-    con::text_colour(foreground);
-    con::text_background(background);
-}
-
-// Breaks text into lines of at most kMessageWidth characters at blanks; a
-// message of several lines ends each with a line break, as the message
-// window measures them.
-std::string wrap_message(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        std::string_view word = text.substr(start, end - start);
-        start = end + 1;
-        if (word.empty()) continue;
-        if (!line.empty() && line.size() + 1 + word.size() > kMessageWidth) {
-            lines.push_back(line);
-            line.clear();
-        }
-        while (word.size() > kMessageWidth) {
-            if (!line.empty()) lines.push_back(line);
-            line.clear();
-            lines.emplace_back(word.substr(0, kMessageWidth));
-            word.remove_prefix(kMessageWidth);
-        }
-        if (!line.empty()) line += ' ';
-        line += word;
-    }
-    if (!line.empty()) lines.push_back(line);
-    if (lines.size() == 1) return lines.front();
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
-
 // The notice names the copy made before the file was opened for update.
 std::string backup_notice_line() {
     std::string name = backup_path(save_file.path);
@@ -117,8 +80,9 @@ std::string backup_notice_line() {
 }
 
 void draw_notice() {
-    con::print("Every change goes into the save file at once: when you leave a character's\r\n");
-    con::print("screens, and with ^M and ^L. There is no undo inside the program,\r\n");
+    con::print(
+        "Every change goes into the save file at once: on leaving a character's screens\r\n");
+    con::print("or the position editor (F1), and with ^M and ^L. No undo inside the program,\r\n");
     con::print("%s\r\n", backup_notice_line().c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
 }
@@ -126,19 +90,19 @@ void draw_notice() {
 // Title bar, and the rest of the screen cleared: what the prompt is shown over.
 void draw_title_and_clear() {
     con::set_window(1, 1, kColumns, 1);
-    colours(kBlack, kCyan);
+    use_colours(kBlack, kCyan);
     con::clear();
     con::print("  %s", kBanner);
     con::set_window(1, 2, kColumns, last_row());
-    colours(kYellow, kBlack);
+    use_colours(kYellow, kBlack);
     con::clear();
     whole_screen();
-    colours(kWhite, kBlack);
+    use_colours(kWhite, kBlack);
 }
 
 [[noreturn]] void end_on_failure(const std::string& why) {
     whole_screen();
-    colours(kLightGrey, kBlack);
+    use_colours(kLightGrey, kBlack);
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
     platform::end_program(1, "veldrin: " + why + "\n");
@@ -196,7 +160,7 @@ void save_file_prompt() {
         save_file.save_file_name = buffer;
         if (buffer[0] == '\0') {
             whole_screen();
-            colours(kLightGrey, kBlack);
+            use_colours(kLightGrey, kBlack);
             con::clear();
             con::goto_xy(1, 2);
             quit_program(0);
@@ -247,7 +211,7 @@ void maximise_party() {
 
 void end_of_program() {
     whole_screen();
-    colours(kLightGrey, kBlack);
+    use_colours(kLightGrey, kBlack);
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
     const bool closed = close_save_file();
@@ -259,15 +223,6 @@ void end_of_program() {
 }
 
 }  // namespace
-
-void show_message(const std::string& text) {
-    tk::copy_video_page(0, 1);
-    tk::messagewindow(wrap_message(text), kYellow, kBlack);
-    whole_screen();
-    tk::beep();
-    con::read_key();
-    tk::copy_video_page(1, 0);
-}
 
 void draw_main_screen() {
     draw_title_and_clear();
@@ -282,12 +237,12 @@ void draw_main_screen() {
         con::print("%d) %s\r\n", slot + 1,
                    slot_is_empty(slot) ? "-- No Char --" : save_file.slot_names[slot].data());
     }
-    colours(kYellow, kBlack);
+    use_colours(kYellow, kBlack);
     for (int i = 0; i < static_cast<int>(std::size(kKeyHelp)); ++i) {
         con::goto_xy(kKeyHelpColumn, kKeyHelpRow + i);
         con::print("%s", kKeyHelp[i]);
     }
-    colours(kLightGrey, kBlack);
+    use_colours(kLightGrey, kBlack);
     con::set_window(1, kNoticeTop, kColumns, last_row());
     con::clear();
     draw_notice();

@@ -17,8 +17,4 @@ int run_interactive_editor(const std::string& initial_name);
 // The main screen as it is drawn before every key.
 void draw_main_screen();
 
-// A framed message over the current screen, the error sound, one key, and the
-// screen put back as it was. Long texts are broken into lines at blanks.
-void show_message(const std::string& text);
-
 }  // namespace vd

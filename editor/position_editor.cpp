@@ -5,7 +5,8 @@
 #include <string>
 
 #include "editor/editor_state.h"
-#include "editor/main_screen.h"
+#include "editor/field_screen.h"
+#include "editor/message_window.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
@@ -21,8 +22,6 @@ FieldDescriptor position_fields[kPositionFields];
 namespace {
 
 using namespace con::colours;
-constexpr int kLegendColour = kCyan;
-constexpr const char* kLegend = "  ESC-Exit/Save     Enter-Change Stat    Arrows-move   F1-HELP";
 
 struct FieldLayout {
     const char* label;
@@ -52,8 +51,7 @@ std::array<std::uint8_t*, kPositionFields> position_values{};
 
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
-    con::text_colour(kYellow);
-    con::text_background(kBlue);
+    use_colours(kYellow, kBlue);
     con::clear();
     con::print("FACING LEGEND:");
     for (const char* line : kFacingLegend) con::print("\r\n%s", line);
@@ -61,14 +59,17 @@ void draw_facing_legend() {
 
 void draw_known_places() {
     con::set_window(40, 8, 80, 24);
-    con::text_colour(kYellow);
-    con::text_background(kBlack);
+    use_colours(kYellow, kBlack);
     con::clear();
     con::print("Known Positions: (Map,Sub,X,Y) ");
     for (int i = 0; i < static_cast<int>(std::size(kKnownPlaces)); ++i) {
         if (i == kPlacesOnTheRight) con::set_window(1, 13, 40, 24);
         con::print("\r\n%s", kKnownPlaces[i]);
     }
+}
+
+void draw_position_field(int i) {
+    draw_field(position_fields[i], position_values[i]);
 }
 
 }  // namespace
@@ -81,8 +82,7 @@ void build_position_fields() {
 }
 
 void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values) {
-    con::text_colour(kYellow);
-    con::text_background(kBlack);
+    use_colours(kYellow, kBlack);
     con::set_window(1, 1, 80, screen_colours.screen_rows);
     con::clear();
     draw_facing_legend();
@@ -92,60 +92,42 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
     con::print("Current Location:");
     use_normal_colours();
     for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], values[i]);
-    con::text_colour(kLegendColour);
-    con::text_background(screen_colours.normal_bg);
-    con::goto_xy(1, 24);
-    con::print("%s", kLegend);
+    draw_field_legend(kChangeStatLegend, 24);
 }
 
 void position_screen() {
-    draw_position_screen(position_values);
-    con::cursor_shape(platform::CursorShape::hidden);
-    int current = 0;
-    int previous = 0;
+    FieldScreen screen{kPositionFields, draw_position_field,
+                       [] { draw_position_screen(position_values); }};
+    open_field_screen(screen);
     for (;;) {
-        use_normal_colours();
-        draw_field(position_fields[previous], position_values[previous]);
-        use_highlight_colours();
-        draw_field(position_fields[current], position_values[current]);
-        const int key = con::read_key();
-        switch (key) {
-            case key::kUp:
-                previous = current;
-                --current;
-                break;
-            case key::kDown:
-                previous = current;
-                ++current;
-                break;
+        switch (next_field_key(screen)) {
             case key::kF1:
-                show_help_page({
-                    "This screen allows editing of your party's position within the game",
-                    "",
-                    "Quellmarch uses a type of mapping which roughly equates to regions",
-                    "which I call \"Map\"'s and Sub regions which I call \"SubMap\"'s.",
-                    "",
-                    "It appears that they use a rather smallish square map section ",
-                    "(something like 8x8) for each SubMap so don't adjust the X or Y values",
-                    "above 8 or so",
-                    "",
-                    " F1 - help screen",
-                    "",
-                    "ESC - Exit this screen",
-                });
-                draw_position_screen(position_values);
+                show_field_help(
+                    screen,
+                    {
+                        "This screen allows editing of your party's position within the game",
+                        "",
+                        "Quellmarch uses a type of mapping which roughly equates to regions",
+                        "which I call \"Map\"'s and Sub regions which I call \"SubMap\"'s.",
+                        "",
+                        "It appears that they use a rather smallish square map section ",
+                        "(something like 8x8) for each SubMap so don't adjust the X or Y values",
+                        "above 8 or so",
+                        "",
+                        " F1 - help screen",
+                        "",
+                        "ESC - Exit this screen",
+                    });
                 break;
             case key::kEsc:
                 leave_field_screen();
                 return;
-            default:
-                con::cursor_shape(platform::CursorShape::normal);
-                edit_value(position_fields[current], position_values[current]);
-                draw_position_screen(position_values);
-                con::cursor_shape(platform::CursorShape::hidden);
+            default:  // Enter and every other key
+                edit_on_field_screen(screen, [i = screen.current] {
+                    edit_value(position_fields[i], position_values[i]);
+                });
                 break;
         }
-        current = wrap_field_index(current, kPositionFields);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
 #include "editor/field_editor.h"
+#include "editor/field_screen.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
@@ -19,12 +20,6 @@ constexpr int kResistanceFields = 2 * kResistances;
 constexpr int kBaseColumn = 3;
 constexpr int kCurrentColumn = 23;
 constexpr int kFirstRow = 4;
-constexpr int kLegendColour = 3;
-constexpr int kScreenFg = 14;
-constexpr int kScreenBg = 1;
-constexpr int kTitleFg = 14;
-constexpr int kTitleBg = 0;
-constexpr const char* kLegend = " ESC-Exit/Save   Enter-Edit Value   Arrows-move   F1-HELP";
 
 constexpr const char* kLabels[kResistances] = {
     "     Fire : ", "    Light : ", "     Cold : ", "Paralysis : ", "      Air : ",
@@ -50,19 +45,8 @@ void draw_resistance(int i) {
 }
 
 void draw_resistances_screen() {
-    con::text_colour(kScreenFg);
-    con::text_background(kScreenBg);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
-    con::clear();
-    con::text_colour(kLegendColour);
-    con::text_background(screen_colours.normal_bg);
-    con::goto_xy(1, 25);
-    con::print("%s", kLegend);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
-    con::text_colour(kTitleFg);
-    con::text_background(kTitleBg);
-    con::goto_xy(1, 1);
-    con::print("NAME: %s - Edit Resistances", record_name(current_record).c_str());
+    draw_field_screen_frame(kEditValueLegend);
+    draw_name_title(" - Edit Resistances");
     con::goto_xy(1, 3);
     con::print("Base Resistances:");
     con::goto_xy(20, 3);
@@ -71,61 +55,21 @@ void draw_resistances_screen() {
     for (int i = 0; i < kResistanceFields; ++i) draw_resistance(i);
 }
 
+// Left and Right switch between the base and the current value of one resistance.
+int base_or_current_left(int i) {
+    return field_column_left(i, kResistances, kResistanceFields);
+}
+int base_or_current_right(int i) {
+    return field_column_right(i, kResistances, kResistanceFields);
+}
+
 }  // namespace
 
 void resistances_screen() {
     build_resistance_fields();
-    draw_resistances_screen();
-    con::cursor_shape(platform::CursorShape::hidden);
-    int current = 0;
-    int previous = 0;
-    for (;;) {
-        use_normal_colours();
-        draw_resistance(previous);
-        use_highlight_colours();
-        draw_resistance(current);
-        const int key = con::read_key();
-        switch (key) {
-            case key::kUp:
-                previous = current;
-                --current;
-                break;
-            case key::kDown:
-                previous = current;
-                ++current;
-                break;
-            case key::kLeft:
-                previous = current;
-                current -= kResistances;
-                if (current < 0) current += kResistanceFields;
-                break;
-            case key::kRight:
-                previous = current;
-                current += kResistances;
-                if (current >= kResistanceFields) current -= kResistanceFields;
-                break;
-            case key::kEnter:
-                con::cursor_shape(platform::CursorShape::normal);
-                edit_byte_value(resistance_fields[current], resistance_values[current]);
-                draw_resistances_screen();
-                con::cursor_shape(platform::CursorShape::hidden);
-                break;
-            case key::kF1:
-                show_help_page({"F1 - help screen"});
-                draw_resistances_screen();
-                break;
-            case key::kEsc:
-                leave_field_screen();
-                con::set_window(1, 1, 80, 25);
-                return;
-            default:
-                con::cursor_shape(platform::CursorShape::normal);
-                draw_resistances_screen();
-                con::cursor_shape(platform::CursorShape::hidden);
-                break;
-        }
-        current = wrap_field_index(current, kResistanceFields);
-    }
+    FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
+                       base_or_current_left, base_or_current_right};
+    run_byte_field_screen(screen, resistance_fields, resistance_values);
 }
 
 }  // namespace vd

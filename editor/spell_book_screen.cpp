@@ -8,6 +8,7 @@
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
 #include "editor/field_editor.h"
+#include "editor/field_screen.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
@@ -22,11 +23,7 @@ constexpr int kBookSpells = rec::kSpellCount;
 static_assert(kBookSpells <= kSpellNameCount);
 
 constexpr int kSpellsPerColumn = 24;
-constexpr int kLastColumnStart = kBookSpells - kSpellsPerColumn;  // 72
 constexpr int kColumnStarts[] = {1, 20, 40, 60};
-constexpr int kLegendColour = 3;
-constexpr int kScreenFg = 14;
-constexpr int kScreenBg = 1;
 constexpr const char* kLegend = " ESC-Exit/Save Enter-Get/UnGet spell   Arrows-move   F1-HELP";
 
 FieldDescriptor spell_fields[kBookSpells];
@@ -64,68 +61,39 @@ void draw_spell(int i) {
 }
 
 void draw_spell_book() {
-    con::text_colour(kScreenFg);
-    con::text_background(kScreenBg);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
-    con::clear();
-    con::text_colour(kLegendColour);
-    con::text_background(screen_colours.normal_bg);
-    con::goto_xy(1, 25);
-    con::print("%s", kLegend);
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    draw_field_screen_frame(kLegend);
     use_normal_colours();
     for (int i = 0; i < kBookSpells; ++i) draw_spell(i);
 }
 
+int spell_column_left(int i) {
+    return field_column_left(i, kSpellsPerColumn, kBookSpells);
+}
+int spell_column_right(int i) {
+    return field_column_right(i, kSpellsPerColumn, kBookSpells);
+}
+
 void run_spell_book() {
-    draw_spell_book();
-    con::cursor_shape(platform::CursorShape::hidden);
-    int current = 0;
-    int previous = 0;
+    FieldScreen screen{kBookSpells, draw_spell, draw_spell_book, spell_column_left,
+                       spell_column_right};
+    open_field_screen(screen);
     for (;;) {
-        use_normal_colours();
-        draw_spell(previous);
-        use_highlight_colours();
-        draw_spell(current);
-        const int key = con::read_key();
-        switch (key) {
-            case key::kUp:
-                previous = current;
-                --current;
-                break;
-            case key::kDown:
-                previous = current;
-                ++current;
-                break;
-            case key::kLeft:
-                previous = current;
-                current = current < kSpellsPerColumn ? current + kLastColumnStart
-                                                     : current - kSpellsPerColumn;
-                break;
-            case key::kRight:
-                previous = current;
-                current = current >= kLastColumnStart ? current - kLastColumnStart
-                                                      : current + kSpellsPerColumn;
-                break;
+        switch (next_field_key(screen)) {
             case key::kF2:
                 for (std::int16_t& known : spell_known) known = 1;
                 draw_spell_book();
                 break;
             case key::kF1:
-                show_help_page({"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells"});
-                draw_spell_book();
+                show_field_help(screen,
+                                {"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells"});
                 break;
             case key::kEsc:
-                leave_field_screen();
-                return;
-            default:
-                con::cursor_shape(platform::CursorShape::normal);
-                spell_known[current] = spell_known[current] == 0 ? 1 : 0;
-                draw_spell_book();
-                con::cursor_shape(platform::CursorShape::hidden);
+                return leave_sub_screen();
+            default:  // Enter and every other key
+                edit_on_field_screen(
+                    screen, [i = screen.current] { spell_known[i] = spell_known[i] == 0 ? 1 : 0; });
                 break;
         }
-        current = wrap_field_index(current, kBookSpells);
     }
 }
 
@@ -136,7 +104,6 @@ void spell_book_screen() {
     copy_spells_in();
     run_spell_book();
     copy_spells_out();
-    con::set_window(1, 1, 80, 25);
 }
 
 }  // namespace vd

@@ -3,12 +3,11 @@
 #pragma once
 
 #include "editor/field_editor.h"
+#include "editor/statistics_fields.h"
 
 namespace vd {
 
-constexpr int kStatisticsFieldCount = 61;
-
-// Filled once by build_statistics_fields.
+// Filled once by build_statistics_fields from kStatisticsFieldTable.
 extern FieldDescriptor statistics_fields[kStatisticsFieldCount];
 // Where field i's value lives in the character record.
 int statistics_field_offset(int index);

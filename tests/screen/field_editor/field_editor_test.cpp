@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_state.h"
+#include "editor/field_screen.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"

@@ -174,6 +174,8 @@ TEST_F(MainScreenTest, DrawsTheMainScreen) {
         EXPECT_TRUE(p.all_attr(row, 1, 80, attr(7, 0)));
     }
     EXPECT_NE(p.dump().find("game.dbs.BAK"), std::string::npos) << "the notice names the backup";
+    EXPECT_NE(p.text(23).find("position editor (F1)"), std::string::npos)
+        << "the notice names every command that writes: F1 writes when it is left";
     EXPECT_EQ(p.attr_at(60, 20), attr(14, 0)) << "the rest is cleared yellow on black";
     EXPECT_EQ(last().trimmed(4), "SAFE EDITING: OFF");
 }
