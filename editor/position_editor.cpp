@@ -1,6 +1,5 @@
 #include "editor/position_editor.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -11,8 +10,6 @@
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "platform/keys.h"
-#include "toolkit/screen_primitives.h"
-#include "toolkit/window_routines.h"
 
 namespace vd {
 

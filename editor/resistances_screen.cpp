@@ -9,7 +9,6 @@
 #include "editor/save_file.h"
 #include "editor/screens.h"
 #include "platform/console.h"
-#include "platform/keys.h"
 
 namespace vd {
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "editor/editor_state.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -110,8 +111,7 @@ bool name_is_bad(const std::array<char, 9>& name) {
 }
 
 bool keep_doubtful_name(const std::array<char, 9>& name) {
-    con::text_colour(kWhite);
-    con::text_background(kBlack);
+    use_colours(kWhite, kBlack);
     con::clear();
     con::print(" There is an apparent problem with one of the character\r\n");
     con::print("names.\r\n\r\n");
