@@ -91,9 +91,9 @@ std::string layout_row(const ScenarioItemRecord& record, RowCompaction compactio
     std::string body;
     if ((!damage.empty() || !ac.empty()) && compaction < RowCompaction::kNoBlankColumns) {
         // Fixed columns, so that rows of weapons and armour line up under each other.
+        // A weapon's armour class is not shown: the damage range holds its place.
         if (!damage.empty()) {
             body = padded(damage, 4) + " " + padded(hit, 4);
-            if (!ac.empty()) body += " " + ac;
         } else {
             body = hit.empty() ? padded(ac, 9) : ac + " " + hit;
         }
@@ -101,7 +101,7 @@ std::string layout_row(const ScenarioItemRecord& record, RowCompaction compactio
     } else {
         // Without damage or armour class the row keeps no columns: each field follows the last.
         for (const std::string& piece :
-             damage.empty() ? std::vector{ac, hit} : std::vector{damage, hit, ac}) {
+             damage.empty() ? std::vector{ac, hit} : std::vector{damage, hit}) {
             append_separated(body, piece);
         }
         append_separated(body, regen);

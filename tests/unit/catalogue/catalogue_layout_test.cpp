@@ -110,13 +110,13 @@ TEST(CatalogueRow, ColumnsAndRowsWithoutThem) {
         {record("Sootiron Anklet", {{f::to_hit, 1}, {f::regeneration, 0x10}, {f::cursed, 1}}),
          "SOOTIRON/ANKLET   (+1) R-1 *C*"},
         {record("Ring", {{f::ko_chance, 5}}), "RING              KO 5%"},
-        // Armour class with a modifier, and a weapon with both damage and armour class.
+        // Armour class with a modifier; a weapon with an armour class shows its damage only.
         {record("Velvetine Flute",
                 {{f::to_hit, 1}, {f::armor_class, 252}, {f::regeneration, 0x20}}),
          "VELVETINE/FLUTE   AC:+4 (+1) R-2"},
         {record("Grimmet Fauchard",
                 {{f::to_hit, 2}, {f::armor_class, 1}, {f::spell, 48}, {f::spell_level, 1}}, 4, 12),
-         "GRIMMET/FAUCHARD  4-48 (+2) AC:-1         Sp:48(L:1)"},
+         "GRIMMET/FAUCHARD  4-48 (+2)         Sp:48(L:1)"},
         // Blank columns stand only where a later field follows.
         {record("Rapier", {{f::regeneration, 3}}, 1, 7), "RAPIER            1-7       R+3"},
         {record("Rapier", {{f::spell, 1}, {f::spell_level, 2}}, 1, 7),
