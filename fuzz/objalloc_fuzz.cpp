@@ -6,8 +6,9 @@
 //
 // After every operation: the allocator's own check passes; every live block
 // lies inside the arena, no two overlap, and each still holds the bytes last
-// written into it, wherever compaction or growing moved it; the free bytes and
-// free handles add up; a request fails exactly when there is not room for it.
+// written into it, wherever compaction or growing moved it; the space counted
+// free at the top is there; the free bytes and free handles add up; a request fails exactly when
+// there is not room for it.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -54,6 +55,13 @@ void check_state(const std::map<tk::MemObjectEntry*, Block>& live, std::int32_t 
         used += b.size;
     }
     std::sort(spans.begin(), spans.end());
+    // The top space counted is really free: an allocation is placed there
+    // without a look at what lies beyond.
+    const std::uint8_t* top = spans.empty() ? arena : spans.back().first + spans.back().second;
+    if (tk::objalloc_top_free() > arena + arena_size - top) {
+        fuzz::fail("%d bytes counted free at the top where %td are", tk::objalloc_top_free(),
+                   arena + arena_size - top);
+    }
     for (std::size_t i = 1; i < spans.size(); ++i) {
         if (spans[i - 1].first + spans[i - 1].second > spans[i].first)
             fuzz::fail("two blocks overlap");

@@ -145,12 +145,11 @@ MemObjectEntry* objalloc_alloc(std::int32_t size) {
 int objalloc_free(MemObjectEntry* handle) {
     if (!is_live_handle(handle)) return -1;
     if (handle == state.tail) {
+        // Only the block's own bytes go back to the top; holes below it stay
+        // holes until a compaction, which the next large request then makes.
+        state.top_free += static_cast<std::int32_t>(handle->size);
         state.tail = handle->previous;
         state.tail->next = nullptr;
-        // Measured rather than added up, so that a hole just below the freed
-        // block becomes usable top space at once.
-        state.top_free =
-            static_cast<std::int32_t>(state.arena + state.arena_size - block_end(state.tail));
     } else {
         handle->previous->next = handle->next;
         handle->next->previous = handle->previous;

@@ -56,7 +56,9 @@ class ObjallocModelTest : public AllocatorTest, public ::testing::WithParamInter
             chain.push_back(e);
         }
         ASSERT_LE(end, objalloc_arena() + kArena);
-        ASSERT_EQ(objalloc_top_free(), objalloc_arena() + kArena - end);
+        // The top space counted is really there; holes under a freed tail
+        // may lie beyond it until the next compaction.
+        ASSERT_LE(objalloc_top_free(), objalloc_arena() + kArena - end);
         ASSERT_EQ(chain.size(), model.size());
 
         for (const auto& [h, b] : model) {

@@ -112,18 +112,28 @@ TEST_F(ObjallocTest, ForeignHandlesAreRefused) {
     EXPECT_EQ(objalloc_check(), 0);
 }
 
-TEST_F(ObjallocTest, FreeingTheTailOverAHoleGivesTheHoleBackToTheTop) {
+// Five blocks of 100; the 1st, 3rd and 4th freed leave holes, and freeing the
+// 5th (the tail) gives back only its own 100 bytes to the top. A request that
+// fits the free bytes but not the top then compacts.
+TEST_F(ObjallocTest, FreeingTheTailKeepsTheHolesBelowItUntilACompaction) {
     ASSERT_EQ(objalloc_init(), 0);
-    MemObjectEntry* a = objalloc_alloc(100);
-    MemObjectEntry* b = objalloc_alloc(200);
-    MemObjectEntry* c = objalloc_alloc(300);
-    ASSERT_EQ(objalloc_free(b), 0);
-    ASSERT_EQ(objalloc_free(c), 0);
-    EXPECT_EQ(objalloc_top_free(), 28572);
-    MemObjectEntry* d = objalloc_alloc(28572);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(offset(d), 100);
-    EXPECT_EQ(offset(a), 0);
+    MemObjectEntry* blocks[5];
+    for (MemObjectEntry*& h : blocks) h = objalloc_alloc(100);
+    MemObjectEntry* b = blocks[1];
+    fill(b, 7);
+    for (int i : {0, 2, 3}) ASSERT_EQ(objalloc_free(blocks[i]), 0);
+    EXPECT_EQ(objalloc_top_free(), 28672 - 500);
+    ASSERT_EQ(objalloc_free(blocks[4]), 0);
+    EXPECT_EQ(objalloc_top_free(), 28272);
+    EXPECT_EQ(objalloc_free_bytes(), 28572);
+    EXPECT_EQ(objalloc_check(), 0);
+
+    MemObjectEntry* big = objalloc_alloc(28400);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(offset(b), 0);
+    EXPECT_TRUE(holds(b, 7, 100));
+    EXPECT_EQ(offset(big), 100);
+    EXPECT_EQ(objalloc_top_free(), 172);
     EXPECT_EQ(objalloc_check(), 0);
 }
 
