@@ -68,7 +68,8 @@ int edit_field(char* buffer, int width, int column, int row) {
     bool insert = true;
     con::cursor_shape(platform::CursorShape::normal);
 
-    SaveBuffer copy = SaveBuffer::acquire(static_cast<std::size_t>(width) + 1);
+    // Only the screen save may come from the allocator; the copy is the heap's.
+    SaveBuffer copy = SaveBuffer::acquire_from_heap(static_cast<std::size_t>(width) + 1);
     if (!copy.ok()) {
         static constexpr std::string_view kMessage =
             "ERROR ALLOCATING SPACE FOR EDIT_FIELD()Hit 'T' to terminate program or any otherkey "

@@ -25,6 +25,12 @@ SaveBuffer SaveBuffer::acquire(std::size_t bytes) {
         }
         return buffer;
     }
+    return acquire_from_heap(bytes);
+}
+
+SaveBuffer SaveBuffer::acquire_from_heap(std::size_t bytes) {
+    SaveBuffer buffer;
+    buffer.bytes_ = bytes;
     if (heap_failures_pending > 0) {
         --heap_failures_pending;
         return buffer;

@@ -20,6 +20,9 @@ class SaveBuffer {
     ~SaveBuffer();
 
     static SaveBuffer acquire(std::size_t bytes);
+    // From the general heap even while the allocator is active: for working
+    // memory that is not a screen save, which the allocator does not serve.
+    static SaveBuffer acquire_from_heap(std::size_t bytes);
 
     bool ok() const;
     // The block's current address: re-read from the allocator's handle, since

@@ -337,7 +337,22 @@ TEST_F(LineInput, AllocatorSuppliesTheBuffersWhenActive) {
     EXPECT_TRUE(editor_call(buffer));
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(page0(), before);
-    EXPECT_EQ(tk::objalloc_free_bytes(), free_before) << "both buffers given back";
+    EXPECT_EQ(tk::objalloc_free_bytes(), free_before) << "the save buffer given back";
+}
+
+// 400 bytes hold the editor's 372-byte save but not the 61-byte working copy
+// as well: the copy is not the allocator's to give.
+TEST_F(LineInput, TheAllocatorSuppliesOnlyTheScreenSave) {
+    ASSERT_EQ(tk::objalloc_configure(400, 8), 0);
+    ASSERT_EQ(tk::objalloc_init(), 0);
+    const auto before = page0();
+    char buffer[60] = "";
+    text("abc");
+    keys({kEnter});
+    EXPECT_TRUE(editor_call(buffer));
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(page0(), before);
+    EXPECT_EQ(tk::objalloc_free_bytes(), 400);
 }
 
 TEST_F(LineInput, WorkingCopyFailureReturnsOnAnyKeyButT) {
