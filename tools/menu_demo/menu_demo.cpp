@@ -81,7 +81,12 @@ int run(bool use_allocator, bool use_mouse) {
 
     tk::WindowSettings settings;
     tk::default_window_settings(&settings);
-    if (use_mouse && tk::mouse_reset() != 0) settings.mouse = 1;
+    if (use_mouse && tk::mouse_reset() != 0) {
+        settings.mouse = 1;
+        // The driver starts with its pointer hidden; the menus hide and show
+        // it around their drawing from this state.
+        tk::mouse_cursor(0);
+    }
 
     const char* const main_items[] = {"Colour of the pattern", "Character of the pattern",
                                       "Nothing"};

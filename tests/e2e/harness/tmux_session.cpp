@@ -214,6 +214,29 @@ void TmuxSession::send_text(const std::string& literal) {
     tmux({"send-keys", "-t", "e2e", "-l", "--", literal});
 }
 
+bool TmuxSession::mouse_reporting() {
+    return format("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}") != "000";
+}
+
+void TmuxSession::click(int column, int row) {
+    std::string press, release;
+    if (format("#{mouse_sgr_flag}") == "1") {
+        const std::string at = std::to_string(column) + ";" + std::to_string(row);
+        press = "\033[<0;" + at + "M";
+        release = "\033[<0;" + at + "m";
+    } else {
+        const std::string at{static_cast<char>(32 + column), static_cast<char>(32 + row)};
+        press = "\033[M " + at;
+        release = "\033[M#" + at;
+    }
+    // Pasted, so that each report reaches the program in one write: keys sent
+    // one by one can let its Esc stand alone and be read as the Esc key.
+    for (const std::string& report : {press, release}) {
+        tmux({"set-buffer", "-b", "e2e-mouse", "--", report});
+        tmux({"paste-buffer", "-d", "-b", "e2e-mouse", "-t", "e2e"});
+    }
+}
+
 std::string TmuxSession::capture(bool with_colours) {
     if (with_colours)
         return strip_trailing_newlines(tmux({"capture-pane", "-p", "-e", "-t", "e2e"}));

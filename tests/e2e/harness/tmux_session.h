@@ -38,6 +38,12 @@ class TmuxSession {
     void send_keys(std::initializer_list<std::string> names);
     void send_text(const std::string& literal);
 
+    // True while the program has asked the terminal for mouse reports.
+    bool mouse_reporting();
+    // A left press and release at a 1-based cell, sent in the form the
+    // terminal reports it to the program (the SGR form when it asked for that).
+    void click(int column, int row);
+
     bool wait_for_text(const std::string& text, int timeout_ms = 5000);
     bool wait_for_gone(const std::string& text, int timeout_ms = 5000);
     // The visible pane, rows joined with "\n", trailing blanks dropped.

@@ -3,6 +3,8 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/harness/tmux_session.h"
@@ -64,6 +66,52 @@ TEST(MenuDemo, MenusOpenChooseAndPutTheScreenBack) {
     EXPECT_TRUE(s.wait_for_gone("Medium shade")) << s.capture();
     const std::vector<std::string> rows = lines_of(s.capture());
     EXPECT_EQ(rows[11].substr(0, 3 * 3), "▓▓▓") << s.capture();
+
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+    EXPECT_EQ(s.exit_status(), 0);
+}
+
+// The 1-based cell where `text` starts on the pane, counting characters, not
+// bytes; {0, 0} when it is not there.
+std::pair<int, int> find_cell(const std::string& screen, const std::string& text) {
+    const std::vector<std::string> rows = lines_of(screen);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::size_t at = rows[r].find(text);
+        if (at == std::string::npos) continue;
+        int column = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            if ((static_cast<unsigned char>(rows[r][i]) & 0xC0) != 0x80) ++column;
+        }
+        return {column, static_cast<int>(r) + 1};
+    }
+    return {0, 0};
+}
+
+TEST(MenuDemo, ALeftClickChoosesTheItemUnderIt) {
+    e2e::TmuxSession s(std::string(MENU_DEMO_PATH) + " --mouse", "/tmp", 80, 25);
+    ASSERT_TRUE(s.wait_for_text("Last result: none")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
+    ASSERT_TRUE(s.mouse_reporting()) << "the menu does not take the mouse";
+
+    // The first item chosen by a click opens the hot-key menu; a click there
+    // chooses as its letter would.
+    auto [column, row] = find_cell(s.capture(), "Colour of the pattern");
+    ASSERT_GT(row, 0) << s.capture();
+    s.click(column + 3, row);
+    ASSERT_TRUE(s.wait_for_text("G  Green")) << s.capture();
+    std::tie(column, row) = find_cell(s.capture(), "B  Blue");
+    ASSERT_GT(row, 0) << s.capture();
+    s.click(column, row);
+    ASSERT_TRUE(s.wait_for_text("showmenu returned 0, showmenu_hotkey returned 2")) << s.capture();
+
+    // The keys still open the menu beside the mouse.
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
+    std::tie(column, row) = find_cell(s.capture(), "Nothing");
+    s.click(column, row);
+    ASSERT_TRUE(s.wait_for_text("Last result: showmenu returned 2")) << s.capture();
 
     s.send_keys({"Escape"});
     ASSERT_TRUE(s.wait_for_exit()) << s.capture();
