@@ -93,6 +93,29 @@ Bytes untouched_bytes(const std::uint8_t* record) {
     return bytes;
 }
 
+// A record of the save file with the bytes of the position record put back as
+// they were: with a small party the position record lies inside a slot that
+// holds no character (or, when kept names are not the last ones, one that
+// does), and the position editor changes it there.
+Bytes without_position_edits(const std::uint8_t* record, int slot, const std::string& name,
+                             const std::string& opened, int party_count,
+                             const fuzz::Snapshot& before) {
+    Bytes copy(record, record + vd::kRecordSize);
+    if (name != opened || !before.count(name)) return copy;
+    const Bytes& old_file = before.at(name);
+    if (old_file.size() < vd::kPartyBytes) return copy;
+    const std::size_t distance = vd::position_distance_from_end(party_count);
+    if (distance > old_file.size()) return copy;
+    const std::size_t position = old_file.size() - distance;
+    const std::size_t start = slot < 0 ? 0 : old_file.size() - vd::slot_distance_from_end(slot);
+    for (std::size_t i = 0; i < vd::kRecordSize; ++i) {
+        if (start + i >= position && start + i < position + vd::kPositionRecordSize) {
+            copy[i] = old_file[start + i];
+        }
+    }
+    return copy;
+}
+
 // Each slot of each file, with its number, and (as slot -1) a file's start.
 template <typename F>
 void for_each_record(const Bytes& file, F each) {
@@ -119,7 +142,10 @@ void check_records(const fuzz::Snapshot& before, const fuzz::Snapshot& after,
         const std::string& name = file.first;
         for_each_record(file.second, [&](const std::uint8_t* r, int slot) {
             if (slot < 0 && file.second.size() != vd::kRecordSize) return;
-            if (!cut && !sources.count(untouched_bytes(r))) {
+            const Bytes as_found =
+                without_position_edits(r, slot, name, opened, party_count, before);
+            if (!cut && !sources.count(untouched_bytes(r)) &&
+                !sources.count(untouched_bytes(as_found.data()))) {
                 fuzz::fail(
                     "a record in %s (slot %d) has name or reserved bytes of no record that "
                     "was there",
