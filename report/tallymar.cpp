@@ -1,5 +1,7 @@
 // tallymar: the item list report of the scenario database in the current
-// directory. Arguments are ignored; the exit status is always 0.
+// directory. Arguments are ignored. The exit status is 0, also after the
+// report's own error lines; 1 when the report could not be written; 70 for an
+// internal error that escaped (run_program says which on standard error).
 #include <cstdio>
 
 #include "platform/program_exit.h"
