@@ -22,11 +22,6 @@ void append_padded(std::string& out, const std::string& text, std::size_t width)
     if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-// The report writes the magnitude after a fixed sign, never a signed number.
-long magnitude_of_high_byte(std::uint8_t code) {
-    return code >= 128 ? 256 - code : code;
-}
-
 }  // namespace
 
 std::string format_item_line(long item_number, const ScenarioItemRecord& record) {
@@ -44,9 +39,8 @@ std::string format_item_line(long item_number, const ScenarioItemRecord& record)
         line += '-';
         append_number(line, range->maximum, 2, true);
         if (to_hit != 0) {
-            line += to_hit >= 128 ? " (-" : " (+";
-            append_number(line, magnitude_of_high_byte(to_hit), 0, false);
-            line += ')';
+            line += ' ';
+            line += to_hit_text(to_hit);
         } else {
             line.append(5, ' ');
         }
@@ -54,28 +48,23 @@ std::string format_item_line(long item_number, const ScenarioItemRecord& record)
         line.append(11, ' ');
     }
     if (armor_class != 0) {
-        line += armor_class >= 128 ? " AC:+" : " AC:-";
-        append_number(line, magnitude_of_high_byte(armor_class), 6, true);
+        // The magnitude keeps a column of six: "AC:+8" and five blanks.
+        line += ' ';
+        append_padded(line, armor_class_text(armor_class), 10);
     }
 
     const std::uint8_t regeneration = get_u8(record, item_field::regeneration);
     if (regeneration == 0) {
         line.append(4, ' ');
-    } else if (regeneration >> 4) {
-        line += " R-";
-        append_number(line, regeneration >> 4, 0, false);
     } else {
-        line += " R+";
-        append_number(line, regeneration, 0, false);
+        line += ' ';
+        line += regeneration_text(regeneration);
     }
     line += get_u8(record, item_field::cursed) != 0 ? " *C*" : "    ";
 
     if (const std::uint8_t spell = get_u8(record, item_field::spell); spell != 0) {
-        line += " Sp:";
-        append_number(line, spell, 0, false);
-        line += "(L:";
-        append_number(line, get_u8(record, item_field::spell_level), 0, false);
-        line += ')';
+        line += ' ';
+        line += spell_text(spell, get_u8(record, item_field::spell_level));
     }
     for (const SpecialAbility& ability : special_abilities) {
         const std::uint8_t chance = get_u8(record, ability.offset);
