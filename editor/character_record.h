@@ -14,6 +14,7 @@ constexpr std::size_t kRecordSize = 584;
 constexpr int kSlotCount = 6;
 constexpr std::size_t kPartyBytes = kRecordSize * kSlotCount;  // 3504
 using CharacterRecord = std::array<std::uint8_t, kRecordSize>;
+constexpr std::size_t kInventorySlotSize = 12;  // one InventorySlot, below
 
 namespace rec {
 constexpr std::size_t kName = 0;  // 8 bytes, NUL-terminated when shorter
@@ -35,9 +36,8 @@ constexpr std::size_t max_spell_points(int realm) {
 }
 constexpr std::size_t kInventory = 64;
 constexpr int kInventoryCount = 20;
-constexpr std::size_t kInventoryEntrySize = 12;
 constexpr std::size_t inventory_entry(int k) {
-    return kInventory + kInventoryEntrySize * k;
+    return kInventory + kInventorySlotSize * k;
 }
 constexpr std::size_t kAilments = 359;  // 9 bytes
 constexpr int kAilmentCount = 9;
@@ -58,8 +58,7 @@ constexpr std::size_t kClass = 569;
 constexpr std::size_t kRank = 570;
 }  // namespace rec
 
-// One 12-byte inventory entry (offsets inside the entry).
-constexpr std::size_t kInventorySlotSize = 12;
+// One inventory entry of kInventorySlotSize bytes (offsets inside the entry).
 using InventorySlot = std::array<std::uint8_t, kInventorySlotSize>;
 namespace inv {
 constexpr std::size_t kItem = 0;  // signed 16-bit item number, 0 = empty

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "common/scenario_item.h"
+#include "editor/item_catalogue.h"
 
 namespace vd {
 
-// The longest row text; a row is stored in 66 bytes with its NUL.
-inline constexpr std::size_t kCatalogueRowMax = 65;
+// The longest row text: a row of the catalogue holds it with its NUL.
+inline constexpr std::size_t kCatalogueRowMax = kCatalogueRowSize - 1;
 // Column where the damage range or armour class starts: the name is padded to this.
 inline constexpr std::size_t kCatalogueNameWidth = 18;
 
