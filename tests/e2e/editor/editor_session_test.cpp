@@ -132,22 +132,32 @@ TEST_F(EditorSessionTest, ThePromptOpensAPathWithDirectories) {
     fs::create_directories(dir / "games");
     fs::copy_file(dir / "SAVEGAME.DBS", dir / "sub" / "save.dbs");
     fs::copy_file(dir / "SAVEGAME.DBS", dir / "games" / "Save.dbs");
+    fs::copy_file(dir / "SAVEGAME.DBS", dir / "games" / "CAF\u00c9.DBS");
     const std::string absolute = (dir / "games" / "save.dbs").string();
     struct Typed {
         std::string text;
+        bool on_command_line;  // else typed at the prompt
         fs::path opened;
     };
-    const Typed cases[] = {{"sub/save.dbs", dir / "sub" / "save.dbs"},
-                           {absolute, dir / "games" / "Save.dbs"}};
+    const Typed cases[] = {
+        {"sub/save.dbs", false, dir / "sub" / "save.dbs"},
+        {"sub/save.dbs", true, dir / "sub" / "save.dbs"},
+        // A typed accented letter reaches the program in the game's code page.
+        {"GAMES/caf\u00e9.dbs", false, dir / "games" / "CAF\u00c9.DBS"},
+        {absolute, false, dir / "games" / "Save.dbs"},
+    };
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.text);
         if (c.text.size() > 59) GTEST_SKIP() << "the temporary folder's path is too long";
+        // Upper-cased as the prompt does it: the letters of ASCII only.
         std::string upper = c.text;
         for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        const std::string command = std::string(VELDRIN_BINARY) + "; echo status=$?; sleep 60";
+        const std::string argument = c.on_command_line ? " '" + c.text + "'" : "";
+        const std::string command =
+            std::string(VELDRIN_BINARY) + argument + "; echo status=$?; sleep 60";
         e2e::TmuxSession s(command, dir.string());
         ASSERT_TRUE(s.wait_for_text("What is the save file? (enter alone exits)")) << s.capture();
-        s.send_text(c.text);
+        if (!c.on_command_line) s.send_text(c.text);
         s.send_keys({"Enter"});
         ASSERT_TRUE(s.wait_for_text("FILENAME:  " + upper)) << s.capture();
         EXPECT_NE(s.capture().find("2) ISELDA"), std::string::npos) << s.capture();
