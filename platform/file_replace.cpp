@@ -50,23 +50,59 @@ mode_t default_file_mode() {
     return 0666 & ~mask;
 }
 
-ReplaceResult replace_file(const std::string& path, mode_t mode,
-                           const std::function<bool(int fd)>& fill) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return {ReplaceStep::create, errno};
+namespace {
+
+ReplaceResult fill_temporary(const std::string& path, mode_t mode,
+                             const std::function<bool(int fd)>& fill, std::string* temporary) {
+    *temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary->data());
+    if (fd < 0) {
+        const int error = errno;
+        temporary->clear();
+        return {ReplaceStep::create, error};
+    }
     if (!fill(fd) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
-        return failed_at(ReplaceStep::write, temporary);
+        ReplaceResult result = failed_at(ReplaceStep::write, *temporary);
+        temporary->clear();
+        return result;
     }
-    if (::close(fd) != 0) return failed_at(ReplaceStep::write, temporary);
+    if (::close(fd) != 0) {
+        ReplaceResult result = failed_at(ReplaceStep::write, *temporary);
+        temporary->clear();
+        return result;
+    }
+    return {};
+}
+
+}  // namespace
+
+ReplaceResult write_temporary(const std::string& path, mode_t mode,
+                              std::span<const std::uint8_t> bytes, std::string* temporary) {
+    return fill_temporary(
+        path, mode, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, temporary);
+}
+
+ReplaceResult put_in_place(const std::string& temporary, const std::string& path) {
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         return failed_at(ReplaceStep::rename, temporary);
     }
     sync_directory_of(path);
     return {};
+}
+
+void discard_temporary(const std::string& temporary) {
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+}
+
+ReplaceResult replace_file(const std::string& path, mode_t mode,
+                           const std::function<bool(int fd)>& fill) {
+    std::string temporary;
+    const ReplaceResult written = fill_temporary(path, mode, fill, &temporary);
+    if (!written) return written;
+    return put_in_place(temporary, path);
 }
 
 ReplaceResult replace_file(const std::string& path, mode_t mode,

@@ -29,6 +29,15 @@ ReplaceResult replace_file(const std::string& path, mode_t mode,
 ReplaceResult replace_file(const std::string& path, mode_t mode,
                            std::span<const std::uint8_t> bytes);
 
+// The two halves of replace_file, for callers that have more to do in
+// between: a complete temporary file beside `path`, synced to the disk,
+// whose name goes to *temporary; then the rename over `path`. A temporary
+// that is not put in place is removed with discard_temporary.
+ReplaceResult write_temporary(const std::string& path, mode_t mode,
+                              std::span<const std::uint8_t> bytes, std::string* temporary);
+ReplaceResult put_in_place(const std::string& temporary, const std::string& path);
+void discard_temporary(const std::string& temporary);
+
 // Writes all `size` bytes, going on after short writes and interruptions.
 bool write_all(int fd, const void* data, std::size_t size);
 

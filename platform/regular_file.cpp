@@ -1,0 +1,49 @@
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular) {
+    if (not_regular) *not_regular = false;
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const bool append = mode[0] == 'a';
+    const int access = update ? O_RDWR : append ? O_WRONLY | O_APPEND : O_RDONLY;
+    // O_NONBLOCK only for the open itself: it is what keeps a FIFO from hanging us.
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = 0;
+        if (not_regular) *not_regular = true;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(fd, mode);
+    if (!stream) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return stream;
+}
+
+}  // namespace platform
