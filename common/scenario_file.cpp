@@ -1,36 +1,50 @@
 #include "common/scenario_file.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "platform/dos_files.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
 namespace {
 
-// A directory opens for reading on this system, but was never a database.
-std::FILE* open_regular_file(const char* dos_name) {
-    const std::string path = platform::find_dos_name(dos_name);
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream) return nullptr;
-    struct stat info {};
-    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    return stream;
+// A directory opens for reading on this system, but was never a database;
+// a FIFO or a device under the name would make the program wait for ever.
+std::FILE* open_database(const char* dos_name) {
+    return platform::open_regular_file(platform::find_dos_name(dos_name), "rb");
+}
+
+bool same_file(const struct stat& a, const std::string& path) {
+    struct stat b {};
+    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 }  // namespace
 
 std::FILE* open_scenario_file(std::string* opened_name) {
     for (const char* name : {kScenarioFileName, kGoldScenarioFileName}) {
-        if (std::FILE* stream = open_regular_file(name)) {
+        if (std::FILE* stream = open_database(name)) {
             if (opened_name) *opened_name = name;
             return stream;
         }
     }
     return nullptr;
+}
+
+bool is_scenario_database(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
+        if (::strcasecmp(name.c_str(), database) == 0) return true;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
+        if (same_file(info, platform::find_dos_name(database))) return true;
+    }
+    return false;
 }
 
 bool read_item_record(std::FILE* stream, int item_number, ScenarioItemRecord& record) {

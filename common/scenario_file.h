@@ -18,6 +18,11 @@ inline constexpr const char* kGoldScenarioFileName = "SCENARIO.GLD";
 // ("SCENARIO.DBS" or "SCENARIO.GLD"). The caller closes the stream.
 std::FILE* open_scenario_file(std::string* opened_name = nullptr);
 
+// True when `path` is the scenario database: named SCENARIO.DBS or
+// SCENARIO.GLD in any case (in any directory), or the same file as the one of
+// those names in the current directory. It is never opened as a save file.
+bool is_scenario_database(const std::string& path);
+
 // Reads the record of `item_number` (0 to 570); true when all 72 bytes came.
 bool read_item_record(std::FILE* stream, int item_number, ScenarioItemRecord& record);
 
