@@ -1,21 +1,42 @@
 // tallymar: the item list report of the scenario database in the current
-// directory. Arguments are ignored. The exit status is 0, also after the
+// directory. -h, --help and --version say what it is; any other argument is
+// ignored, as the report takes none. The exit status is 0, also after the
 // report's own error lines; 1 when the report could not be written; 70 for an
 // internal error that escaped (run_program says which on standard error).
 #include <cstdio>
+#include <cstring>
 
 #include "platform/program_exit.h"
 #include "report/item_report.h"
+
+#ifndef VELDRIN_VERSION
+#error "VELDRIN_VERSION must be defined by the build"
+#endif
 
 namespace {
 // The whole report leaves in one write, and whatever was printed before a
 // failure still goes out ahead of its message.
 char output_buffer[1 << 18];
+
+constexpr const char* kUsage =
+    "Usage: tallymar\n"
+    "Prints the item lists and the spell reference of the game's scenario database\n"
+    "(SCENARIO.DBS, or SCENARIO.GLD, in the current directory) to standard output.\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n";
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-    return platform::run_program([] {
+    return platform::run_program([&] {
+        if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+            std::printf("tallymar %s\n", VELDRIN_VERSION);
+            return 0;
+        }
         vd::print_item_report();
         return 0;
     });
