@@ -13,7 +13,6 @@
 
 #include "editor/character_record.h"
 #include "editor/position_listing.h"
-#include "editor/save_backup.h"
 #include "editor/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -127,6 +126,8 @@ void open_for_update(const std::string& path) {
             con::set_window(1, 1, 80, 25);
             quit_program(1);
         case OpenResult::kTooShort:
+        case OpenResult::kScenarioDatabase:
+        case OpenResult::kLocked:
             batch_failure(save_file.last_error);
     }
 }
@@ -194,13 +195,7 @@ void HandleCommandLine(int argc, char** argv) {
     // A wildcard save-file argument named the files to list, not one to change.
     if (listed && platform::has_wildcard(save_file.save_file_name)) return;
 
-    // Nothing is written before the copy of the whole file exists.
-    open_for_update(save_path);
-    if (!close_save_file()) batch_failure(save_file.last_error);
-    std::string backup_error;
-    if (!make_backup(save_path, &backup_error)) {
-        batch_failure(backup_error + "; " + save_file.save_file_name + " was not changed");
-    }
+    // The first write that changes a byte makes the backup copy (write_slot).
     open_for_update(save_path);
 
     // A listing of the save file that kept no slot leaves a count of 0, which

@@ -1,6 +1,7 @@
 #include "editor/position_listing.h"
 
 #include "common/bytes.h"
+#include "common/scenario_file.h"
 #include "editor/batch_mode.h"
 #include "editor/save_file.h"
 #include "platform/console.h"
@@ -9,7 +10,10 @@
 namespace vd {
 
 void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
-    const std::vector<platform::DosMatch> matches = platform::find_dos_files(spec);
+    // The scenario database sits among the saved games but is none of them.
+    std::vector<platform::DosMatch> matches = platform::find_dos_files(spec);
+    std::erase_if(matches,
+                  [](const platform::DosMatch& m) { return is_scenario_database(m.path); });
     if (matches.empty()) {
         con::out("Filespec not found\n");
         quit_program(0);
@@ -23,6 +27,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
                 con::out("File open Error for %s", match.name.c_str());
                 quit_program(0);
             case OpenResult::kTooShort:
+            case OpenResult::kScenarioDatabase:
+            case OpenResult::kLocked:
                 batch_failure(save_file.last_error);
         }
         PositionRecord position{};

@@ -1,17 +1,47 @@
-// The player's undo: before a save file is opened for update, a whole copy of
-// it goes beside it under the same name with ".BAK" appended.
+// The player's undo: before the first write in a run that changes a byte of a
+// file the player cares about (a save file, or a character file replaced by
+// Ctrl-S), the file as it was goes beside it as NAME.BAK, and older copies
+// move along to NAME.BAK.1 .. NAME.BAK.4 (the oldest is dropped). A run that
+// changes nothing leaves every copy alone.
+//
+// Every writer of a save file goes through back_up_before_first_change:
+// write_slot and write_position_record (save_file.h) call it themselves, so a
+// command that writes through them needs nothing more. Code that changes a
+// save file by other means must call it first and write nothing when it
+// returns false.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vd {
 
-// The name of the copy for `path`: an existing copy in another case is reused.
-std::string backup_path(const std::string& path);
+// How many copies are kept: NAME.BAK and NAME.BAK.1 .. NAME.BAK.4.
+constexpr int kBackupCopies = 5;
 
-// Copies `path` whole to backup_path(path), replacing an older copy only once
-// the new one is complete and on the disk. False with the reason in *error
-// (file names included); the save file is never touched.
-bool make_backup(const std::string& path, std::string* error);
+// The name of copy `age` of `path` (0 = NAME.BAK, the newest; 1..4 older),
+// named after `path` exactly as it is spelled on the disk, so that files
+// whose names differ only in case never share a copy.
+std::string backup_path(const std::string& path, int age = 0);
+// All of them, newest first.
+std::vector<std::string> backup_paths(const std::string& path);
+
+// Call right before a write that changes at least one byte of the file at
+// `path`, with `current` the whole file as it is now (read through the
+// descriptor the caller already holds: opening the file anew would drop a
+// lock the caller holds on it). The first call for a path in a run rotates
+// the older copies and puts `current` in place as NAME.BAK: written to a
+// temporary name, synced, then renamed, each step atomic. Later calls for the
+// same path do nothing and return true. False with the reason in *error (the
+// file names included): the copy could not be made, and the caller must
+// write nothing.
+bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
+                                 std::string* error);
+
+// The next change of `path` makes a new copy: for a file that was read anew
+// because someone else changed it, so that their version is kept too.
+void forget_backup_of(const std::string& path);
 
 }  // namespace vd

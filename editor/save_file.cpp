@@ -1,14 +1,19 @@
 #include "editor/save_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
+#include "common/scenario_file.h"
 #include "editor/editor_state.h"
+#include "editor/save_backup.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -21,6 +26,9 @@ using namespace con::colours;
 
 // Whether anything was written since the file was opened: only then is a sync due.
 bool written_since_open = false;
+// Whether the stream may be written at all, and whether `contents` holds the
+// whole file (a stream that cannot be read cannot be checked before a write).
+bool opened_for_update = false;
 
 const std::string& file_label() {
     return save_file.path.empty() ? save_file.save_file_name : save_file.path;
@@ -72,11 +80,95 @@ bool read_exact(std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool write_exact(const std::uint8_t* data, std::size_t size) {
-    written_since_open = true;
-    if (std::fwrite(data, 1, size, save_file.stream) != size) return fail("writing", true);
-    if (std::fflush(save_file.stream) != 0) return fail("writing");
+// The whole file from its first byte.
+bool read_whole_file(std::vector<std::uint8_t>* bytes) {
+    const long length = save_file_length();
+    if (length < 0) return false;
+    std::vector<std::uint8_t> all(static_cast<std::size_t>(length));
+    if (std::fseek(save_file.stream, 0, SEEK_SET) != 0) return fail("seeking in");
+    if (!read_exact(all.data(), all.size())) return false;
+    *bytes = std::move(all);
     return true;
+}
+
+// Writes `size` bytes `distance` bytes before the end of the file, by the
+// rules of write_slot.
+bool write_from_end(std::size_t distance, const char* what, const std::uint8_t* data,
+                    std::size_t size) {
+    save_file.changed_on_disk = false;
+    if (!opened_for_update) {
+        errno = EBADF;
+        return fail("writing");
+    }
+    std::vector<std::uint8_t>& known = save_file.contents;
+    if (known.size() < distance) {
+        save_file.last_error = "The " + std::string(what) + " of " + file_label() +
+                               " would lie before the start of the file (it is " +
+                               std::to_string(known.size()) + " bytes long)";
+        return false;
+    }
+    const std::size_t offset = known.size() - distance;
+    const bool changes_a_byte =
+        !std::equal(data, data + size, known.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (!save_file_unchanged_on_disk()) {
+        // Putting back what this run read would undo the other writer's work there.
+        if (!changes_a_byte && save_file.changed_on_disk) return true;
+        return false;
+    }
+    if (changes_a_byte) {
+        std::string backup_error;
+        if (!back_up_before_first_change(file_label(), known, &backup_error)) {
+            save_file.last_error = backup_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
+    if (std::fseek(save_file.stream, static_cast<long>(offset), SEEK_SET) != 0) {
+        return fail("seeking in");
+    }
+    written_since_open = true;
+    const bool written = std::fwrite(data, 1, size, save_file.stream) == size;
+    if (!written || std::fflush(save_file.stream) != 0) {
+        fail("writing", !written);
+        // Whatever part of it reached the file is our own doing, not someone else's.
+        const std::string why = save_file.last_error;
+        read_whole_file(&known);
+        save_file.last_error = why;
+        return false;
+    }
+    std::copy(data, data + size, known.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+}
+
+// Who holds the lock on the file, in words: the process and its name where
+// the system tells them.
+std::string lock_holder(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_pid <= 0) {
+        return "another program";
+    }
+    std::string holder = "process " + std::to_string(probe.l_pid);
+    std::ifstream comm("/proc/" + std::to_string(probe.l_pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
+    return holder;
+}
+
+// A POSIX record lock over the whole file, so that a second veldrin sees who
+// holds it. Such a lock belongs to the process and goes away when any
+// descriptor of the file is closed, so the editor never opens its save file a
+// second time. A file system without locks is no reason to refuse the file;
+// the check before every write still stands.
+bool lock_for_update(int fd, const std::string& path) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+    if (errno != EACCES && errno != EAGAIN) return true;
+    save_file.last_error = path + " is being changed by " + lock_holder(fd) +
+                           "; leave that first, so that neither loses the other's changes";
+    return false;
 }
 
 bool valid_slot(int slot) {
@@ -141,8 +233,8 @@ bool read_slot(int slot) {
 
 bool write_slot(int slot) {
     if (!require_stream() || !valid_slot(slot)) return false;
-    if (!seek_from_end(slot_distance_from_end(slot), "character record")) return false;
-    return write_exact(current_record.data(), current_record.size());
+    return write_from_end(slot_distance_from_end(slot), "character record", current_record.data(),
+                          current_record.size());
 }
 
 int slot_is_empty(int slot) {
@@ -188,27 +280,67 @@ bool force_party_count() {
 
 OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.path = path;
+    save_file.contents.clear();
+    save_file.changed_on_disk = false;
     written_since_open = false;
-    save_file.stream = std::fopen(path.c_str(), mode);
+    opened_for_update = false;
+    if (is_scenario_database(path)) {
+        save_file.last_error =
+            path + " is the game's scenario database, not a saved game; it is not opened";
+        return OpenResult::kScenarioDatabase;
+    }
+    bool not_regular = false;
+    save_file.stream = platform::open_regular_file(path, mode, &not_regular);
     if (!save_file.stream) {
-        fail("opening");
+        if (not_regular) {
+            save_file.last_error = path + " is not an ordinary file";
+        } else {
+            fail("opening");
+        }
         return OpenResult::kCannotOpen;
     }
-    struct stat info {};
-    if (::fstat(::fileno(save_file.stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const auto give_up = [](OpenResult result) {
         std::fclose(save_file.stream);
         save_file.stream = nullptr;
-        save_file.last_error = path + " is not an ordinary file";
-        return OpenResult::kCannotOpen;
+        save_file.contents.clear();
+        return result;
+    };
+    const bool update = std::strchr(mode, '+') != nullptr;
+    if (update && !lock_for_update(::fileno(save_file.stream), path)) {
+        return give_up(OpenResult::kLocked);
     }
+    opened_for_update = update;
     const long length = save_file_length();
-    if (length < 0 || static_cast<std::size_t>(length) < kPartyBytes) {
-        if (length >= 0) save_file.last_error = too_short_message(length);
-        std::fclose(save_file.stream);
-        save_file.stream = nullptr;
-        return length < 0 ? OpenResult::kCannotOpen : OpenResult::kTooShort;
+    if (length < 0) return give_up(OpenResult::kCannotOpen);
+    if (static_cast<std::size_t>(length) < kPartyBytes) {
+        save_file.last_error = too_short_message(length);
+        return give_up(OpenResult::kTooShort);
+    }
+    // Only a file that can be read whole can be checked before every write.
+    if (!read_whole_file(&save_file.contents) && update) {
+        return give_up(OpenResult::kCannotOpen);
     }
     return OpenResult::kOpened;
+}
+
+bool reread_save_file() {
+    if (!require_stream()) return false;
+    save_file.changed_on_disk = false;
+    if (!read_whole_file(&save_file.contents)) return false;
+    forget_backup_of(file_label());
+    return true;
+}
+
+bool save_file_unchanged_on_disk() {
+    if (!require_stream()) return false;
+    std::vector<std::uint8_t> now;
+    if (!read_whole_file(&now)) return false;
+    if (now == save_file.contents) return true;
+    save_file.changed_on_disk = true;
+    save_file.last_error = file_label() +
+                           " was changed on the disk since veldrin read it (the game or another"
+                           " program saved it meanwhile)";
+    return false;
 }
 
 bool close_save_file() {
@@ -218,6 +350,7 @@ bool close_save_file() {
     if (ok && written_since_open && ::fsync(::fileno(save_file.stream)) != 0) ok = fail("writing");
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
+    save_file.contents.clear();
     if (std::fclose(stream) != 0 && ok) ok = fail("closing");
     return ok;
 }
@@ -235,8 +368,8 @@ bool read_position_record(PositionRecord& record) {
 bool write_position_record(const PositionRecord& record) {
     if (!require_stream()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
-    if (!seek_from_end(position_distance_from_end(count), "position record")) return false;
-    return write_exact(record.data(), record.size());
+    return write_from_end(position_distance_from_end(count), "position record", record.data(),
+                          record.size());
 }
 
 }  // namespace vd

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "editor/character_record.h"
 
@@ -19,6 +20,12 @@ struct SaveFile {
     std::array<std::array<char, 9>, kSlotCount> slot_names{};
     std::int16_t party_count = 0;
     std::string last_error;  // words for the last failed operation, with the file name
+    // The whole file as this run last read or wrote it:
+    // before every write the file on the disk must still hold these bytes.
+    std::vector<std::uint8_t> contents;
+    // The last failure was a write refused because the file on the disk no
+    // longer holds `contents`: the game or another program saved meanwhile.
+    bool changed_on_disk = false;
 };
 
 extern SaveFile save_file;
@@ -27,6 +34,10 @@ extern CharacterRecord current_record;
 // Seek 584 x (6 - slot) bytes before the end and read or write the whole
 // record. Every seek, read, write and flush is checked: false means the
 // operation failed, save_file.last_error says why, nothing is claimed done.
+// A write that would leave the bytes as they are writes nothing; the first
+// write of a run that changes a byte makes the backup first
+// (back_up_before_first_change); a write is refused, with changed_on_disk
+// set, when the file on the disk is no longer as this run read it.
 bool read_slot(int slot);
 bool write_slot(int slot);
 int slot_is_empty(int slot);
@@ -38,9 +49,19 @@ int bad_name_char(std::uint8_t c);
 bool force_party_count();
 
 // Opening and closing. A file shorter than the six records at its end is no
-// save file: it is refused (kTooShort) and left closed. last_error says why.
-enum class OpenResult { kOpened, kCannotOpen, kTooShort };
+// save file: it is refused (kTooShort) and left closed; so are the scenario
+// database (kScenarioDatabase) and anything that is not an ordinary file
+// (kCannotOpen). In update mode the file is locked for the run (an advisory
+// lock other veldrins respect); when another process holds it the result is
+// kLocked. last_error says why in every case.
+enum class OpenResult { kOpened, kCannotOpen, kTooShort, kScenarioDatabase, kLocked };
 OpenResult open_save_file(const std::string& path, const char* mode);
+// Reads the whole open file anew as the bytes this run knows (after someone
+// else changed it); the next changing write makes a new backup.
+bool reread_save_file();
+// False, with last_error and changed_on_disk set, when the file on the disk no
+// longer holds the bytes this run read or wrote.
+bool save_file_unchanged_on_disk();
 // Flushes, syncs to the disk and closes; the stream is gone either way.
 bool close_save_file();
 // The file's length in bytes, or -1 (last_error set).

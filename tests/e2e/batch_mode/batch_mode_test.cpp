@@ -133,6 +133,14 @@ class BatchMode : public ::testing::Test {
         return all;
     }
 
+    // A file after a run, and its copy: only a run that changed it made one.
+    static std::map<std::string, Bytes> changed(const std::string& name, const Bytes& before,
+                                                const Bytes& after) {
+        std::map<std::string, Bytes> files = {{name, after}};
+        if (after != before) files[name + ".BAK"] = before;
+        return files;
+    }
+
     TempDir temp_;
     Bytes save_;
     Bytes party4_;
@@ -184,8 +192,8 @@ TEST_F(BatchMode, EverySwitchOfTheTableEditsEveryCharacter) {
         EXPECT_EQ(run.status, 0) << label;
         EXPECT_EQ(run.out, kDone) << label;
         EXPECT_EQ(run.err, "") << label;
-        EXPECT_EQ(files(), start_with({{"SAVEGAME.DBS", edited(save_, kAllSlots, test.edits)},
-                                       {"SAVEGAME.DBS.BAK", save_}}))
+        EXPECT_EQ(files(),
+                  start_with(changed("SAVEGAME.DBS", save_, edited(save_, kAllSlots, test.edits))))
             << label;
         fs::remove(dir() / "SAVEGAME.DBS.BAK");
     }
@@ -224,8 +232,8 @@ TEST_F(BatchMode, DoubtfulNamesAreAnsweredFromStandardInputAndCountsAreForced) {
         const std::string label = ::testing::PrintToString(test.switches) + " " + test.answers;
         EXPECT_EQ(run.status, 0) << label;
         EXPECT_EQ(run.out, test.output) << label;
-        EXPECT_EQ(files(), start_with({{"PARTY4.DBS", edited(party4_, test.slots, kHeal)},
-                                       {"PARTY4.DBS.BAK", party4_}}))
+        EXPECT_EQ(files(),
+                  start_with(changed("PARTY4.DBS", party4_, edited(party4_, test.slots, kHeal))))
             << label;
         fs::remove(dir() / "PARTY4.DBS.BAK");
     }
@@ -240,17 +248,46 @@ TEST_F(BatchMode, NamesAreFoundInAnyCase) {
     auto expected = start_with({{"savegame.dbs", edited(save_, kAllSlots, kCure)},
                                 {"savegame.dbs.BAK", save_},
                                 {"scenario.dbs", Bytes(42008, 0)}});
+    ASSERT_NE(edited(save_, kAllSlots, kCure), save_);
     expected.erase("SAVEGAME.DBS");
     expected.erase("SCENARIO.GLD");
     EXPECT_EQ(files(), expected);
 }
 
-TEST_F(BatchMode, TheBackupReplacesAnOlderCopy) {
-    write_bytes(dir() / "SAVEGAME.DBS.BAK", Bytes(5, 1));
-    ASSERT_EQ(run_veldrin(dir(), {"SAVEGAME.DBS", "/SK"}).status, 0);
-    ASSERT_EQ(run_veldrin(dir(), {"SAVEGAME.DBS", "/ATTRIB"}).status, 0);
-    EXPECT_EQ(files(), start_with({{"SAVEGAME.DBS", edited(save_, kAllSlots, kSkill | kAttrib)},
-                                   {"SAVEGAME.DBS.BAK", edited(save_, kAllSlots, kSkill)}}));
+TEST_F(BatchMode, BackupsAreMadeByChangingRunsOnlyAndTheLastFiveKept) {
+    struct Run {
+        std::string name;
+        std::vector<std::string> switches;
+        unsigned edits;  // what the run adds to the file
+    };
+    // Six changing runs between look-only ones; switches that add nothing
+    // to what the file already holds are look-only too.
+    const Run runs[] = {
+        {"look only", {"/X"}, 0},         {"first change", {"/SK"}, kSkill},
+        {"again, no change", {"/SK"}, 0}, {"second", {"/ATTRIB"}, kAttrib},
+        {"third", {"/H"}, kHeal},         {"look only", {"/P"}, 0},
+        {"fourth", {"/S"}, kSpells},      {"fifth", {"/RES"}, kResist},
+        {"sixth", {"/I"}, kIdentify},
+    };
+    write_bytes(dir() / "SAVEGAME.DBS.BAK", Bytes(5, 1));  // a copy from before this game's runs
+    std::vector<Bytes> copies = {Bytes(5, 1)};             // newest first
+    unsigned edits = 0;
+    for (const Run& run : runs) {
+        std::vector<std::string> args = {"SAVEGAME.DBS"};
+        args.insert(args.end(), run.switches.begin(), run.switches.end());
+        const Bytes before = edited(save_, kAllSlots, edits);
+        const RunResult result = run_veldrin(dir(), args);
+        ASSERT_EQ(result.status, 0) << run.name << ": " << result.out;
+        edits |= run.edits;
+        if (run.edits) copies.insert(copies.begin(), before);
+        if (copies.size() > 5) copies.pop_back();
+        std::map<std::string, Bytes> expected =
+            start_with({{"SAVEGAME.DBS", edited(save_, kAllSlots, edits)}});
+        for (std::size_t age = 0; age < copies.size(); ++age) {
+            expected["SAVEGAME.DBS.BAK" + (age ? "." + std::to_string(age) : "")] = copies[age];
+        }
+        ASSERT_EQ(files(), expected) << run.name;
+    }
 }
 
 TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
@@ -443,6 +480,7 @@ TEST_F(BatchMode, TheAnswersGivenToTheListingDecideItsRecordAndAreNotAskedAgain)
     EXPECT_EQ(files(), start_with({{"PARTY4.DBS", edited(party4_, kAllSlots, kSkill)},
                                    {"PARTY4.DBS.BAK", party4_}}));
 
+    fs::remove(dir() / "PARTY4.DBS.BAK");
     SetUp();
     run = run_veldrin(dir(), {"PARTY4.DBS", "/P*.DBS", "/HEAL"}, "NN");
     EXPECT_EQ(run.status, 0);
@@ -450,8 +488,8 @@ TEST_F(BatchMode, TheAnswersGivenToTheListingDecideItsRecordAndAreNotAskedAgain)
                            "File=PARTY4.DBS    Map#=11 Sub=0  X=25 Y=3  \n"
                            "File=SAVEGAME.DBS  Map#=3  Sub=2  X=12 Y=7  \n" +
                            kDone);
-    EXPECT_EQ(files(), start_with({{"PARTY4.DBS", edited(party4_, kLastFour, kHeal)},
-                                   {"PARTY4.DBS.BAK", party4_}}));
+    EXPECT_EQ(files(),
+              start_with(changed("PARTY4.DBS", party4_, edited(party4_, kLastFour, kHeal))));
 }
 
 TEST_F(BatchMode, AListingThatKeptNoSlotLeavesTheSaveFileToANewCheck) {
@@ -491,8 +529,8 @@ TEST_F(BatchMode, AListingThatKeptNoSlotLeavesTheSaveFileToANewCheck) {
         const std::string label = ::testing::PrintToString(test.switches);
         EXPECT_EQ(run.status, 0) << label;
         EXPECT_EQ(run.out, test.output) << label;
-        EXPECT_EQ(files(), start_with({{"NONAME.DBS", edited(nameless, test.slots, kHeal)},
-                                       {"NONAME.DBS.BAK", nameless}}))
+        EXPECT_EQ(files(),
+                  start_with(changed("NONAME.DBS", nameless, edited(nameless, test.slots, kHeal))))
             << label;
         fs::remove(dir() / "NONAME.DBS");
         fs::remove(dir() / "NONAME.DBS.BAK");

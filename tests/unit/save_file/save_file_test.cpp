@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -261,31 +262,115 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedWithTheFileNameAndReason) {
     EXPECT_EQ(read_bytes(path_), original);
 }
 
-TEST_F(SaveFileTest, BackupIsAWholeCopyThatReplacesAnOlderOne) {
-    const Bytes original = noise(30000, 9);
-    write_bytes(path_, original);
-    write_bytes(dir_ / "GAME.DBS.bak", noise(10, 1));  // an older copy in another case
-    std::string error;
-    ASSERT_TRUE(make_backup(path_.string(), &error)) << error;
-    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.bak"), original);
-    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK"));
-    EXPECT_EQ(read_bytes(path_), original);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+TEST_F(SaveFileTest, OnlyAWriteThatChangesAByteMakesTheBackupAndWrites) {
+    const Bytes original = noise(9000, 4);
+    open(original);
+    ASSERT_TRUE(read_slot(2));
+    ASSERT_TRUE(write_slot(2));
+    PositionRecord position;
+    ASSERT_TRUE(read_position_record(position));
+    ASSERT_TRUE(write_position_record(position));
+    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK")) << "writing back what is there is no change";
+
+    current_record[7] ^= 0x10;
+    ASSERT_TRUE(write_slot(2)) << save_file.last_error;
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original);
+    Bytes once = original;
+    once[9000 - 584 * 4 + 7] ^= 0x10;
+    current_record[8] ^= 0x20;
+    ASSERT_TRUE(write_slot(2));
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original) << "one copy per run";
+    ASSERT_TRUE(close_save_file());
+    once[9000 - 584 * 4 + 8] ^= 0x20;
+    EXPECT_EQ(read_bytes(path_), once);
 }
 
-TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndLeavesNoLitter) {
-    const Bytes original = noise(8000, 9);
-    write_bytes(path_, original);
-    fs::create_directory(dir_ / "GAME.DBS.BAK");
-    write_bytes(dir_ / "GAME.DBS.BAK" / "inside", noise(1, 1));
-    std::string error;
-    EXPECT_FALSE(make_backup(path_.string(), &error));
-    EXPECT_NE(error.find("GAME.DBS.BAK"), std::string::npos) << error;
-    EXPECT_EQ(read_bytes(path_), original);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+TEST_F(SaveFileTest, AFileChangedOnTheDiskIsNotWrittenOver) {
+    const Bytes original = noise(9000, 6);
+    open(original);
+    Bytes theirs = original;
+    theirs[100] ^= 1;  // someone else saved, elsewhere in the file
+    write_bytes(path_, theirs);
+    ASSERT_TRUE(read_slot(0));
+    ASSERT_TRUE(write_slot(0)) << "an unchanged record is not written, so nothing is refused";
+    current_record[3] ^= 1;
+    EXPECT_FALSE(write_slot(0));
+    EXPECT_TRUE(save_file.changed_on_disk);
+    EXPECT_NE(save_file.last_error.find("changed on the disk"), std::string::npos)
+        << save_file.last_error;
+    EXPECT_EQ(read_bytes(path_), theirs);
+    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK"));
 
-    EXPECT_FALSE(make_backup((dir_ / "MISSING.DBS").string(), &error));
-    EXPECT_NE(error.find("MISSING.DBS"), std::string::npos) << error;
+    // Read anew, their version is what is kept before the change.
+    ASSERT_TRUE(reread_save_file());
+    ASSERT_TRUE(write_slot(0)) << save_file.last_error;
+    EXPECT_FALSE(save_file.changed_on_disk);
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), theirs);
+}
+
+TEST_F(SaveFileTest, BackupsRotateKeepingFiveAndNamedAfterTheFileAsSpelled) {
+    const fs::path twin = dir_ / "game.dbs";
+    write_bytes(path_, noise(10, 0));
+    write_bytes(twin, noise(10, 1));
+    std::string error;
+    for (unsigned run = 1; run <= 6; ++run) {
+        forget_backup_of(path_.string());  // each pass stands for a run of its own
+        ASSERT_TRUE(back_up_before_first_change(path_.string(), noise(10, run), &error)) << error;
+        ASSERT_TRUE(back_up_before_first_change(path_.string(), noise(10, 99), &error));
+    }
+    // Newest first: the copies of runs 6, 5, 4, 3, 2; run 1's is dropped.
+    const char* const names[] = {"GAME.DBS.BAK", "GAME.DBS.BAK.1", "GAME.DBS.BAK.2",
+                                 "GAME.DBS.BAK.3", "GAME.DBS.BAK.4"};
+    for (unsigned age = 0; age < 5; ++age) {
+        EXPECT_EQ(read_bytes(dir_ / names[age]), noise(10, 6 - age)) << names[age];
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK.5"));
+    EXPECT_FALSE(fs::exists(dir_ / "game.dbs.BAK")) << "the case twin has copies of its own";
+
+    ASSERT_TRUE(back_up_before_first_change(twin.string(), noise(10, 1), &error)) << error;
+    EXPECT_EQ(read_bytes(dir_ / "game.dbs.BAK"), noise(10, 1));
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), noise(10, 6));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 8);
+}
+
+TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {
+    for (const char* blocker : {"GAME.DBS.BAK", "GAME.DBS.BAK.2", "GAME.DBS.BAK.4"}) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        write_bytes(path_, noise(100, 1));
+        write_bytes(dir_ / "GAME.DBS.BAK", noise(100, 2));
+        write_bytes(dir_ / "GAME.DBS.BAK.1", noise(100, 3));
+        fs::remove_all(dir_ / blocker);
+        fs::create_directory(dir_ / blocker);
+        std::string error;
+        EXPECT_FALSE(back_up_before_first_change(path_.string(), noise(100, 1), &error));
+        EXPECT_NE(error.find(blocker), std::string::npos) << error;
+        if (std::string(blocker) != "GAME.DBS.BAK") {
+            EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), noise(100, 2)) << blocker;
+        }
+        EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK.1"), noise(100, 3)) << blocker;
+        const long files = std::string(blocker) == "GAME.DBS.BAK" ? 3 : 4;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), files)
+            << "no temporary file is left behind";
+    }
+}
+
+TEST_F(SaveFileTest, TheScenarioDatabaseAndNonOrdinaryFilesAreNotOpened) {
+    for (const char* name : {"SCENARIO.DBS", "scenario.gld", "Scenario.Dbs"}) {
+        write_bytes(dir_ / name, noise(42008, 1));
+        EXPECT_EQ(open_save_file((dir_ / name).string(), "r+b"), OpenResult::kScenarioDatabase)
+            << name;
+        EXPECT_EQ(save_file.stream, nullptr);
+        EXPECT_NE(save_file.last_error.find("scenario database"), std::string::npos);
+    }
+    const fs::path fifo = dir_ / "PIPE.DBS";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* mode : {"rb", "r+b"}) {
+        EXPECT_EQ(open_save_file(fifo.string(), mode), OpenResult::kCannotOpen) << mode;
+        EXPECT_NE(save_file.last_error.find("not an ordinary file"), std::string::npos);
+    }
+    EXPECT_EQ(open_save_file("/dev/null", "r+b"), OpenResult::kCannotOpen);
+    EXPECT_EQ(save_file.stream, nullptr);
 }
 
 }  // namespace
