@@ -1,23 +1,28 @@
 #include "editor/character_files.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/scenario_file.h"
 #include "editor/character_record.h"
 #include "editor/console_line_input.h"
 #include "editor/editor_state.h"
 #include "editor/message_window.h"
 #include "editor/save_backup.h"
 #include "editor/save_file.h"
+#include "editor/write_back.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -52,22 +57,70 @@ bool same_file(const struct stat& a, const std::string& path) {
     return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The game's own files must not be replaced by one character: the save file,
-// its backup copy and the scenario database the editor reads items from.
+// The game's own files must not be replaced by one character, nor read as
+// one: the save file, its backup copies and the scenario database.
 bool is_game_file(const std::string& path) {
+    if (is_scenario_database(path)) return true;
+    // A copy not made yet keeps its name all the same.
+    for (const std::string& copy : backup_paths(save_file.path)) {
+        if (::strcasecmp(copy.c_str(), path.c_str()) == 0) return true;
+    }
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) return false;
     struct stat scenario {};
     const bool is_scenario = scenario_stream &&
                              ::fstat(::fileno(scenario_stream), &scenario) == 0 &&
                              scenario.st_dev == target.st_dev && scenario.st_ino == target.st_ino;
-    return is_scenario || same_file(target, save_file.path) ||
-           same_file(target, backup_path(save_file.path));
+    if (is_scenario || same_file(target, save_file.path)) return true;
+    for (const std::string& copy : backup_paths(save_file.path)) {
+        if (same_file(target, copy)) return true;
+    }
+    return false;
 }
 
-// A failed save leaves an older file of that name intact.
+std::string size_refusal(const std::string& path, off_t size) {
+    return path + " is " + std::to_string(size) + " bytes long, not a character file (" +
+           std::to_string(kRecordSize) + " bytes)";
+}
+
+// What a character file of that name holds now: nothing when there is none
+// (*exists false), or its 584 bytes. Anything else under the name is refused.
+bool existing_character_file(const std::string& path, bool* exists, CharacterRecord* old,
+                             std::string* error) {
+    *exists = false;
+    if (is_game_file(path)) {
+        *error = path + " is one of the game's own files; a character is not saved over it";
+        return false;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return true;
+        *error = "Cannot look at " + path + ": " + reason();
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = path + " is not an ordinary file; it is not replaced";
+        return false;
+    }
+    if (static_cast<std::size_t>(info.st_size) != kRecordSize) {
+        *error = size_refusal(path, info.st_size) + "; it is not replaced";
+        return false;
+    }
+    *exists = true;
+    return read_character_file(path, old, error);
+}
+
+}  // namespace
+
+// A failed save leaves an older file of that name intact; an older character
+// file it replaces is kept as NAME.BAK.
 bool write_character_file(const std::string& path, const CharacterRecord& record,
                           std::string* error) {
+    bool exists = false;
+    CharacterRecord old{};
+    if (!existing_character_file(path, &exists, &old, error)) return false;
+    if (exists && old == record) return true;
+    if (exists && !back_up_before_first_change(path, old, error)) return false;
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                              : platform::default_file_mode();
@@ -79,32 +132,61 @@ bool write_character_file(const std::string& path, const CharacterRecord& record
     return false;
 }
 
-// Reads one whole record from the start of a character file.
+// Reads the one record of a character file: an ordinary file of exactly 584 bytes.
 bool read_character_file(const std::string& path, CharacterRecord* record, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    // Looked at before it is opened: opening the save file a second time
+    // would drop the lock this run holds on it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         *error = "Cannot open " + path + ": " + reason();
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = path + " is not an ordinary file";
+        return false;
+    }
+    if (same_file(info, save_file.path) || is_scenario_database(path) ||
+        static_cast<std::size_t>(info.st_size) != kRecordSize) {
+        *error = size_refusal(path, info.st_size);
+        return false;
+    }
+    bool not_regular = false;
+    std::FILE* file = platform::open_regular_file(path, "rb", &not_regular);
+    if (!file) {
+        *error = not_regular ? path + " is not an ordinary file"
+                             : "Cannot open " + path + ": " + reason();
         return false;
     }
     CharacterRecord bytes;
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool failed = std::ferror(file) != 0;
     const std::string why = failed ? reason() : "";
+    const bool longer = std::fgetc(file) != EOF;
     std::fclose(file);
     if (failed) {
         *error = "Cannot read " + path + ": " + why;
         return false;
     }
-    if (got < bytes.size()) {
-        *error = path + " holds only " + std::to_string(got) + " bytes; a character file holds " +
-                 std::to_string(kRecordSize);
+    if (got < bytes.size() || longer) {
+        *error = path + " changed while it was read; it is not a character file now";
         return false;
     }
     *record = bytes;
     return true;
 }
 
-}  // namespace
+bool save_record_to_character_file(const CharacterRecord& record, std::string* saved_as) {
+    const std::string name = read_file_name();
+    if (name.empty()) return false;
+    const std::string path = platform::find_dos_name(name);
+    std::string error;
+    if (!write_character_file(path, record, &error)) {
+        show_message(error + ". Nothing was saved.");
+        return false;
+    }
+    if (saved_as) *saved_as = path;
+    return true;
+}
 
 void save_character_to_file() {
     con::clear();
@@ -115,19 +197,7 @@ void save_character_to_file() {
         show_message(save_file.last_error + ". Nothing was saved.");
         return;
     }
-    const std::string name = read_file_name();
-    if (name.empty()) return;
-    const std::string path = platform::find_dos_name(name);
-    if (is_game_file(path)) {
-        show_message(path +
-                     " is one of the game's own files; a character is not saved over it."
-                     " Nothing was saved.");
-        return;
-    }
-    std::string error;
-    if (!write_character_file(path, current_record, &error)) {
-        show_message(error + ". Nothing was saved.");
-    }
+    save_record_to_character_file(current_record, nullptr);
 }
 
 void load_character_from_file() {
@@ -146,10 +216,16 @@ void load_character_from_file() {
         show_message(error + ". Slot " + std::to_string(slot + 1) + " was not changed.");
         return;
     }
-    current_record = loaded;
-    if (!write_slot(slot)) {
-        show_message(save_file.last_error + ". Slot " + std::to_string(slot + 1) +
-                     " may not hold the loaded character.");
+    const bool written = write_to_save_file(
+        [&] {
+            current_record = loaded;
+            return write_slot(slot);
+        },
+        "Slot " + std::to_string(slot + 1) + " is", nullptr);
+    // The party list shows who is in the slot now.
+    if (written) {
+        std::copy_n(loaded.begin(), rec::kNameLength, save_file.slot_names[slot].begin());
+        save_file.slot_names[slot][rec::kNameLength] = '\0';
     }
 }
 

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
+#include "common/scenario_file.h"
 #include "editor/batch_mode.h"
 #include "editor/character_files.h"
 #include "editor/character_record.h"
@@ -18,6 +20,7 @@
 #include "editor/save_backup.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
+#include "editor/write_back.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"
@@ -122,6 +125,12 @@ bool try_to_open(const std::string& name) {
         show_message(path + " is not an ordinary file");
         return false;
     }
+    if (is_scenario_database(path)) {
+        show_message(path +
+                     " is the game's scenario database, not a saved game. Please give the name"
+                     " of a saved game.");
+        return false;
+    }
     if (static_cast<std::size_t>(info.st_size) < kPartyBytes) {
         show_message(path + " is only " + std::to_string(info.st_size) +
                      " bytes long: too short for a saved game, which holds six characters in its"
@@ -129,15 +138,8 @@ bool try_to_open(const std::string& name) {
                      std::to_string(kPartyBytes) + " bytes.");
         return false;
     }
-    std::string error;
-    if (!make_backup(path, &error)) {
-        show_message(error +
-                     ". The file was not opened, so that nothing is changed without a"
-                     " copy to go back to.");
-        return false;
-    }
     if (open_save_file(path, "r+b") != OpenResult::kOpened) {
-        show_message(save_file.last_error);
+        show_message(save_file.last_error + ".");
         return false;
     }
     return true;
@@ -169,8 +171,22 @@ void save_file_prompt() {
     }
 }
 
+// Someone else saved the file while the main screen waited: the user edits
+// what is there now, not what was.
+bool file_is_as_read() {
+    if (save_file_unchanged_on_disk()) return true;
+    if (!save_file.changed_on_disk) {
+        show_message(save_file.last_error + ".");
+        return false;
+    }
+    show_message(save_file.last_error + ". It is read again now.");
+    read_save_file_again();
+    return false;
+}
+
 void edit_character(int slot) {
     const bool holds_character = slot_is_empty(slot) == 0;
+    if (holds_character && !file_is_as_read()) return;
     // An empty slot is read too, but shows nothing.
     if (!read_slot(slot)) {
         if (holds_character) show_message(save_file.last_error + ".");
@@ -178,10 +194,13 @@ void edit_character(int slot) {
     }
     if (!holds_character) return;
     statistics_screen();
-    if (!write_slot(slot)) {
-        show_message(save_file.last_error + ". The changes to slot " + std::to_string(slot + 1) +
-                     " are not in the save file.");
-    }
+    const CharacterRecord edited = current_record;
+    write_to_save_file(
+        [&] {
+            current_record = edited;
+            return write_slot(slot);
+        },
+        "The changes to slot " + std::to_string(slot + 1) + " are", &edited);
     whole_screen();
 }
 
@@ -191,6 +210,7 @@ void maximise_party() {
     con::print("Characters (Y/N)?");
     const int answer = con::read_key();
     if (answer != 'Y' && answer != 'y') return;
+    if (!file_is_as_read()) return;
     std::string failures;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
@@ -204,7 +224,15 @@ void maximise_party() {
         edit_cure(current_record);
         edit_attributes_18(current_record);
         edit_skills_100(current_record);
-        if (!write_slot(slot)) failures += save_file.last_error + ". ";
+        const CharacterRecord maximised = current_record;
+        const bool written = write_to_save_file(
+            [&] {
+                current_record = maximised;
+                return write_slot(slot);
+            },
+            "Slot " + std::to_string(slot + 1) + " is", nullptr);
+        // After a file read anew the slots may be others: the user starts over.
+        if (!written) return;
     }
     if (!failures.empty()) show_message(failures + "Those characters were not maximised.");
 }

@@ -1,6 +1,7 @@
 #include "editor/message_window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,28 @@ void show_message(const std::string& text) {
     tk::beep();
     con::read_key();
     tk::copy_video_page(1, 0);
+}
+
+int ask(const std::string& text, const std::string& choices, std::initializer_list<int> keys) {
+    std::string body = wrap_message(text);
+    if (body.size() < 2 || body.compare(body.size() - 2, 2, "\r\n") != 0) body += "\r\n";
+    body += choices;
+    tk::copy_video_page(0, 1);
+    tk::messagewindow(body, kYellow, kBlack);
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    tk::beep();
+    int answer = 0;
+    for (;;) {
+        const int k = con::read_key();
+        const int folded = k < 128 ? std::toupper(k) : k;
+        if (std::find(keys.begin(), keys.end(), folded) != keys.end()) {
+            answer = folded;
+            break;
+        }
+        tk::beep();
+    }
+    tk::copy_video_page(1, 0);
+    return answer;
 }
 
 }  // namespace vd

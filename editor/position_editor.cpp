@@ -8,6 +8,7 @@
 #include "editor/message_window.h"
 #include "editor/save_file.h"
 #include "editor/screens.h"
+#include "editor/write_back.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -136,9 +137,8 @@ void edit_position() {
     }
     build_position_fields();
     position_screen();
-    if (!write_position_record(position_record)) {
-        show_message(save_file.last_error + ". The new position could not be saved.");
-    }
+    write_to_save_file([] { return write_position_record(position_record); },
+                       "The party's new position is", nullptr);
 }
 
 }  // namespace vd

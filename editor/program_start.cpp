@@ -34,17 +34,38 @@ const char* const kScenarioWarning[] = {
     "",
 };
 
+void print_version() {
+    con::out("veldrin %s\n", VELDRIN_VERSION);
+}
+
 // The Unix conventions beside the DOS ones; they need no scenario data.
+struct Option {
+    const char* name;
+    void (*run)();
+};
+constexpr Option kOptions[] = {
+    {"-h", show_usage},
+    {"--help", show_usage},
+    {"--version", print_version},
+};
+
+// An argument that looks like an option and is none of ours is a mistake,
+// not the name of a save file.
+bool looks_like_option(const char* argument) {
+    return argument[0] == '-' && argument[1] != '\0';
+}
+
+// True when the first argument was an option and has been carried out.
 bool handle_unix_option(const char* argument) {
-    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-        show_usage();
-        return true;
+    if (!looks_like_option(argument)) return false;
+    for (const Option& option : kOptions) {
+        if (std::strcmp(argument, option.name) == 0) {
+            option.run();
+            return true;
+        }
     }
-    if (std::strcmp(argument, "--version") == 0) {
-        con::out("veldrin %s\n", VELDRIN_VERSION);
-        return true;
-    }
-    return false;
+    platform::end_program(kUsageErrorStatus, std::string("veldrin: unknown option '") + argument +
+                                                 "'; 'veldrin --help' lists what it takes\n");
 }
 
 }  // namespace

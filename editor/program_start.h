@@ -8,6 +8,8 @@ namespace vd {
 
 // The exit status of a user who declines to go on without scenario data.
 constexpr int kDeclinedStatus = 255;
+// The exit status of a command line that names an option veldrin does not have.
+constexpr int kUsageErrorStatus = 2;
 
 using InteractiveEditor = int (*)(const std::string& initial_name);
 

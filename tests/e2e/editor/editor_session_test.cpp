@@ -116,7 +116,8 @@ TEST_F(EditorSessionTest, SaveAndLoadACharacterFile) {
     s->send_text("HERO.CHR");
     s->send_keys({"Enter"});
     ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
-    EXPECT_NE(s->capture().find("5) O'DARRO"), std::string::npos) << "the list keeps the old name";
+    EXPECT_NE(s->capture().find("5) KORVEN"), std::string::npos)
+        << "the list shows who is there now";
     s->send_keys({"Escape"});
     ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
 

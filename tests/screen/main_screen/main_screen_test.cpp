@@ -4,6 +4,7 @@
 #include "editor/main_screen.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -205,7 +206,8 @@ TEST_F(MainScreenTest, PromptShowsTheGivenNameAndOpensItInAnotherCase) {
     EXPECT_EQ(prompt.text(10, 6, 13), "game.dbs");
     EXPECT_EQ(prompt.attr_at(6, 10), attr(14, 1));
     EXPECT_EQ(save_file.save_file_name, "GAME.DBS");
-    EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original) << "the backup is the file as opened";
+    EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK"))
+        << "a session that changes nothing makes no copy";
     EXPECT_EQ(game(), original);
 }
 
@@ -244,8 +246,6 @@ TEST_F(MainScreenTest, RefusedFilesAreNotOpenedAndLeftAsTheyWere) {
     const Case cases[] = {
         {"too short", [](const fs::path& d) { write_file(d / "game.dbs", Bytes(3000, 7)); },
          "too short"},
-        {"backup impossible", [](const fs::path& d) { fs::create_directory(d / "game.dbs.BAK"); },
-         "game.dbs.BAK"},
         {"a directory",
          [](const fs::path& d) {
              fs::remove(d / "game.dbs");
@@ -337,7 +337,7 @@ TEST_F(MainScreenTest, SavedCharacterIsTheSlotsRecord) {
     EXPECT_EQ(game(), original);
 }
 
-TEST_F(MainScreenTest, LoadedCharacterGoesIntoTheSlotButTheListKeepsTheOldName) {
+TEST_F(MainScreenTest, LoadedCharacterGoesIntoTheSlotAndTheListShowsItsName) {
     Bytes character(kRecordSize);
     for (std::size_t i = 0; i < character.size(); ++i)
         character[i] = static_cast<std::uint8_t>(200 - i);
@@ -349,7 +349,8 @@ TEST_F(MainScreenTest, LoadedCharacterGoesIntoTheSlotButTheListKeepsTheOldName) 
     Bytes expected = original;
     std::copy(character.begin(), character.end(), expected.begin() + slot_start(3));
     EXPECT_EQ(game(), expected);
-    EXPECT_EQ(last().text(10, 1, 12), "4) MIRABEL  ");
+    EXPECT_EQ(last().text(10, 1, 12), "4) NEWBIE   ");
+    EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
     const int asked = find_picture("Load the Character into(1-6)?");
     ASSERT_GE(asked, 0);
     EXPECT_EQ(picture(asked).trimmed(1), " NOTE: you cannot load a character into an");
@@ -374,12 +375,20 @@ TEST_F(MainScreenTest, ASlotThatCannotBeChosenEndsTheCommandSilently) {
 
 TEST_F(MainScreenTest, LoadFromAFileThatIsNoCharacterChangesNothing) {
     write_file(dir / "SHORT.CHR", Bytes(100, 9));
+    write_file(dir / "LONG.CHR", Bytes(585, 9));
+    write_file(dir / "PARTY.DBS", original);
     fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "PIPE.CHR").c_str(), 0600), 0);
     const struct {
         const char* name;
         const char* shown;
-    } cases[] = {
-        {"missing.chr", "missing.chr"}, {"short.chr", "only 100 bytes"}, {"folder", "folder"}};
+    } cases[] = {{"missing.chr", "missing.chr"},
+                 {"short.chr", "SHORT.CHR is 100 bytes long"},
+                 {"long.chr", "LONG.CHR is 585 bytes long"},
+                 {"party.dbs", "not a character file"},
+                 {"game.dbs", "not a character file"},
+                 {"pipe.chr", "not an ordinary file"},
+                 {"folder", "folder"}};
     for (const auto& c : cases) {
         reset_state();
         display = &vd::test_support::attach_recorder();
@@ -409,7 +418,7 @@ TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
         EXPECT_GE(find_picture(c.shown), 0) << c.name << "\n" << platform::screen_dump();
         EXPECT_GE(find_picture("Nothing was saved"), 0) << c.name;
         EXPECT_EQ(game(), original);
-        EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+        EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK"));
     }
 }
 
@@ -430,20 +439,100 @@ TEST_F(MainScreenTest, ACharacterIsNotSavedOverTheScenarioDatabase) {
     scenario_available = 0;
 }
 
-TEST_F(MainScreenTest, FailedSlotReadAndWriteAreReported) {
-    // The file shrinks behind the editor's back: first while the main screen
-    // waits (the read fails), then while a character is being edited (the
-    // write-back fails). Nothing is claimed done.
-    open_game();
-    keys({'2', 'x', '3', key::kEsc, 'x', key::kEsc});
-    display->hooks[2] = [&] { fs::resize_file(dir / "game.dbs", 2000); };
-    display->hooks[4] = [&] { write_file(dir / "game.dbs", original); };
-    display->hooks[5] = [&] { fs::resize_file(dir / "game.dbs", 2000); };
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(find_picture("NAME: ISELDA"), -1) << "no screen for a record not read";
-    EXPECT_GE(find_picture("would lie before"), 0) << platform::screen_dump();
-    EXPECT_GE(find_picture("are not in the save file"), 0);
-    EXPECT_EQ(display->bells(), 2);
+TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
+    // Someone else (the game) saves slot 3 while the editor has the file open.
+    Bytes theirs = original;
+    theirs[slot_start(2) + 20] ^= 0x55;
+    Bytes mine = slot_bytes(original, 2);
+    mine[368] = 18;
+    const auto edit_strength = [&] {
+        keys({'3', key::kEnter, key::kCtrlY, "18", key::kEnter, key::kEsc});
+    };
+    struct Case {
+        const char* name;
+        std::size_t change_at;  // the key wait at which the other program saves
+        std::function<void()> keys_after;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // While the main screen waits: noticed before the character is shown.
+        {"before the edit", 2,
+         [&] {
+             keys({'3', 'x', 'N', key::kEsc});
+         },
+         "changed on the disk"},
+        // While the character is edited: the user reads the file again...
+        {"read again", 3,
+         [&] {
+             edit_strength();
+             keys({'r', 'N', key::kEsc});
+         },
+         "R - read the file again"},
+        // ... or first saves the character to a file of its own.
+        {"saved apart", 3,
+         [&] {
+             edit_strength();
+             keys({'x', 'S', "mine.chr", key::kEnter, 'x', 'N', key::kEsc});
+         },
+         "S - save this character to a file of its own first"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        open_game();
+        c.keys_after();
+        display->hooks[c.change_at] = [&] { write_file(dir / "game.dbs", theirs); };
+        ASSERT_EQ(run(), 0) << c.name;
+        EXPECT_GE(find_picture("changed on the disk"), 0) << c.name << "\n"
+                                                          << platform::screen_dump();
+        EXPECT_GE(find_picture(c.shown), 0) << c.name;
+        EXPECT_EQ(game(), theirs) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        if (std::string(c.name) == "before the edit") {
+            EXPECT_EQ(find_picture("NAME: KORVEN"), -1)
+                << "no screen for a record read before the change";
+        }
+        if (std::string(c.name) == "saved apart") {
+            EXPECT_EQ(read_file(dir / "mine.chr"), mine);
+            EXPECT_GE(find_picture("saved in mine.chr"), 0);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, AChangeWhoseBackupCannotBeMadeStaysUnwrittenUntilTriedAgain) {
+    for (const bool fixed : {false, true}) {
+        SetUp();
+        fs::create_directory(dir / "game.dbs.BAK");
+        open_game();
+        keys({'3', key::kEnter, key::kCtrlY, "18", key::kEnter, key::kEsc});
+        // Esc gives the change up; the user who made room tries again with Enter.
+        keys({fixed ? key::kEnter : key::kEsc, key::kEsc});
+        for (std::size_t wait = 3; wait < 30; ++wait) {
+            display->hooks[wait] = [&] {
+                if (fixed && platform::screen_dump().find("Enter - try again") != std::string::npos)
+                    fs::remove(dir / "game.dbs.BAK");
+            };
+        }
+        ASSERT_EQ(run(), 0);
+        EXPECT_GE(find_picture("game.dbs.BAK"), 0);
+        EXPECT_GE(find_picture("are not written"), 0) << platform::screen_dump();
+        Bytes expected = original;
+        if (fixed) expected[slot_start(2) + 368] = 18;
+        EXPECT_EQ(game(), expected) << fixed;
+        if (fixed) {
+            EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, TheScenarioDatabaseIsNotOpenedAtThePrompt) {
+    write_file(dir / "scenario.dbs", original);
+    keys({"scenario.dbs", key::kEnter, 'x', key::kCtrlY, key::kEnter});
+    EXPECT_EQ(run(""), 0);
+    EXPECT_GE(find_picture("scenario database"), 0) << platform::screen_dump();
+    EXPECT_EQ(read_file(dir / "scenario.dbs"), original);
+    EXPECT_FALSE(fs::exists(dir / "scenario.dbs.BAK"));
 }
 
 TEST_F(MainScreenTest, EscEndsOnAClearedScreenWithTheFileClosed) {

@@ -300,7 +300,8 @@ TEST_F(EditPositionTest, AFailedWriteIsReported) {
     open(6, "rb");
     ASSERT_FALSE(run(vd::edit_position, keys_then(typed_into_field(2, "3"), {key::kEsc})));
     const std::string shown = platform::screen_dump();
-    EXPECT_NE(shown.find("could not be saved"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("new position is not written"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Enter - try again"), std::string::npos) << shown;
     EXPECT_EQ(display().bells(), 1);
     ASSERT_TRUE(vd::close_save_file());
     EXPECT_EQ(file_bytes(), before);

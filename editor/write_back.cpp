@@ -1,0 +1,54 @@
+#include "editor/write_back.h"
+
+#include "editor/character_files.h"
+#include "editor/editor_state.h"
+#include "editor/message_window.h"
+#include "editor/save_file.h"
+#include "platform/console.h"
+#include "platform/keys.h"
+
+namespace vd {
+
+bool read_save_file_again() {
+    if (!reread_save_file() || !check_names()) {
+        show_message(save_file.last_error + ". Leave the program with Esc and start it again.");
+        return false;
+    }
+    return true;
+}
+
+bool write_to_save_file(const std::function<bool()>& write, const std::string& unwritten,
+                        const CharacterRecord* character) {
+    for (;;) {
+        if (write()) return true;
+        if (!save_file.changed_on_disk) {
+            const int k = ask(save_file.last_error + ". " + unwritten + " not written.",
+                              "\r\nEnter - try again    Esc - leave it unwritten\r\n",
+                              {key::kEnter, key::kEsc});
+            if (k == key::kEsc) return false;
+            continue;
+        }
+        const std::string why = save_file.last_error + ". " + unwritten +
+                                " not written over it, so that neither change is lost.";
+        if (!character) {
+            show_message(why + " The file is read again now; make the change anew.");
+            read_save_file_again();
+            return false;
+        }
+        const int k = ask(why,
+                          "\r\nR - read the file again (this character's changes are dropped)\r\n"
+                          "S - save this character to a file of its own first (^S)\r\n",
+                          {'R', 'S'});
+        if (k == 'S') {
+            std::string saved_as;
+            if (!save_record_to_character_file(*character, &saved_as)) continue;
+            show_message("The character is saved in " + saved_as +
+                         ". The save file is read again now; ^L loads the character into a"
+                         " slot.");
+        }
+        read_save_file_again();
+        return false;
+    }
+}
+
+}  // namespace vd

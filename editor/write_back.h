@@ -1,0 +1,25 @@
+// How the editor writes to its save file: never over someone else's save, and
+// never giving up a change without the user's word.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "editor/character_record.h"
+
+namespace vd {
+
+// Runs `write`, a write to the save file, until it is done or given up;
+// `unwritten` names what it writes for the messages ("The changes to slot 2
+// are"). When the file was changed on the disk by someone else, nothing is
+// written over it: the user reads the file again, or first saves
+// `character` (when given) to a file of its own. Any other failure is shown
+// with its reason; Enter tries again, Esc leaves the change unwritten. True
+// when it was written.
+bool write_to_save_file(const std::function<bool()>& write, const std::string& unwritten,
+                        const CharacterRecord* character);
+
+// Reads the save file anew and decides its slots again (after someone else changed it).
+bool read_save_file_again();
+
+}  // namespace vd
