@@ -40,6 +40,11 @@ bool write_to_save_file(const std::function<bool()>& write, const std::string& u
                           "S - save this character to a file of its own first (^S)\r\n",
                           {'R', 'S'});
         if (k == 'S') {
+            con::set_window(1, 1, 80, screen_colours.screen_rows);
+            con::text_colour(con::colours::kLightGrey);
+            con::text_background(con::colours::kBlack);
+            con::clear();
+            con::out("\nSave the character to a file of its own\n");
             std::string saved_as;
             if (!save_record_to_character_file(*character, &saved_as)) continue;
             show_message("The character is saved in " + saved_as +

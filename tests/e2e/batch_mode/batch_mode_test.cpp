@@ -1,7 +1,13 @@
 // The veldrin binary in batch mode, on the sample save files: whole output,
 // exit status and the whole bytes of every file in the directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -327,6 +333,35 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
          {"SAVEGAME.DBS", "/ALL"},
          {"SAVEGAME.DBS.BAK", "not changed"},
          ""},
+        {"an older copy cannot move along",
+         [](const fs::path& d) {
+             write_bytes(d / "SAVEGAME.DBS.BAK", Bytes(4, 4));
+             fs::create_directory(d / "SAVEGAME.DBS.BAK.3");
+             write_bytes(d / "SAVEGAME.DBS.BAK.3" / "KEEP", Bytes(3, 3));
+         },
+         {"SAVEGAME.DBS", "/ALL"},
+         {"SAVEGAME.DBS.BAK.3", "not changed"},
+         ""},
+        {"the scenario database",
+         [](const fs::path&) {},
+         {"SCENARIO.DBS", "/ALL"},
+         {"SCENARIO.DBS", "scenario database"},
+         ""},
+        {"the gold edition's database in another case",
+         [this](const fs::path& d) { write_bytes(d / "scenario.gld", save_); },
+         {"Scenario.Gld", "/ALL"},
+         {"scenario.gld", "scenario database"},
+         ""},
+        {"a FIFO",
+         [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "PIPE.DBS").c_str(), 0600), 0); },
+         {"PIPE.DBS", "/ALL"},
+         {},
+         "Error opening file PIPE.DBS"},
+        {"a device",
+         [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "ZERO.DBS"); },
+         {"ZERO.DBS", "/ALL"},
+         {},
+         "Error opening file ZERO.DBS"},
     };
     for (const Case& test : cases) {
         TempDir fresh;
@@ -394,6 +429,82 @@ TEST_F(BatchMode, WithoutScenarioDataOnlyYesGoesOn) {
     }
     auto expected = start_with(
         {{"SAVEGAME.DBS", edited(save_, kAllSlots, kEverything)}, {"SAVEGAME.DBS.BAK", save_}});
+    expected.erase("SCENARIO.GLD");
+    EXPECT_EQ(files(), expected);
+}
+
+TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open((dir() / "SAVEGAME.DBS").c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    const RunResult run = run_veldrin(dir(), {"SAVEGAME.DBS", "/ALL"});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("SAVEGAME.DBS is being changed by process " + std::to_string(holder)),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(files(), start_with({}));
+
+    // Once the other program has let go, the run goes ahead.
+    EXPECT_EQ(run_veldrin(dir(), {"SAVEGAME.DBS", "/ALL"}).status, 0);
+}
+
+TEST_F(BatchMode, TheListingSkipsTheScenarioDatabase) {
+    write_bytes(dir() / "scenario.dbs", Bytes(42008, 0));
+    const RunResult run = run_veldrin(dir(), {"*.*", "/P"}, "NN");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\n" + kParty4Questions +
+                           "File=PARTY4.DBS    Map#=11 Sub=0  X=25 Y=3  \n"
+                           "File=SAVEGAME.DBS  Map#=3  Sub=2  X=12 Y=7  \n" +
+                           kDone);
+    fs::remove(dir() / "PARTY4.DBS");
+    fs::remove(dir() / "SAVEGAME.DBS");
+    EXPECT_EQ(run_veldrin(dir(), {"*.*", "/P"}).out, "Filespec not found\n")
+        << "the scenario database alone is no saved game to list";
+}
+
+TEST_F(BatchMode, AScenarioDatabaseThatIsAFifoOrDeviceIsNotOpened) {
+    fs::remove(dir() / "SCENARIO.GLD");
+    for (const bool fifo : {true, false}) {
+        if (fifo) {
+            ASSERT_EQ(::mkfifo((dir() / "SCENARIO.DBS").c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", dir() / "SCENARIO.DBS");
+        }
+        const RunResult run = run_veldrin(dir(), {"/?"}, "Y");
+        EXPECT_EQ(run.status, 0) << fifo;
+        EXPECT_EQ(run.out, kScenarioWarning + kUsage) << fifo;
+        fs::remove(dir() / "SCENARIO.DBS");
+    }
+}
+
+TEST_F(BatchMode, AnUnknownOptionIsAnErrorWithAHint) {
+    fs::remove(dir() / "SCENARIO.GLD");  // asked for nothing: no scenario question either
+    for (const char* option : {"--anything-unknown", "--HELP", "-x", "--"}) {
+        const RunResult run = run_veldrin(dir(), {option, "/ALL"});
+        EXPECT_EQ(run.status, 2) << option;
+        EXPECT_EQ(run.out, "") << option;
+        EXPECT_NE(run.err.find(option), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    auto expected = start_with({});
     expected.erase("SCENARIO.GLD");
     EXPECT_EQ(files(), expected);
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_files.h"
@@ -21,15 +24,21 @@ inline std::string read_text(const fs::path& path) {
     return std::string(b.begin(), b.end());
 }
 
+// The status of a run that had to be killed because it did not end.
+constexpr int kHung = -2;
+
 struct RunResult {
-    int status = -1;
+    int status = -1;  // the exit status, 128 + signal, or kHung
     std::string out;
     std::string err;
 };
 
 // Standard streams go through files, so that no pipe can fill up and stall.
+// A program that has not ended after `limit` is killed, so that a hang fails
+// the test instead of blocking it.
 inline RunResult run_veldrin(const fs::path& dir, const std::vector<std::string>& args,
-                             const std::string& input = "") {
+                             const std::string& input = "",
+                             std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
     write_bytes(in, Bytes(input.begin(), input.end()));
     std::vector<std::string> argv_text = {VELDRIN_BINARY};
@@ -52,8 +61,20 @@ inline RunResult run_veldrin(const fs::path& dir, const std::vector<std::string>
     }
     RunResult run;
     int wait_status = 0;
-    ::waitpid(pid, &wait_status, 0);
-    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool hung = false;
+    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wait_status, 0);
+            hung = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = hung                     ? kHung
+                 : WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                                          : 128 + WTERMSIG(wait_status);
     run.out = read_text(out);
     run.err = read_text(err);
     fs::remove(in);

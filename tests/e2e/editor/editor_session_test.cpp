@@ -2,9 +2,11 @@
 // keys sent as a user types them, the pane read back, the files compared
 // byte by byte afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -166,6 +168,128 @@ TEST_F(EditorSessionTest, ThePromptOpensAPathWithDirectories) {
         ASSERT_TRUE(s.wait_for_text("status=0")) << s.capture();
         EXPECT_EQ(read_file(c.opened), original);
     }
+}
+
+// Every file in the directory and its bytes (FIFOs by name only).
+std::map<std::string, Bytes> directory_files(const fs::path& dir) {
+    std::map<std::string, Bytes> all;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        all[name] = entry.is_regular_file() ? read_file(entry.path()) : Bytes{};
+    }
+    return all;
+}
+
+TEST_F(EditorSessionTest, SaveAndLoadRefuseWhatIsNoCharacterFile) {
+    fs::copy_file(dir / "SAVEGAME.DBS", dir / "OTHER.DBS");
+    vd::test_support::write_bytes(dir / "NOTES.TXT", Bytes(10, 'n'));
+    ASSERT_EQ(::mkfifo((dir / "PIPE.CHR").c_str(), 0600), 0);
+    const auto before = directory_files(dir);
+    const std::string other_size = std::to_string(original.size());
+    struct Case {
+        const char* command;
+        const char* typed;
+        std::vector<std::string> shown;  // words of the refusal
+    };
+    const Case cases[] = {
+        {"C-s", "other.dbs", {"OTHER.DBS", other_size, "saved."}},
+        {"C-s", "notes.txt", {"NOTES.TXT", "10", "saved."}},
+        {"C-s", "pipe.chr", {"PIPE.CHR", "ordinary", "saved."}},
+        {"C-s", "scenario.dbs", {"SCENARIO.DBS", "own", "saved."}},
+        {"C-s", "savegame.dbs.bak", {"own", "saved."}},
+        {"C-l", "other.dbs", {"OTHER.DBS", other_size, "changed."}},
+        {"C-l", "notes.txt", {"NOTES.TXT", "10", "changed."}},
+        {"C-l", "pipe.chr", {"PIPE.CHR", "ordinary", "changed."}},
+        {"C-l", "scenario.dbs", {"SCENARIO.DBS", "changed."}},
+    };
+    auto s = open_sample();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.typed);
+        s->send_keys({c.command});
+        ASSERT_TRUE(s->wait_for_text("(1-6)?")) << s->capture();
+        s->send_text("2");
+        s->send_keys({"Enter"});
+        ASSERT_TRUE(s->wait_for_text("Filename?")) << s->capture();
+        s->send_text(c.typed);
+        s->send_keys({"Enter"});
+        for (const std::string& word : c.shown) {
+            EXPECT_TRUE(s->wait_for_text(word)) << word << "\n" << s->capture();
+        }
+        s->send_keys({"x"});
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    }
+    EXPECT_NE(s->capture().find("2) ISELDA"), std::string::npos);
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+    EXPECT_EQ(directory_files(dir), before);
+}
+
+TEST_F(EditorSessionTest, ASecondVeldrinOnTheSameFileSaysWhoHasItAndOpensNothing) {
+    auto first = open_sample();
+    const std::string command = std::string(VELDRIN_BINARY) + "; echo second=$?; sleep 60";
+    e2e::TmuxSession second(command, dir.string());
+    ASSERT_TRUE(second.wait_for_text("What is the save file?")) << second.capture();
+    second.send_text("savegame.dbs");
+    second.send_keys({"Enter"});
+    ASSERT_TRUE(second.wait_for_text("(veldrin)")) << second.capture();
+    EXPECT_NE(second.capture().find("process"), std::string::npos) << second.capture();
+    second.send_keys({"x"});
+    ASSERT_TRUE(second.wait_for_text("What is the save file?")) << second.capture();
+    EXPECT_EQ(second.capture().find("FILENAME:"), std::string::npos);
+    second.send_keys({"C-y", "Enter"});
+    ASSERT_TRUE(second.wait_for_text("second=0")) << second.capture();
+
+    // The first one is not disturbed, and once it has ended the file opens.
+    first->send_keys({"Escape"});
+    ASSERT_TRUE(first->wait_for_text("status=0")) << first->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+    auto third = open_sample();
+    third->send_keys({"Escape"});
+    ASSERT_TRUE(third->wait_for_text("status=0")) << third->capture();
+}
+
+TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileNeitherChangeIsLost) {
+    Bytes theirs = original;
+    theirs[slot_start(1) + vd::rec::kGold] ^= 0x40;  // the game saved slot 2 meanwhile
+    Bytes mine(original.begin() + slot_start(1), original.begin() + slot_start(1) + 584);
+    mine[vd::rec::kAttributes] = 18;
+
+    auto s = open_sample();
+    s->send_keys({"2"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
+    s->send_keys({"Enter", "C-y"});
+    s->send_text("18");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+    vd::test_support::write_bytes(dir / "SAVEGAME.DBS", theirs);
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("R - read the file again")) << s->capture();
+    EXPECT_NE(s->capture().find("S - save this character"), std::string::npos) << s->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs) << "nothing written over their save";
+    s->send_keys({"s"});
+    ASSERT_TRUE(s->wait_for_text("Filename?")) << s->capture();
+    s->send_text("mine.chr");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("^L")) << s->capture();
+    s->send_keys({"x"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    EXPECT_EQ(read_file(dir / "mine.chr"), mine);
+
+    // The file was read again: loading the character now writes it, over their version.
+    s->send_keys({"C-l"});
+    ASSERT_TRUE(s->wait_for_text("Load the Character into(1-6)?")) << s->capture();
+    s->send_text("2");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("Filename?"));
+    s->send_text("mine.chr");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+    Bytes expected = theirs;
+    std::copy(mine.begin(), mine.end(), expected.begin() + slot_start(1));
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << "their version is the one kept";
 }
 
 TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {

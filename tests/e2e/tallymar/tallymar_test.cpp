@@ -2,6 +2,7 @@
 // its whole output compared.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ ProgramRun run_tallymar(const fs::path& directory, const std::vector<std::string
         std::vector<char*> argv{const_cast<char*>(TALLYMAR_PATH)};
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        ::alarm(60);  // kept across exec: a report that hangs fails instead of blocking
         ::execv(TALLYMAR_PATH, argv.data());
         ::_exit(121);
     }
@@ -155,6 +157,33 @@ TEST(Tallymar, WithoutADatabaseFiveLinesAndStatusZero) {
         EXPECT_EQ(run.out, kNoScenario);
         EXPECT_EQ(run.err, "");
     }
+}
+
+TEST(Tallymar, AFifoOrDeviceNamedAsTheDatabaseIsNotOpened) {
+    GameDirectory fifo;
+    ASSERT_EQ(::mkfifo((fifo / "SCENARIO.DBS").c_str(), 0600), 0);
+    GameDirectory device;
+    fs::create_symlink("/dev/zero", device / "scenario.gld");
+    for (const GameDirectory* game : {&fifo, &device}) {
+        const ProgramRun run = run_tallymar(game->path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, kNoScenario);
+    }
+}
+
+TEST(Tallymar, HelpAndVersionSayWhatItIsInsteadOfTheReport) {
+    GameDirectory game;
+    copy_sample(game / "SCENARIO.DBS");
+    for (const char* option : {"-h", "--help"}) {
+        const ProgramRun run = run_tallymar(game.path(), {option});
+        EXPECT_EQ(run.status, 0) << option;
+        EXPECT_TRUE(run.out.starts_with("Usage: tallymar\n")) << run.out;
+        EXPECT_EQ(run.out.find("Item Lists"), std::string::npos) << option;
+    }
+    const ProgramRun version = run_tallymar(game.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("tallymar ")) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
 }
 
 TEST(Tallymar, ShortFileStopsAtTheFirstIncompleteRecord) {
