@@ -16,11 +16,6 @@ std::FILE* open_database(const char* dos_name) {
     return platform::open_regular_file(platform::find_dos_name(dos_name), "rb");
 }
 
-bool same_file(const struct stat& a, const std::string& path) {
-    struct stat b {};
-    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 std::FILE* open_scenario_file(std::string* opened_name) {
@@ -39,10 +34,8 @@ bool is_scenario_database(const std::string& path) {
     for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
         if (::strcasecmp(name.c_str(), database) == 0) return true;
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
     for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
-        if (same_file(info, platform::find_dos_name(database))) return true;
+        if (platform::same_file(path, platform::find_dos_name(database))) return true;
     }
     return false;
 }

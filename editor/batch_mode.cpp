@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -95,11 +96,6 @@ void apply_edits(const SwitchFlags& flags, CharacterRecord& record) {
     if (flags.skill) edit_skills_100(record);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
 // The listing decides slots for the files it lists; those decisions belong to
 // them, so the batch run's own state comes back afterwards. Only when the save
 // file itself was listed are its answers reused.
@@ -113,7 +109,7 @@ void run_listing(const std::string& spec, const std::string& save_path,
     save_file.party_count = before.party_count;
     save_file.path = before.path;
     for (const ListedParty& party : listed) {
-        if (same_file(party.path, save_path)) save_file_slots = party;
+        if (platform::same_file(party.path, save_path)) save_file_slots = party;
     }
 }
 

@@ -52,11 +52,6 @@ std::string reason() {
     return std::strerror(errno);
 }
 
-bool same_file(const struct stat& a, const std::string& path) {
-    struct stat b {};
-    return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The game's own files must not be replaced by one character, nor read as
 // one: the save file, its backup copies and the scenario database.
 bool is_game_file(const std::string& path) {
@@ -65,15 +60,9 @@ bool is_game_file(const std::string& path) {
     for (const std::string& copy : backup_paths(save_file.path)) {
         if (::strcasecmp(copy.c_str(), path.c_str()) == 0) return true;
     }
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return false;
-    struct stat scenario {};
-    const bool is_scenario = scenario_stream &&
-                             ::fstat(::fileno(scenario_stream), &scenario) == 0 &&
-                             scenario.st_dev == target.st_dev && scenario.st_ino == target.st_ino;
-    if (is_scenario || same_file(target, save_file.path)) return true;
+    if (platform::same_file(path, save_file.path)) return true;
     for (const std::string& copy : backup_paths(save_file.path)) {
-        if (same_file(target, copy)) return true;
+        if (platform::same_file(path, copy)) return true;
     }
     return false;
 }
@@ -145,7 +134,7 @@ bool read_character_file(const std::string& path, CharacterRecord* record, std::
         *error = path + " is not an ordinary file";
         return false;
     }
-    if (same_file(info, save_file.path) || is_scenario_database(path) ||
+    if (platform::same_file(path, save_file.path) || is_scenario_database(path) ||
         static_cast<std::size_t>(info.st_size) != kRecordSize) {
         *error = size_refusal(path, info.st_size);
         return false;

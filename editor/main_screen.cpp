@@ -10,7 +10,6 @@
 #include <functional>
 #include <string_view>
 
-#include "common/scenario_file.h"
 #include "editor/batch_mode.h"
 #include "editor/character_files.h"
 #include "editor/character_record.h"
@@ -108,7 +107,7 @@ void draw_title_and_clear() {
     use_colours(kLightGrey, kBlack);
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
-    platform::end_program(1, "veldrin: " + why + "\n");
+    platform::end_program(1, platform::error_line(why));
 }
 
 // Tries the name typed at the prompt; true when the save file is open. Every
@@ -121,23 +120,8 @@ bool try_to_open(const std::string& name) {
                                      : path + ": " + std::strerror(errno));
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        show_message(path + " is not an ordinary file");
-        return false;
-    }
-    if (is_scenario_database(path)) {
-        show_message(path +
-                     " is the game's scenario database, not a saved game. Please give the name"
-                     " of a saved game.");
-        return false;
-    }
-    if (static_cast<std::size_t>(info.st_size) < kPartyBytes) {
-        show_message(path + " is only " + std::to_string(info.st_size) +
-                     " bytes long: too short for a saved game, which holds six characters in its"
-                     " last " +
-                     std::to_string(kPartyBytes) + " bytes.");
-        return false;
-    }
+    // Every other refusal is the save file's own: not an ordinary file, the
+    // scenario database, too short, in use by another veldrin.
     if (open_save_file(path, "r+b") != OpenResult::kOpened) {
         show_message(save_file.last_error + ".");
         return false;
@@ -247,7 +231,7 @@ void end_of_program() {
         std::fclose(scenario_stream);
         scenario_stream = nullptr;
     }
-    if (!closed) platform::end_program(1, "veldrin: " + save_file.last_error + "\n");
+    if (!closed) platform::end_program(1, platform::error_line(save_file.last_error));
 }
 
 }  // namespace
@@ -336,7 +320,7 @@ int run_interactive_editor(const std::string& initial_name) {
     std::string error;
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
     if (!display) {
-        std::fprintf(stderr, "veldrin: %s\n", error.c_str());
+        std::fputs(platform::error_line(error).c_str(), stderr);
         return 1;
     }
     con::attach_display(std::move(display));

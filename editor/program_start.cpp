@@ -64,8 +64,9 @@ bool handle_unix_option(const char* argument) {
             return true;
         }
     }
-    platform::end_program(kUsageErrorStatus, std::string("veldrin: unknown option '") + argument +
-                                                 "'; 'veldrin --help' lists what it takes\n");
+    platform::end_program(kUsageErrorStatus,
+                          platform::error_line(std::string("unknown option '") + argument +
+                                               "'; 'veldrin --help' lists what it takes"));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ bool require_stream() {
 
 std::string too_short_message(long length) {
     return file_label() + " is only " + std::to_string(length) +
-           " bytes long; a save file holds six character records in its last " +
+           " bytes long: too short for a saved game, which holds six characters in its last " +
            std::to_string(kPartyBytes) + " bytes";
 }
 

@@ -9,6 +9,10 @@
 
 namespace platform {
 
+std::string error_line(const std::string& what) {
+    return std::string(program_invocation_short_name) + ": " + what + "\n";
+}
+
 void end_program(int status, std::string stderr_text) {
     throw ProgramExit{status, std::move(stderr_text)};
 }
@@ -23,14 +27,13 @@ int run_program(const std::function<int()>& body) {
         message = e.stderr_text;
     } catch (const std::exception& e) {
         status = 70;
-        message = std::string("internal error: ") + e.what() + "\n";
+        message = error_line(std::string("internal error: ") + e.what());
     }
     // The terminal comes back before anything is written to standard error.
     con::detach_display();
     // A report or listing that did not reach its reader is no success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        message += std::string(program_invocation_short_name) +
-                   ": cannot write standard output: " + std::strerror(errno) + "\n";
+        message += error_line(std::string("cannot write standard output: ") + std::strerror(errno));
         if (status == 0) status = 1;
     }
     if (!message.empty()) {

@@ -13,6 +13,10 @@ struct ProgramExit {
     std::string stderr_text;  // written to standard error after the terminal is restored
 };
 
+// The one form of a line for standard error: "veldrin: what\n", with the
+// program's own name.
+std::string error_line(const std::string& what);
+
 // Ends the program with `status`; `stderr_text` goes to standard error once the
 // screen has been given back.
 [[noreturn]] void end_program(int status, std::string stderr_text = {});

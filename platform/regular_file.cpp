@@ -16,7 +16,14 @@ std::FILE* open_regular_file(const std::string& path, const char* mode, bool* no
     const int access = update ? O_RDWR : append ? O_WRONLY | O_APPEND : O_RDONLY;
     // O_NONBLOCK only for the open itself: it is what keeps a FIFO from hanging us.
     const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // A directory cannot even be opened for writing.
+        if (errno == EISDIR) {
+            errno = 0;
+            if (not_regular) *not_regular = true;
+        }
+        return nullptr;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int saved = errno;
@@ -44,6 +51,13 @@ std::FILE* open_regular_file(const std::string& path, const char* mode, bool* no
         errno = saved;
     }
     return stream;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace platform

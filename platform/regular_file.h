@@ -14,4 +14,8 @@ namespace platform {
 std::FILE* open_regular_file(const std::string& path, const char* mode,
                              bool* not_regular = nullptr);
 
+// True when both names lead to one file (the same device and inode), through
+// links or another spelling; false when either does not exist.
+bool same_file(const std::string& a, const std::string& b);
+
 }  // namespace platform
