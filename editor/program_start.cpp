@@ -34,19 +34,27 @@ const char* const kScenarioWarning[] = {
     "",
 };
 
-void print_version() {
-    con::out("veldrin %s\n", VELDRIN_VERSION);
+int usage_option(int /*argc*/, char** /*argv*/) {
+    show_usage();
+    return 0;
 }
 
-// The Unix conventions beside the DOS ones; they need no scenario data.
+int version_option(int /*argc*/, char** /*argv*/) {
+    con::out("veldrin %s\n", VELDRIN_VERSION);
+    return 0;
+}
+
+// The Unix conventions beside the DOS ones; they need no scenario data. An
+// option is the first argument; it gets the whole command line and returns
+// the exit status.
 struct Option {
     const char* name;
-    void (*run)();
+    int (*run)(int argc, char** argv);
 };
 constexpr Option kOptions[] = {
-    {"-h", show_usage},
-    {"--help", show_usage},
-    {"--version", print_version},
+    {"-h", usage_option},
+    {"--help", usage_option},
+    {"--version", version_option},
 };
 
 // An argument that looks like an option and is none of ours is a mistake,
@@ -55,17 +63,15 @@ bool looks_like_option(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
-// True when the first argument was an option and has been carried out.
-bool handle_unix_option(const char* argument) {
-    if (!looks_like_option(argument)) return false;
+// Carries out the option named by the first argument, if it is one, and ends
+// the program with its status.
+void handle_unix_option(int argc, char** argv) {
+    if (argc < 2 || !looks_like_option(argv[1])) return;
     for (const Option& option : kOptions) {
-        if (std::strcmp(argument, option.name) == 0) {
-            option.run();
-            return true;
-        }
+        if (std::strcmp(argv[1], option.name) == 0) quit_program(option.run(argc, argv));
     }
     platform::end_program(kUsageErrorStatus,
-                          platform::error_line(std::string("unknown option '") + argument +
+                          platform::error_line(std::string("unknown option '") + argv[1] +
                                                "'; 'veldrin --help' lists what it takes"));
 }
 
@@ -86,7 +92,7 @@ void scenario_check() {
 }
 
 int program_start(int argc, char** argv, InteractiveEditor editor) {
-    if (argc > 1 && handle_unix_option(argv[1])) quit_program(0);
+    handle_unix_option(argc, argv);
     scenario_check();
     if (argc > 1 && argv[1][0] == '/' && argv[1][1] == '?') {
         show_usage();
