@@ -296,6 +296,18 @@ TEST_F(BatchMode, BackupsAreMadeByChangingRunsOnlyAndTheLastFiveKept) {
     }
 }
 
+TEST_F(BatchMode, CaseTwinsKeepCopiesOfTheirOwn) {
+    write_bytes(dir() / "savegame.dbs", party4_);
+    ASSERT_EQ(run_veldrin(dir(), {"savegame.dbs", "/SK"}, "NN").status, 0);
+    ASSERT_EQ(run_veldrin(dir(), {"SAVEGAME.DBS", "/SK"}).status, 0);
+    auto expected = start_with(changed("SAVEGAME.DBS", save_, edited(save_, kAllSlots, kSkill)));
+    for (auto& [name, bytes] :
+         changed("savegame.dbs", party4_, edited(party4_, kLastFour, kSkill))) {
+        expected[name] = bytes;
+    }
+    EXPECT_EQ(files(), expected);
+}
+
 TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
     struct Case {
         std::string name;

@@ -292,6 +292,25 @@ TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileNeitherChangeIsLost) {
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << "their version is the one kept";
 }
 
+TEST_F(EditorSessionTest, ALookOnlySessionKeepsTheOlderCopies) {
+    const Bytes older(7, 7);
+    vd::test_support::write_bytes(dir / "SAVEGAME.DBS.BAK", older);
+    auto s = open_sample();
+    s->send_keys({"2"});
+    ASSERT_TRUE(s->wait_for_text("NAME: ISELDA")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    s->send_keys({"F1"});
+    ASSERT_TRUE(s->wait_for_text("Current Location:")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), older);
+    EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS.BAK.1"));
+}
+
 TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {
     e2e::TmuxSession s(VELDRIN_BINARY, dir.string());
     ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
