@@ -20,6 +20,11 @@ void erase_last_echo() {
 }  // namespace
 
 std::string read_console_line(std::size_t max_length) {
+    // The user types here: the normal cursor shows where,
+    // whatever the screen before had; it is put back as it was.
+    platform::VideoMemory& video = platform::video();
+    const platform::CursorShape shape_before = video.cursor_shape;
+    con::cursor_shape(platform::CursorShape::normal);
     std::string line;
     for (;;) {
         const int k = con::read_key();
@@ -42,6 +47,7 @@ std::string read_console_line(std::size_t max_length) {
         }
     }
     con::print("\r\n");
+    con::cursor_shape(shape_before);
     return line;
 }
 

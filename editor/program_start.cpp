@@ -84,6 +84,7 @@ void scenario_check() {
         return;
     }
     con::clear();
+    con::clear_terminal_screen();  // the terminal's text before the warning too
     for (const char* line : kScenarioWarning) con::out("%s\n", line);
     con::out("Do you wish to continue( Y/N )?");
     const int answer = con::read_key();

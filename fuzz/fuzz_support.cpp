@@ -27,11 +27,12 @@ namespace {
 
 // The extended keys the screens know, and a few they do not.
 constexpr int kExtendedKeys[32] = {
-    key::kF1,    key::kF2,   key::kF3,    key::kF4,    key::kF5,  key::kF6,   key::kF7,
-    key::kF8,    key::kF9,   key::kF10,   key::kHome,  key::kUp,  key::kPgUp, key::kLeft,
-    key::kRight, key::kEnd,  key::kDown,  key::kPgDn,  key::kIns, key::kDel,  key::kUp,
-    key::kDown,  key::kLeft, key::kRight, key::kEnter, key::kEsc, 256 + 15,   256 + 133,
-    256 + 134,   256 + 71,   256 + 255,   256};
+    key::kF1,           key::kF2,      key::kF3,       key::kF4,   key::kF5,   key::kF6,
+    key::kF7,           key::kF8,      key::kF9,       key::kF10,  key::kHome, key::kUp,
+    key::kPgUp,         key::kLeft,    key::kRight,    key::kEnd,  key::kDown, key::kPgDn,
+    key::kIns,          key::kDel,     key::kUp,       key::kDown, key::kLeft, key::kRight,
+    key::kEnter,        key::kEsc,     key::kShiftTab, key::kF11,  key::kF12,  key::kHome,
+    key::extended(255), key::kExtended};
 
 int capture_fd = -1;
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/line_mode_input.h"
+#include "platform/terminal_display.h"
 
 namespace con {
 
@@ -23,6 +25,8 @@ struct ConsoleState {
     std::uint8_t attr = 0x07;
     int pending_scan = -1;  // second code of an extended key read raw
     std::unique_ptr<platform::Display> display;
+    // Line mode: the last byte written to standard output did not end a line.
+    bool line_open = false;
 };
 
 ConsoleState& state() {
@@ -49,7 +53,14 @@ std::string format(const char* fmt, va_list ap) {
 }
 
 void write_stdout(std::string_view text) {
+    if (text.empty()) return;
     std::fwrite(text.data(), 1, text.size(), stdout);
+    state().line_open = text.back() != '\n';
+}
+
+bool stdout_is_terminal() {
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return terminal;
 }
 
 // Scrolls the console window up by one line, blanking the bottom line.
@@ -88,6 +99,18 @@ void clamp_cursor() {
     if (v.cursor_row > s.bottom - 1) v.cursor_row = s.bottom - 1;
 }
 
+void put_glyph(unsigned char c) {
+    ConsoleState& s = state();
+    VideoMemory& v = vm();
+    std::uint8_t* cell = v.cell(v.displayed_page, v.cursor_column, v.cursor_row);
+    cell[0] = c;
+    cell[1] = s.attr;
+    if (++v.cursor_column > s.right - 1) {
+        v.cursor_column = s.left - 1;
+        line_feed();
+    }
+}
+
 void screen_put(unsigned char c, bool newline_is_crlf) {
     ConsoleState& s = state();
     VideoMemory& v = vm();
@@ -109,13 +132,7 @@ void screen_put(unsigned char c, bool newline_is_crlf) {
         default:
             break;
     }
-    std::uint8_t* cell = v.cell(v.displayed_page, v.cursor_column, v.cursor_row);
-    cell[0] = c;
-    cell[1] = s.attr;
-    if (++v.cursor_column > s.right - 1) {
-        v.cursor_column = s.left - 1;
-        line_feed();
-    }
+    put_glyph(c);
 }
 
 void emit(std::string_view text, bool is_stdout) {
@@ -270,6 +287,31 @@ void out_text(std::string_view text) {
     emit(text, true);
 }
 
+void print_glyphs(std::string_view bytes, std::size_t min_width) {
+    const std::string padding(min_width > bytes.size() ? min_width - bytes.size() : 0, ' ');
+    if (!screen_mode()) {
+        if (stdout_is_terminal()) {
+            static const bool utf8 = platform::user_locale_is_utf8();
+            write_stdout(platform::inert_terminal_text(bytes, utf8));
+        } else {
+            write_stdout(bytes);
+        }
+        write_stdout(padding);
+        return;
+    }
+    for (char c : bytes) {
+        clamp_cursor();
+        put_glyph(static_cast<unsigned char>(c));
+    }
+    emit(padding, false);
+}
+
+void clear_terminal_screen() {
+    if (screen_mode()) return;
+    std::fflush(stdout);
+    if (platform::clear_line_mode_screen()) state().line_open = false;
+}
+
 int read_raw_key() {
     ConsoleState& s = state();
     if (s.pending_scan >= 0) {
@@ -277,9 +319,15 @@ int read_raw_key() {
         s.pending_scan = -1;
         return scan;
     }
-    if (!s.display) return platform::read_stdin_key();
+    if (!s.display) {
+        const int k = platform::read_stdin_key();
+        // A question answered on a terminal: what follows starts on a line of
+        // its own, and so does the shell's prompt after it.
+        if (s.line_open && stdout_is_terminal()) write_stdout("\n");
+        return k;
+    }
     s.display->present(vm());
-    int k = s.display->wait_key();
+    const int k = key::alt_digit_as_function_key(s.display->wait_key());
     if (k >= key::kExtended) {
         s.pending_scan = k - key::kExtended;
         return 0;

@@ -11,6 +11,7 @@
 // whenever the program waits (key read, key test, delay).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -81,9 +82,22 @@ void put_char(int c);
 void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void out_text(std::string_view text);
 
+// Bytes from a file (a character's name, a file name), every byte a glyph, as
+// "%-*s" would pad them to `min_width`. On the screen each byte is one cell
+// with its code page 437 glyph, control bytes too; in line mode on a terminal
+// control bytes show as ^X, so that no file can drive the terminal; to a pipe
+// or a file the bytes go as they are.
+void print_glyphs(std::string_view bytes, std::size_t min_width = 0);
+
+// Line mode on a terminal: clears the terminal's screen, as the DOS console's
+// clear did; the model's clear() alone leaves earlier terminal text in view.
+void clear_terminal_screen();
+
 // --- keys --------------------------------------------------------------------
 // One key, without echo, as a raw read: an extended key gives 0 first and its
-// scan code on the next call. Line mode: one byte of stdin, key::kEndOfInput at end.
+// scan code on the next call. Line mode: one byte of stdin, key::kEndOfInput at
+// end; on a terminal, an open output line is ended after it. Screen mode:
+// Alt-1 .. Alt-0 are read as F1 .. F10 (key::alt_digit_as_function_key).
 int read_raw_key();
 // One key in the program's convention: 256 + scan code for an extended key.
 int read_key();

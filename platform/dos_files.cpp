@@ -7,7 +7,7 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/terminal_display.h"
+#include "platform/cp437.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/program_exit.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +19,10 @@ void end_program(int status, std::string stderr_text) {
 }
 
 int run_program(const std::function<int()>& body) {
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG and is
+    // reported like any failed write, instead of the signal ending the
+    // program with no word, a temporary file left and the terminal not given back.
+    std::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     std::string message;
     try {

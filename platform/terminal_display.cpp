@@ -3,8 +3,10 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
-// term.h names every terminfo capability as a macro; this one is a member here.
+// term.h names every terminfo capability as a macro; these are members here.
 #undef tone
+#undef lines
+#undef columns
 
 #include <langinfo.h>
 #include <poll.h>
@@ -15,100 +17,141 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_restore.h"
 
 namespace platform {
 
 namespace {
 
-// clang-format off
-constexpr std::array<char32_t, 256> kCp437 = {
-    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
-    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
-    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
-    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
-    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~',
-    U'\u2302',
-    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
-    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
-    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
-    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
-    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
-    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
-    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
-    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
-    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
-    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
-    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
-    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
-    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
-    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
-    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
-    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
-};
-// clang-format on
+// How long the rest of an escape sequence may take to follow its ESC: a lone
+// ESC is the Esc key after this long.
+constexpr int kEscapeDelayMs = 20;
+// A short wait when polling keeps the caller's key-test loops off the CPU.
+constexpr int kPollMs = 10;
 
 // DOS colour numbers (blue first) to ANSI ones (red first).
 constexpr std::array<short, 8> kAnsiColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
 
-// --- restoring the terminal from a signal handler -------------------------------
-// Only async-signal-safe work happens in the handler: the bytes that give the
-// screen back were prepared when the terminal was taken.
-struct SignalRestore {
-    char bytes[512];
-    std::size_t length = 0;
-    termios saved_modes{};
-    volatile sig_atomic_t armed = 0;
-};
-SignalRestore g_restore;
-constexpr std::array<int, 4> kRestoreSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-struct sigaction g_previous[kRestoreSignals.size()];
+// The mouse protocols the decoder reads: button presses and releases, SGR form.
+constexpr const char* kMouseOn = "\033[?1000h\033[?1006h";
+constexpr const char* kMouseOff = "\033[?1006l\033[?1000l";
+// DECSCUSR: steady block, steady underline, and the terminal's own shape.
+constexpr int kShapeBlock = 2;
+constexpr int kShapeUnderline = 4;
+constexpr const char* kShapeDefault = "\033[0 q";
 
-void restore_and_die(int sig) {
-    if (g_restore.armed) {
-        g_restore.armed = 0;
-        std::size_t done = 0;
-        while (done < g_restore.length) {
-            ssize_t n = ::write(STDOUT_FILENO, g_restore.bytes + done, g_restore.length - done);
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
+// The key strings terminfo gives for this terminal; they win over the built-in
+// forms. The keypad's corner keys (ka1, kc3 ...) are left to the built-in
+// forms, which take them as the digits they are labelled with.
+constexpr std::pair<const char*, int> kTerminfoKeys[] = {
+    {"kcuu1", key::kUp},       {"kcud1", key::kDown},      {"kcub1", key::kLeft},
+    {"kcuf1", key::kRight},    {"khome", key::kHome},      {"kend", key::kEnd},
+    {"kich1", key::kIns},      {"kdch1", key::kDel},       {"kpp", key::kPgUp},
+    {"knp", key::kPgDn},       {"kf1", key::kF1},          {"kf2", key::kF2},
+    {"kf3", key::kF3},         {"kf4", key::kF4},          {"kf5", key::kF5},
+    {"kf6", key::kF6},         {"kf7", key::kF7},          {"kf8", key::kF8},
+    {"kf9", key::kF9},         {"kf10", key::kF10},        {"kf11", key::kF11},
+    {"kf12", key::kF12},       {"kcbt", key::kShiftTab},   {"kent", key::kEnter},
+    {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight}, {"kHOM5", key::kCtrlHome},
+    {"kEND5", key::kCtrlEnd},  {"kPRV5", key::kCtrlPgUp},  {"kNXT5", key::kCtrlPgDn},
+    {"kUP5", key::kCtrlUp},    {"kDN5", key::kCtrlDown},   {"kDC5", key::kCtrlDel},
+    {"kIC5", key::kCtrlIns},
+};
+
+// A terminfo string capability of the current terminal; null when it has none.
+const char* capability(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return nullptr;
+    return s;
+}
+
+// A capability's bytes without terminfo's padding ("$<5>"): they are written
+// directly, not through tputs, and no terminal of today needs the delay.
+std::string without_padding(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+            const std::size_t end = s.find('>', i);
+            if (end != std::string_view::npos) {
+                i = end;
+                continue;
+            }
         }
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.saved_modes);
+        out += s[i];
     }
-    ::signal(sig, SIG_DFL);
-    // The signal is blocked while its handler runs; unblocked, it ends the
-    // process as the sender meant.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig);
+    return out;
 }
 
 void append_capability(std::string& out, const char* name) {
-    char* s = tigetstr(name);
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+    if (const char* s = capability(name)) out += without_padding(s);
 }
 
 bool utf8_codeset() {
     const char* cs = nl_langinfo(CODESET);
     return cs != nullptr && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+void write_out(std::string_view bytes) {
+    std::fflush(stdout);
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Breaks text into lines of at most `width` columns at blanks; "80 x 25" is
+// never broken, so the size needed stays readable in any window.
+std::vector<std::string> wrap_text(const std::string& text, int width) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "x") {
+            words[i - 1] += " x " + words[i + 1];
+            words.erase(words.begin() + static_cast<long>(i),
+                        words.begin() + static_cast<long>(i) + 2);
+            --i;
+        }
+    }
+    const std::size_t room = static_cast<std::size_t>(std::max(width, 1));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::string word : words) {
+        if (!line.empty() && line.size() + 1 + word.size() > room) {
+            lines.push_back(line);
+            line.clear();
+        }
+        while (word.size() > room) {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            lines.push_back(word.substr(0, room));
+            word.erase(0, room);
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
 }
 
 enum class ColourMode { sixteen, eight_bold, none };
@@ -129,20 +172,32 @@ class TerminalDisplay : public Display {
 
   private:
     void take_terminal();
+    void learn_terminal();
+    void enter_program_modes();
+    // Mouse reporting off, the cursor's own shape, the keypad in normal mode.
+    std::string leave_bytes(bool shape_sent) const;
+    void arm_restore();
     void init_colours();
+    void build_decoder();
     void draw_frame(const VideoMemory& vm);
+    void show_cursor(CursorShape shape);
     void show_size_notice();
     bool too_small() const { return COLS < kMinTerminalColumns || LINES < kMinTerminalRows; }
-    // One input event: a key of the convention, or -1 when the event was not a key.
-    int decode(int status, wint_t ch);
-    int read_event(bool wait);
+    void send(const std::string& bytes);
+
+    InputEvent next_event(bool wait);
+    int read_unit(int timeout_ms);
+    [[noreturn]] void terminal_gone();
+    // One key of the convention, or -1 when what came was no key.
+    int read_key_event(bool wait);
     void on_resize();
-    void on_mouse();
-    void build_ctrl_keys();
+    void on_mouse(const MouseReport& report);
+    void suspend();
 
     bool has_mouse_;
     bool taken_ = false;
     bool mouse_on_ = false;
+    termios shell_modes_{};
     SCREEN* screen_ = nullptr;
     std::string saved_ctype_;
     bool utf8_ = true;
@@ -150,17 +205,24 @@ class TerminalDisplay : public Display {
     std::array<attr_t, 128> cell_attrs_{};
     std::array<short, 128> cell_pairs_{};
 
+    // What the terminal can do, learned when it is taken.
+    bool alternate_screen_ = false;  // the shell's screen comes back at the end
+    std::string shape_format_;       // DECSCUSR (terminfo's Ss), or empty
+    bool shape_sent_ = false;
+    std::string shape_bytes_;  // DECSCUSR to send after the frame
+
     // The frame as last given to ncurses; a cell that has not changed is skipped.
     std::array<std::uint8_t, VideoMemory::kRows * VideoMemory::kRowBytes> shown_{};
     bool shown_valid_ = false;
     int shown_cursor_column_ = -1;
     int shown_cursor_row_ = -1;
-    int shown_cursor_visibility_ = -1;
+    int shown_cursor_shape_ = -1;
     bool notice_shown_ = false;
     const VideoMemory* last_vm_ = nullptr;
 
+    KeyDecoder decoder_;
+    std::string input_;  // bytes read and not yet decoded
     std::deque<int> pending_;
-    std::array<std::pair<int, int>, 10> ctrl_keys_{};  // ncurses code -> key code
 };
 
 void TerminalDisplay::take_terminal() {
@@ -174,7 +236,7 @@ void TerminalDisplay::take_terminal() {
     if (!utf8_codeset()) std::setlocale(LC_CTYPE, "C.UTF-8");
     utf8_ = utf8_codeset();
 
-    ::tcgetattr(STDIN_FILENO, &g_restore.saved_modes);
+    ::tcgetattr(STDIN_FILENO, &shell_modes_);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         std::setlocale(LC_CTYPE, saved_ctype_.c_str());
@@ -187,34 +249,70 @@ void TerminalDisplay::take_terminal() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
+    // Keys are decoded here, from the bytes (terminal_keys), not by ncurses.
+    keypad(stdscr, FALSE);
     meta(stdscr, TRUE);
     scrollok(stdscr, FALSE);
     leaveok(stdscr, FALSE);
-    set_escdelay(20);
+    learn_terminal();
     init_colours();
-    build_ctrl_keys();
+    build_decoder();
 
-    std::string restore;
-    if (mouse_on_) restore += "\033[?1000l\033[?1002l\033[?1006l";
-    append_capability(restore, "sgr0");
-    append_capability(restore, "cnorm");
-    append_capability(restore, "rmkx");
-    append_capability(restore, "rmcup");
-    restore += "\r\n";
-    g_restore.length = std::min(restore.size(), sizeof g_restore.bytes);
-    std::memcpy(g_restore.bytes, restore.data(), g_restore.length);
-    g_restore.armed = 1;
-    for (std::size_t i = 0; i < kRestoreSignals.size(); ++i) {
-        struct sigaction sa {};
-        sa.sa_handler = restore_and_die;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(kRestoreSignals[i], &sa, &g_previous[i]);
-    }
-
+    arm_restore();
+    enter_program_modes();
     shown_valid_ = false;
-    shown_cursor_visibility_ = -1;
-    if (mouse_on_) mouse_enable(true);
+}
+
+void TerminalDisplay::learn_terminal() {
+    alternate_screen_ = capability("smcup") != nullptr && capability("rmcup") != nullptr;
+    shape_format_.clear();
+    if (const char* ss = capability("Ss")) {
+        shape_format_ = ss;
+    } else if (const char* term = std::getenv("TERM");
+               term && std::strncmp(term, "xterm", 5) == 0) {
+        shape_format_ = "\033[%p1%d q";
+    }
+}
+
+// Application keypad and cursor keys (the terminal's keypad_xmit) and the
+// mouse: what ncurses does not put back by itself after a stop.
+void TerminalDisplay::enter_program_modes() {
+    std::string bytes;
+    append_capability(bytes, "smkx");
+    if (mouse_on_ && has_mouse_) bytes += kMouseOn;
+    send(bytes);
+    shown_cursor_shape_ = -1;
+    shape_sent_ = false;
+}
+
+std::string TerminalDisplay::leave_bytes(bool shape_sent) const {
+    std::string bytes;
+    if (has_mouse_) bytes += kMouseOff;
+    if (shape_sent && !shape_format_.empty()) bytes += kShapeDefault;
+    append_capability(bytes, "rmkx");
+    return bytes;
+}
+
+// The bytes a terminating signal writes: everything the program changed,
+// given back, and on a terminal without an alternate screen the screen cleared.
+void TerminalDisplay::arm_restore() {
+    std::string bytes = leave_bytes(true);
+    append_capability(bytes, "sgr0");
+    append_capability(bytes, "cnorm");
+    if (alternate_screen_) {
+        append_capability(bytes, "rmcup");
+    } else {
+        append_capability(bytes, "clear");
+    }
+    bytes += "\r\n";
+    arm_terminal_restore(shell_modes_, bytes);
+}
+
+void TerminalDisplay::send(const std::string& bytes) {
+    if (bytes.empty()) return;
+    // After what ncurses has to send, which refresh() flushes.
+    refresh();
+    write_out(bytes);
 }
 
 void TerminalDisplay::init_colours() {
@@ -250,9 +348,15 @@ void TerminalDisplay::init_colours() {
                 if (fg & 8) a |= A_BOLD;
                 break;
             case ColourMode::none:
-                // Highlights must stay visible without colour.
+                // Every highlight must stay visible without colour: a cell on
+                // any background but black is in reverse video, and on the
+                // light ones (green, cyan, brown, light grey) underlined too,
+                // so that the field screens' cyan bar stands out from their
+                // blue screen and the item list's black bar from its blue
+                // list. A bright foreground is bold.
                 if (fg & 8) a |= A_BOLD;
-                if (bg != 0 && bg != 1) a |= A_REVERSE;
+                if (bg != 0) a |= A_REVERSE;
+                if (bg == 2 || bg == 3 || bg == 6 || bg == 7) a |= A_UNDERLINE;
                 break;
         }
         cell_attrs_[attr] = a;
@@ -260,33 +364,29 @@ void TerminalDisplay::init_colours() {
     }
 }
 
-// Ctrl with the editing keys: not in the standard key set, found by their
-// terminfo names; the codes are those of the original keyboard.
-void TerminalDisplay::build_ctrl_keys() {
-    const std::pair<const char*, int> names[] = {
-        {"kLFT5", 256 + 115}, {"kRIT5", 256 + 116}, {"kHOM5", 256 + 119}, {"kEND5", 256 + 117},
-        {"kPRV5", 256 + 132}, {"kNXT5", 256 + 118}, {"kUP5", 256 + 141},  {"kDN5", 256 + 145},
-        {"kDC5", 256 + 147},  {"kIC5", 256 + 146},
-    };
-    std::size_t i = 0;
-    for (const auto& [name, code] : names) {
-        char* s = tigetstr(name);
-        int curses_code = -1;
-        if (s != nullptr && s != reinterpret_cast<char*>(-1)) curses_code = key_defined(s);
-        ctrl_keys_[i++] = {curses_code > 0 ? curses_code : -1, code};
+void TerminalDisplay::build_decoder() {
+    decoder_ = KeyDecoder(utf8_);
+    for (const auto& [name, code] : kTerminfoKeys) {
+        if (const char* s = capability(name)) decoder_.add_sequence(s, code);
     }
 }
 
 void TerminalDisplay::show_size_notice() {
     erase();
     attrset(A_NORMAL);
-    char line[160];
-    std::snprintf(line, sizeof line, "This program needs a terminal of at least %d x %d.",
-                  kMinTerminalColumns, kMinTerminalRows);
-    mvaddstr(0, 0, line);
-    std::snprintf(line, sizeof line, "This one is %d x %d. Please enlarge it.", COLS, LINES);
-    mvaddstr(1, 0, line);
-    mvaddstr(2, 0, "(Ctrl-C ends the program.)");
+    const std::string lines[] = {
+        "This program needs a terminal of at least " + std::to_string(kMinTerminalColumns) + " x " +
+            std::to_string(kMinTerminalRows) + ".",
+        "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+            ". Please enlarge it.",
+        "(Ctrl-C ends the program.)",
+    };
+    int row = 0;
+    for (const std::string& line : lines) {
+        for (const std::string& part : wrap_text(line, COLS)) {
+            if (row < LINES) mvaddnstr(row++, 0, part.c_str(), COLS);
+        }
+    }
     move(0, 0);
     refresh();
     notice_shown_ = true;
@@ -321,7 +421,7 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
             shown_[offset] = ch;
             shown_[offset + 1] = attr;
             changed = true;
-            wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? kCp437[ch] : U'?'), L'\0'};
+            wchar_t text[2] = {static_cast<wchar_t>(utf8_ ? cp437_to_unicode(ch) : U'?'), L'\0'};
             if (!utf8_ && ch >= 32 && ch < 127) text[0] = static_cast<wchar_t>(ch);
             if (!utf8_ && ch == 0) text[0] = L' ';
             cchar_t cell;
@@ -332,36 +432,47 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
     }
     shown_valid_ = true;
 
-    int visibility = 1;
-    switch (vm.cursor_shape) {
-        case CursorShape::hidden:
-            visibility = 0;
-            break;
-        case CursorShape::normal:
-            visibility = 1;
-            break;
-        case CursorShape::solid:
-            visibility = 2;
-            break;
-    }
     const int cursor_col = std::clamp(vm.cursor_column, 0, VideoMemory::kColumns - 1);
     const int cursor_row = std::clamp(vm.cursor_row, 0, VideoMemory::kRows - 1);
-    if (visibility != shown_cursor_visibility_) {
-        curs_set(visibility);
-        // A hidden cursor need not be moved back after every update.
-        leaveok(stdscr, visibility == 0 ? TRUE : FALSE);
-        shown_cursor_visibility_ = visibility;
+    const bool visible = vm.cursor_shape != CursorShape::hidden;
+    if (static_cast<int>(vm.cursor_shape) != shown_cursor_shape_) {
+        show_cursor(vm.cursor_shape);
         changed = true;
     }
-    if (visibility != 0 &&
-        (cursor_col != shown_cursor_column_ || cursor_row != shown_cursor_row_)) {
+    if (visible && (cursor_col != shown_cursor_column_ || cursor_row != shown_cursor_row_)) {
         shown_cursor_column_ = cursor_col;
         shown_cursor_row_ = cursor_row;
         changed = true;
     }
     if (!changed) return;
-    if (visibility != 0) move(cursor_row, cursor_col);
+    if (visible) move(cursor_row, cursor_col);
     refresh();
+    if (!shape_bytes_.empty()) {
+        write_out(shape_bytes_);
+        shape_bytes_.clear();
+    }
+}
+
+void TerminalDisplay::show_cursor(CursorShape shape) {
+    shown_cursor_shape_ = static_cast<int>(shape);
+    if (shape == CursorShape::hidden) {
+        curs_set(0);
+        // A hidden cursor need not be moved back after every update.
+        leaveok(stdscr, TRUE);
+        return;
+    }
+    leaveok(stdscr, FALSE);
+    // The normal visibility first: "very visible" alone does not undo a hidden
+    // cursor where it only makes the cursor blink (tmux, screen) or is missing
+    // (vt220). Then the shape, where the terminal can draw it.
+    curs_set(1);
+    if (!shape_format_.empty()) {
+        const int code = shape == CursorShape::solid ? kShapeBlock : kShapeUnderline;
+        shape_bytes_ = tiparm(shape_format_.c_str(), code);
+        shape_sent_ = true;
+    } else if (shape == CursorShape::solid) {
+        curs_set(2);
+    }
 }
 
 void TerminalDisplay::on_resize() {
@@ -375,126 +486,132 @@ void TerminalDisplay::on_resize() {
     }
 }
 
-void TerminalDisplay::on_mouse() {
-    MEVENT event;
-    if (getmouse(&event) != OK) return;
-    mouse_.x = event.x * 8;
-    mouse_.y = event.y * 8;
-    if (event.bstate & BUTTON1_PRESSED) {
-        mouse_.left_down = true;
-        ++mouse_.presses[0];
-    }
-    if (event.bstate & BUTTON1_RELEASED) {
-        mouse_.left_down = false;
-        ++mouse_.releases[0];
-    }
-    if (event.bstate & BUTTON3_PRESSED) {
-        mouse_.right_down = true;
-        ++mouse_.presses[1];
-    }
-    if (event.bstate & BUTTON3_RELEASED) {
-        mouse_.right_down = false;
-        ++mouse_.releases[1];
-    }
-}
-
-int TerminalDisplay::decode(int status, wint_t ch) {
-    if (status == OK) {
-        if (ch == 127 || ch == 8) return key::kBackspace;  // whichever the terminal sends
-        // A NUL byte (Ctrl-@, Ctrl-Space) is the PC's Ctrl-@, 0 then 3; passed on as
-        // a bare 0 it would be taken for an extended key's prefix and eat the next key.
-        if (ch == 0) return key::kExtended + 3;
-        if (ch < 128) return static_cast<int>(ch);
-        return unicode_to_cp437(static_cast<char32_t>(ch));
-    }
-    if (status != KEY_CODE_YES) return -1;
-    const int code = static_cast<int>(ch);
-    if (code >= KEY_F(1) && code <= KEY_F(10)) return key::function_key(code - KEY_F(0));
-    if (code == KEY_F(11)) return 256 + 133;
-    if (code == KEY_F(12)) return 256 + 134;
-    switch (code) {
-        case KEY_HOME:
-        case KEY_A1:
-        case KEY_FIND:
-            return key::kHome;
-        case KEY_END:
-        case KEY_C1:
-        case KEY_SELECT:
-            return key::kEnd;
-        case KEY_PPAGE:
-        case KEY_A3:
-            return key::kPgUp;
-        case KEY_NPAGE:
-        case KEY_C3:
-            return key::kPgDn;
-        case KEY_UP:
-            return key::kUp;
-        case KEY_DOWN:
-            return key::kDown;
-        case KEY_LEFT:
-            return key::kLeft;
-        case KEY_RIGHT:
-            return key::kRight;
-        case KEY_IC:
-            return key::kIns;
-        case KEY_DC:
-            return key::kDel;
-        case KEY_BACKSPACE:
-            return key::kBackspace;
-        case KEY_ENTER:
-            return key::kEnter;
-        case KEY_BTAB:
-            return 256 + 15;
-        case KEY_RESIZE:
-            on_resize();
-            return -1;
-        case KEY_MOUSE:
-            on_mouse();
-            return -1;
+void TerminalDisplay::on_mouse(const MouseReport& report) {
+    mouse_.x = report.column * 8;
+    mouse_.y = report.row * 8;
+    if (report.motion) return;
+    const auto press_or_release = [&](int button, bool& down) {
+        if (report.pressed) {
+            down = true;
+            ++mouse_.presses[button];
+        } else if (down) {
+            down = false;
+            ++mouse_.releases[button];
+        }
+    };
+    switch (report.button) {
+        case MouseReport::Button::left:
+            press_or_release(0, mouse_.left_down);
+            break;
+        case MouseReport::Button::right:
+            press_or_release(1, mouse_.right_down);
+            break;
+        case MouseReport::Button::none:
+            // The normal protocol does not say which button was released.
+            press_or_release(0, mouse_.left_down);
+            press_or_release(1, mouse_.right_down);
+            break;
         default:
             break;
     }
-    for (const auto& [curses_code, key_code] : ctrl_keys_) {
-        if (curses_code == code) return key_code;
-    }
-    return -1;  // a key the convention has no code for
 }
 
-// Reads one event; -1 when it was no key (or, not waiting, when none came).
-int TerminalDisplay::read_event(bool wait) {
-    // A short wait when polling keeps the caller's key-test loops off the CPU.
-    timeout(wait ? -1 : 10);
-    wint_t ch = 0;
-    const int status = get_wch(&ch);
-    if (status == ERR) {
-        if (wait) {
-            // Blocking reads fail only when the terminal has gone away.
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (errno != EINTR && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
-                end_program(1, "the terminal was closed\n");
+// One unit of input: a byte (ncurses gives them one by one), KEY_RESIZE, or
+// ERR when nothing came within `timeout_ms` (-1: no limit) or a signal
+// interrupted the wait. The wait is a poll of our own, which every signal
+// interrupts, so that a stop is taken at once. A terminal that has gone away
+// (the window closed, the connection dropped) ends the program: its reads
+// would fail at once, for ever.
+int TerminalDisplay::read_unit(int timeout_ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready > 0 && (p.revents & POLLIN) == 0) terminal_gone();
+    timeout(0);
+    const int c = getch();  // also KEY_RESIZE after a SIGWINCH
+    // Readable, yet nothing read: the end of the input or an error.
+    if (c == ERR && ready > 0 && errno != EINTR) terminal_gone();
+    return c;
+}
+
+void TerminalDisplay::terminal_gone() {
+    end_program(1, "the terminal was closed\n");
+}
+
+InputEvent TerminalDisplay::next_event(bool wait) {
+    for (;;) {
+        if (take_stop_request()) suspend();
+        if (!input_.empty()) {
+            DecodeResult r = decoder_.decode(input_, true);
+            if (r.length == 0) {
+                // The start of a sequence: the rest comes in the same burst.
+                const int c = read_unit(kEscapeDelayMs);
+                if (c == KEY_RESIZE) return {InputEvent::Kind::resize, 0, {}};
+                if (c >= 0 && c <= 0xFF) {
+                    input_ += static_cast<char>(c);
+                    continue;
+                }
+                r = decoder_.decode(input_, false);
             }
+            input_.erase(0, r.length);
+            return r.event;
         }
-        return -1;
+        const int c = read_unit(wait ? -1 : kPollMs);
+        if (c == KEY_RESIZE) return {InputEvent::Kind::resize, 0, {}};
+        if (c >= 0 && c <= 0xFF) {
+            input_ += static_cast<char>(c);
+            continue;
+        }
+        if (!wait) return {};
     }
-    const int key = decode(status, ch);
-    if (key < 0) return -1;
+}
+
+int TerminalDisplay::read_key_event(bool wait) {
+    const InputEvent event = next_event(wait);
+    switch (event.kind) {
+        case InputEvent::Kind::none:
+            return -1;
+        case InputEvent::Kind::resize:
+            on_resize();
+            return -1;
+        case InputEvent::Kind::mouse:
+            on_mouse(event.mouse);
+            return -1;
+        case InputEvent::Kind::key:
+            break;
+    }
     if (too_small()) {
         // Keys typed while the notice shows would act on a screen nobody sees.
-        if (key == key::kCtrlC) end_program(130);
+        if (event.key == key::kCtrlC) end_program(130);
         return -1;
     }
-    return key;
+    return event.key;
+}
+
+// Ctrl-Z is a key in raw mode; a stop comes from kill -TSTP. The terminal is
+// put away as at the end, and on resume put back in every mode the program
+// uses (raw, keypad, cursor, mouse, screen) and the screen drawn again.
+void TerminalDisplay::suspend() {
+    send(leave_bytes(shape_sent_));
+    endwin();
+    stop_process();
+    clearok(curscr, TRUE);
+    refresh();  // ncurses takes the screen back: program modes, alternate screen
+    arm_restore();
+    enter_program_modes();
+    shown_valid_ = false;
+    shown_cursor_column_ = shown_cursor_row_ = -1;
+    if (last_vm_ != nullptr) present(*last_vm_);
 }
 
 int TerminalDisplay::wait_key() {
     take_terminal();
     if (!pending_.empty()) {
-        int k = pending_.front();
+        const int k = pending_.front();
         pending_.pop_front();
         return k;
     }
     for (;;) {
-        const int k = read_event(true);
+        const int k = read_key_event(true);
         if (k >= 0) return k;
     }
 }
@@ -502,7 +619,7 @@ int TerminalDisplay::wait_key() {
 bool TerminalDisplay::key_ready() {
     take_terminal();
     if (!pending_.empty()) return true;
-    const int k = read_event(false);
+    const int k = read_key_event(false);
     if (k < 0) return false;
     pending_.push_back(k);
     return true;
@@ -518,47 +635,42 @@ void TerminalDisplay::delay_ms(int ms) {
 }
 
 void TerminalDisplay::mouse_enable(bool on) {
+    const bool was_on = mouse_on_;
     mouse_on_ = on;
-    if (!taken_) return;
-    if (on) {
-        mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED |
-                      REPORT_MOUSE_POSITION,
-                  nullptr);
-        mouseinterval(0);
-    } else {
-        mousemask(0, nullptr);
-    }
+    if (!taken_ || !has_mouse_ || was_on == on) return;
+    send(on ? kMouseOn : kMouseOff);
 }
 
 void TerminalDisplay::shutdown() {
     if (!taken_) return;
-    g_restore.armed = 0;
-    if (mouse_on_) mousemask(0, nullptr);
+    disarm_terminal_restore();
+    // The program clears its screen at the end; where no alternate screen hides
+    // the program's screen, the terminal's own is cleared too.
+    if (!alternate_screen_) {
+        erase();
+        refresh();
+    }
+    send(leave_bytes(shape_sent_));
     curs_set(1);
     endwin();
+    if (!alternate_screen_ && last_vm_ != nullptr) {
+        // endwin() leaves the cursor on the last line; it goes where the
+        // program put it, at the top of the cleared screen.
+        if (const char* cup = capability("cup")) {
+            const int row = std::clamp(last_vm_->cursor_row, 0, std::max(LINES - 1, 0));
+            const int col = std::clamp(last_vm_->cursor_column, 0, std::max(COLS - 1, 0));
+            write_out(without_padding(tiparm(cup, row, col)));
+        }
+    }
     delscreen(screen_);
     screen_ = nullptr;
     taken_ = false;
-    for (std::size_t i = 0; i < kRestoreSignals.size(); ++i) {
-        ::sigaction(kRestoreSignals[i], &g_previous[i], nullptr);
-    }
+    input_.clear();
     std::setlocale(LC_CTYPE, saved_ctype_.c_str());
     std::fflush(stdout);
 }
 
 }  // namespace
-
-char32_t cp437_to_unicode(std::uint8_t glyph) {
-    return kCp437[glyph];
-}
-
-int unicode_to_cp437(char32_t c) {
-    if (c >= 32 && c < 127) return static_cast<int>(c);
-    for (int i = 127; i < 256; ++i) {
-        if (kCp437[i] == c) return i;
-    }
-    return -1;
-}
 
 std::unique_ptr<Display> make_terminal_display(std::string* error) {
     auto fail = [&](const std::string& reason) -> std::unique_ptr<Display> {
@@ -575,10 +687,37 @@ std::unique_ptr<Display> make_terminal_display(std::string* error) {
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
         return fail(std::string("the terminal type '") + term + "' is unknown");
     }
-    char* kmous = tigetstr("kmous");
-    const bool has_mouse = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous;
+    // A terminal that cannot move its cursor (dumb, a printing terminal)
+    // would run the screens blind.
+    const bool addressable = capability("cup") != nullptr && tigetflag("hc") <= 0;
+    const bool has_mouse = capability("kmous") != nullptr;
     del_curterm(cur_term);
+    if (!addressable) {
+        return fail(std::string("the terminal type '") + term +
+                    "' (TERM) cannot move its cursor; a full-screen terminal with cursor "
+                    "addressing is needed, such as xterm or linux");
+    }
     return std::make_unique<TerminalDisplay>(has_mouse);
+}
+
+bool clear_line_mode_screen() {
+    if (!::isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return false;
+    int err = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    std::string bytes;
+    if (const char* clear = capability("clear")) {
+        // tputs handles the padding some descriptions ask for.
+        bytes = clear;
+    }
+    if (!bytes.empty()) {
+        std::fflush(stdout);
+        putp(bytes.c_str());
+        std::fflush(stdout);
+    }
+    del_curterm(cur_term);
+    return !bytes.empty();
 }
 
 }  // namespace platform

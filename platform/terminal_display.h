@@ -1,11 +1,15 @@
 // The Display for a real terminal, on ncursesw. The terminal is taken at the
 // first screen operation (present, key read), not when the display is made, so
 // that text the program wrote before stays in the terminal's scrollback; it is
-// given back at shutdown, on every fatal path (they pass through run_program)
-// and on SIGTERM, SIGHUP, SIGINT and SIGQUIT.
+// given back at shutdown, on every fatal path (they pass through run_program),
+// on SIGTERM, SIGHUP, SIGINT and SIGQUIT (terminal_restore), and for a stop
+// (SIGTSTP), after which it is taken again and the screen drawn anew.
+//
+// Its jobs are split by file: cp437 (glyphs), terminal_keys (bytes to key
+// codes), terminal_restore (signals), and this one: the frame, the cursor, the
+// colours, reading input and the terminal's modes.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,13 +18,12 @@
 namespace platform {
 
 // Null, with a one-line reason in *error, when standard input or output is not
-// a terminal or the terminal type is unknown.
+// a terminal, the terminal type is unknown or it cannot address its cursor.
 std::unique_ptr<Display> make_terminal_display(std::string* error);
 
-// The Unicode character that shows a code page 437 glyph.
-char32_t cp437_to_unicode(std::uint8_t glyph);
-// The code page 437 byte for a typed Unicode character; -1 when it has none.
-int unicode_to_cp437(char32_t c);
+// Line mode: clears the terminal's screen when standard output is one, as the
+// DOS console's clear did; false (nothing written) otherwise.
+bool clear_line_mode_screen();
 
 // The smallest terminal the screens fit on.
 constexpr int kMinTerminalColumns = VideoMemory::kColumns;

@@ -173,6 +173,7 @@ struct ColourCase {
     int fg, bg;
     int want_fg, want_bg;
     bool want_bold, want_reverse;
+    bool want_underline = false;
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) {
@@ -199,6 +200,7 @@ TEST_P(ConsoleColours, SamplesShowInTheTerminalsColours) {
     EXPECT_EQ(cell.bg, c.want_bg);
     EXPECT_EQ(cell.bold, c.want_bold);
     EXPECT_EQ(cell.reverse, c.want_reverse);
+    EXPECT_EQ(cell.underline, c.want_underline);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,11 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         // 8 colours: the dark colour in bold.
         ColourCase{"TERM=linux", 14, 4, terminal_colour(6), terminal_colour(4), true, false},
         ColourCase{"TERM=linux", 3, 5, terminal_colour(3), terminal_colour(5), false, false},
-        // No colour: bold for bright, reverse for backgrounds other than black and blue.
+        // No colour: bold for bright, reverse for every background but black,
+        // underlined too on the light ones, so blue and cyan differ.
         ColourCase{"NO_COLOR=1", 14, 4, -1, -1, true, true},
-        ColourCase{"NO_COLOR=1", 15, 1, -1, -1, true, false},
+        ColourCase{"NO_COLOR=1", 15, 1, -1, -1, true, true},
+        ColourCase{"NO_COLOR=1", 14, 3, -1, -1, true, true, true},
         ColourCase{"NO_COLOR=1", 7, 0, -1, -1, false, false},
-        ColourCase{"NO_COLOR=1", 0, 7, -1, -1, false, true}),
+        ColourCase{"NO_COLOR=1", 0, 7, -1, -1, false, true, true},
+        ColourCase{"TERM=vt220", 14, 1, -1, -1, true, true},
+        ColourCase{"TERM=vt220", 14, 0, -1, -1, true, false}),
     colour_case_name);
 
 TEST(ConsoleDemo, SmallTerminalShowsTheSizeNoticeUntilEnlarged) {

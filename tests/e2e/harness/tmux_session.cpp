@@ -97,6 +97,10 @@ void apply_sgr(const std::vector<int>& params, StyledCell& style) {
             style.bold = true;
         } else if (p == 22) {
             style.bold = false;
+        } else if (p == 4) {
+            style.underline = true;
+        } else if (p == 24) {
+            style.underline = false;
         } else if (p == 7) {
             style.reverse = true;
         } else if (p == 27) {

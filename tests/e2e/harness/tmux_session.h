@@ -19,6 +19,7 @@ struct StyledCell {
     int bg = -1;
     bool bold = false;
     bool reverse = false;
+    bool underline = false;
 };
 
 // The terminal palette number of a DOS colour number (0 black, 1 blue, ...

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TabBeepsAndTypesNothing", "", {kTab, 'c'}, "ab", "abc", 1},
         EditCase{"OtherExtendedKeysAreIgnored",
                  "HELLO",
-                 {kPgUp, kPgDn, 256 + 115, 256 + 116, kF1 + 10, 256 + 30},
+                 {kPgUp, kPgDn, key::kCtrlLeft, key::kCtrlRight, key::kF11, key::alt_letter('a')},
                  "",
                  "HELLO"},
         EditCase{"LeftStopsAtTheStart", "", {kLeft, kLeft, kLeft, kLeft, 'X'}, "ab", "Xab"},

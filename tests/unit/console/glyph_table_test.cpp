@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/terminal_display.h"
+#include "platform/cp437.h"
 
 namespace {
 
