@@ -35,8 +35,11 @@ constexpr std::size_t kFileNameLength = 59;
 // the number of an occupied slot.
 int choose_slot() {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!slot_is_empty(slot))
-            con::out("%d) %s\r\n", slot + 1, save_file.slot_names[slot].data());
+        if (!slot_is_empty(slot)) {
+            con::out("%d) ", slot + 1);
+            con::print_glyphs(save_file.slot_names[slot].data());
+            con::out("\r\n");
+        }
     }
     const std::optional<int> number = parse_decimal(read_console_line(kSlotNumberLength));
     if (!number || *number < 1 || *number > kSlotCount || slot_is_empty(*number - 1)) return -1;

@@ -101,7 +101,9 @@ void draw_field_legend(const char* legend, int row) {
 void draw_name_title(const char* after_name) {
     use_colours(kYellow, kBlack);
     con::goto_xy(1, 1);
-    con::print("NAME: %s%s", record_name(current_record).c_str(), after_name);
+    con::print("NAME: ");
+    con::print_glyphs(record_name(current_record));  // one cell a byte, controls too
+    con::print("%s", after_name);
 }
 
 void show_help_page(std::span<const char* const> lines, int blank_lines) {
@@ -109,7 +111,7 @@ void show_help_page(std::span<const char* const> lines, int blank_lines) {
     con::clear();
     for (const char* line : lines) con::print("%s\r\n", line);
     for (int i = 0; i < blank_lines; ++i) con::print("\r\n");
-    con::print("-- Hit any Key to continue --");
+    con::print("%s", kHelpPageLastLine);
     con::read_key();
 }
 

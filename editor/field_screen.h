@@ -93,6 +93,10 @@ void draw_name_title(const char* after_name = "");
 // line followed by CR LF, `blank_lines` empty lines and the continue line,
 // one key.
 void show_help_page(std::span<const char* const> lines, int blank_lines);
+// The last line of every help page; it also tells of Alt+digit, for terminals
+// that keep F1 or F10 for themselves.
+inline constexpr const char* kHelpPageLastLine =
+    "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)";
 void show_help_page(std::initializer_list<const char*> lines);  // two blank lines
 // The help page with two blank lines, then the whole screen redrawn.
 void show_field_help(FieldScreen& screen, std::initializer_list<const char*> lines);

@@ -106,7 +106,9 @@ void show_pending_read_error() {
 }
 
 void show_name_and_item(int entry) {
-    con::print("Character Name: %s\r\n", character_name().c_str());
+    con::print("Character Name: ");
+    con::print_glyphs(character_name());
+    con::print("\r\n");
     con::print("ITEM: %s", catalogue_row(entry_item(entry)));
 }
 

@@ -239,15 +239,21 @@ void end_of_program() {
 void draw_main_screen() {
     draw_title_and_clear();
     con::goto_xy(1, 3);
-    con::print("FILENAME:  %s", save_file.save_file_name.c_str());
+    con::print("FILENAME:  ");
+    con::print_glyphs(save_file.save_file_name);
     con::goto_xy(1, 4);
     con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
     con::goto_xy(1, 6);
     con::print(" Characters: ");
     for (int slot = 0; slot < kSlotCount; ++slot) {
         con::goto_xy(1, 7 + slot);
-        con::print("%d) %s\r\n", slot + 1,
-                   slot_is_empty(slot) ? "-- No Char --" : save_file.slot_names[slot].data());
+        con::print("%d) ", slot + 1);
+        if (slot_is_empty(slot)) {
+            con::print("-- No Char --");
+        } else {
+            con::print_glyphs(save_file.slot_names[slot].data());
+        }
+        con::print("\r\n");
     }
     use_colours(kYellow, kBlack);
     for (int i = 0; i < static_cast<int>(std::size(kKeyHelp)); ++i) {

@@ -24,7 +24,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
             case OpenResult::kOpened:
                 break;
             case OpenResult::kCannotOpen:
-                con::out("File open Error for %s", match.name.c_str());
+                con::out("File open Error for ");
+                con::print_glyphs(match.name);
                 quit_program(0);
             case OpenResult::kTooShort:
             case OpenResult::kScenarioDatabase:
@@ -33,7 +34,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
         }
         PositionRecord position{};
         if (!check_names() || !read_position_record(position)) batch_failure(save_file.last_error);
-        con::out("File=%-14s", match.name.c_str());
+        con::out("File=");
+        con::print_glyphs(match.name, 14);
         con::out("Map#=%-2d ", get_i16(position, pos::kMap));
         con::out("Sub=%-2d ", get_i16(position, pos::kSubMap));
         con::out("X=%-2d ", get_i16(position, pos::kX));

@@ -207,7 +207,9 @@ bool keep_doubtful_name(const std::array<char, 9>& name) {
     con::clear();
     con::print(" There is an apparent problem with one of the character\r\n");
     con::print("names.\r\n\r\n");
-    con::print("\" %s \" appears to be a BAD name.\r\n", name.data());
+    con::print("\" ");
+    con::print_glyphs(name.data());  // as read, but never a control of the terminal
+    con::print(" \" appears to be a BAD name.\r\n");
     con::print("Keep This as a character (Y/N/Enter = No)");
     return con::read_key() == 'Y';
 }

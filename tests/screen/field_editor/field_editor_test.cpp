@@ -319,7 +319,7 @@ TEST_F(FieldEditorTest, HelpPageShowsItsLinesInTheCurrentColours) {
     EXPECT_EQ(p.trimmed(2), " first");
     EXPECT_EQ(p.trimmed(3), "second");
     EXPECT_EQ(p.trimmed(5), "");
-    EXPECT_EQ(p.trimmed(6), "-- Hit any Key to continue --");
+    EXPECT_EQ(p.trimmed(6), "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
     EXPECT_TRUE(p.all_attr(25, 1, 80, highlight));
     EXPECT_EQ(display->keys_left(), 1u);
 }

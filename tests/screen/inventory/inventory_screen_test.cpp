@@ -282,7 +282,8 @@ TEST_F(InventoryScreenTest, HelpPageAndLeaving) {
     EXPECT_EQ(row_trimmed(23),
               "For a complete item list and spell reference use the TALLYMAR program");
     EXPECT_EQ(row_trimmed(24), "");
-    EXPECT_EQ(row_trimmed(25), "-- Hit any Key to continue --");
+    EXPECT_EQ(row_trimmed(25),
+              "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
     EXPECT_EQ(attr_at(40, 12), platform::colour_attribute(14, 1));
 
     // Any key, an extended one too, goes back without acting.

@@ -156,7 +156,8 @@ TEST_F(PositionScreenTest, HelpPageThenRedraw) {
               "which I call \"Map\"'s and Sub regions which I call \"SubMap\"'s.");
     EXPECT_EQ(platform::row_trimmed(8), "above 8 or so");
     EXPECT_EQ(platform::row_trimmed(12), "ESC - Exit this screen");
-    EXPECT_EQ(platform::row_trimmed(15), "-- Hit any Key to continue --");
+    EXPECT_EQ(platform::row_trimmed(15),
+              "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
 
     const vd::PositionRecord before = vd::position_record;
     ASSERT_FALSE(run(vd::position_screen, {key::kDown, key::kF1, key::kF3}));

@@ -167,7 +167,9 @@ TEST_F(SpellBookTest, HelpPageListsTheKeysThenTheGridReturns) {
     ASSERT_FALSE(run(vd::spell_book_screen, {key::kDown, key::kF1}));
     EXPECT_EQ(platform::row_trimmed(2), "  F1 - help screen");
     EXPECT_EQ(platform::row_trimmed(4), "  F2 - Turn on ALL Spells");
-    EXPECT_NE(platform::screen_dump().find("-- Hit any Key to continue --"), std::string::npos);
+    EXPECT_NE(platform::screen_dump().find(
+                  "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)"),
+              std::string::npos);
 
     // An extended key dismisses the page whole: its code is not taken as a toggle.
     const vd::CharacterRecord before = vd::current_record;

@@ -2,7 +2,11 @@
 // the window's edges, the control characters, colours and key reading.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
@@ -138,6 +142,38 @@ TEST_F(ConsoleWindow, ExtendedKeysAreReadAsZeroThenTheirScanCode) {
     EXPECT_EQ(con::read_key(), key::kDel);
     EXPECT_EQ(con::read_key(), 'a');
     EXPECT_FALSE(con::key_waiting());
+}
+
+TEST_F(ConsoleWindow, AltDigitsAreReadAsFunctionKeys) {
+    display_->push_keys({key::alt_digit(1), key::alt_digit(0), key::alt_letter('x')});
+    EXPECT_EQ(con::read_key(), key::kF1);
+    EXPECT_EQ(con::read_raw_key(), 0);
+    EXPECT_EQ(con::read_raw_key(), key::kF10 - key::kExtended);
+    EXPECT_EQ(con::read_key(), key::alt_letter('x'));
+}
+
+// A name from a file: each byte one cell with its glyph, control bytes too,
+// so that a crafted name neither moves the cursor nor shifts what follows.
+TEST_F(ConsoleWindow, GlyphTextPutsEveryByteInACell) {
+    con::goto_xy(1, 3);
+    con::print_glyphs("A\r\n\a\bB\x1b", 9);
+    con::print("|");
+    EXPECT_EQ(row_text(3, 1, 10), std::string("A\r\n\a\bB\x1b  |"));
+    EXPECT_EQ(display_->bells(), 0);
+    EXPECT_EQ(row_text(4, 1, 3), "...");
+}
+
+TEST(ConsoleLineMode, GlyphTextKeepsItsBytesWhenStandardOutputIsNoTerminal) {
+    testing::internal::CaptureStdout();
+    con::print_glyphs("A\x1b[2J\a", 8);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("A\x1b[2J\a  "));
+}
+
+TEST(InertTerminalText, ControlBytesAreShownAsCaretsAndHighBytesAsGlyphs) {
+    EXPECT_EQ(platform::inert_terminal_text("A\x1b[2J\a\x7f", true), "A^[[2J^G^?");
+    EXPECT_EQ(platform::inert_terminal_text("\x82", true), "\xc3\xa9");  // é
+    EXPECT_EQ(platform::inert_terminal_text("\x82\x9b", false), "??");
 }
 
 TEST_F(ConsoleWindow, WaitingForAKeyPresentsTheScreenFirst) {
