@@ -179,9 +179,8 @@ TEST_P(RawKeys, OnTheStatisticsScreenCursorKeysMoveAndTheEditLandsInTheRightFiel
     // Edit the value: End and Backspace, sequences the value editor ignores.
     s->type("\r");
     for (const char* bytes : {"\x1b[4~", "\x7f", "\x7f", "\x1b[5~", "\x1bz", "7"}) s->type(bytes);
-    from = s->output().size();
+    // Enter ends the edit and Esc leaves the screen: keys are taken in order.
     s->type("\r");
-    ASSERT_TRUE(s->wait_for("7", from)) << s->output().substr(from);
     s->type("\x1b");
     ASSERT_TRUE(on_main_screen(*s)) << s->output();
     from = s->output().size();

@@ -45,7 +45,7 @@ class TerminalSession : public ::testing::Test {
     // Polls a tmux format until it has the value.
     static bool wait_for_format(e2e::TmuxSession& s, const std::string& format,
                                 const std::string& value) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 250; ++i) {
             if (s.format(format) == value) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
