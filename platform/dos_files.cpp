@@ -7,7 +7,7 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "platform/terminal_display.h"
 
 namespace platform {
 
