@@ -9,6 +9,7 @@
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
 #include "editor/save_file.h"
+#include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "platform/console.h"
 
@@ -35,11 +36,7 @@ constexpr NameTable table_of(const char* const (&names)[N]) {
     return {names, static_cast<int>(N)};
 }
 
-struct FieldLayout {
-    const char* label;
-    int kind;
-    std::size_t offset;
-};
+using FieldLayout = ScreenFieldEntry;
 constexpr FieldLayout kFieldLayouts[kIdentityFields] = {
     {"Portrait: ", FIELD_BYTE, rec::kPortrait}, {"    Race: ", FIELD_RACE, rec::kRace},
     {"  Gender: ", FIELD_GENDER, rec::kGender}, {"   Class: ", FIELD_CLASS, rec::kClass},
@@ -106,6 +103,19 @@ void draw_identity_screen() {
 }
 
 }  // namespace
+
+std::span<const ScreenFieldEntry> identity_field_entries() {
+    return kFieldLayouts;
+}
+std::span<const char* const> race_names() {
+    return kRaces;
+}
+std::span<const char* const> gender_names() {
+    return kGenders;
+}
+std::span<const char* const> class_names() {
+    return kClasses;
+}
 
 void identity_screen() {
     build_identity_fields();

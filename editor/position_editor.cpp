@@ -7,6 +7,7 @@
 #include "editor/field_screen.h"
 #include "editor/message_window.h"
 #include "editor/save_file.h"
+#include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
 #include "platform/console.h"
@@ -21,15 +22,17 @@ namespace {
 
 using namespace con::colours;
 
-struct FieldLayout {
-    const char* label;
-    std::size_t offset;
-};
 // Map and sub-map first: that is how players name a place.
-constexpr FieldLayout kFieldLayouts[kPositionFields] = {
-    {"  Map#: ", pos::kMap}, {"SubMap: ", pos::kSubMap}, {"     X: ", pos::kX},
-    {"     Y: ", pos::kY},   {"Facing: ", pos::kFacing}, {"    ??: ", 2},
-    {"    ??: ", 4},         {"    ??: ", 14},           {"    ??: ", 16},
+constexpr ScreenFieldEntry kFieldLayouts[kPositionFields] = {
+    {"  Map#: ", FIELD_WORD, pos::kMap},
+    {"SubMap: ", FIELD_WORD, pos::kSubMap},
+    {"     X: ", FIELD_WORD, pos::kX},
+    {"     Y: ", FIELD_WORD, pos::kY},
+    {"Facing: ", FIELD_WORD, pos::kFacing},
+    {"    ??: ", FIELD_WORD, 2},
+    {"    ??: ", FIELD_WORD, 4},
+    {"    ??: ", FIELD_WORD, 14},
+    {"    ??: ", FIELD_WORD, 16},
 };
 
 constexpr const char* kFacingLegend[] = {"  0 - North", "  1 - East", "  2 - South", "  3 - West"};
@@ -71,6 +74,13 @@ void draw_position_field(int i) {
 }
 
 }  // namespace
+
+std::span<const ScreenFieldEntry> position_field_entries() {
+    return kFieldLayouts;
+}
+std::span<const char* const> facing_names() {
+    return kFacingLegend;
+}
 
 void build_position_fields() {
     for (int i = 0; i < kPositionFields; ++i) {

@@ -7,6 +7,7 @@
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
 #include "editor/save_file.h"
+#include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "platform/console.h"
 
@@ -63,6 +64,10 @@ int base_or_current_right(int i) {
 }
 
 }  // namespace
+
+std::span<const char* const> resistance_labels() {
+    return kLabels;
+}
 
 void resistances_screen() {
     build_resistance_fields();
