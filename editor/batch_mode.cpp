@@ -21,6 +21,8 @@
 
 namespace vd {
 
+BatchDryRun batch_dry_run;
+
 namespace {
 
 struct SwitchFlags {
@@ -113,8 +115,8 @@ void run_listing(const std::string& spec, const std::string& save_path,
     }
 }
 
-void open_for_update(const std::string& path) {
-    switch (open_save_file(path, "r+b")) {
+void open_for_update(const std::string& path, const char* mode = "r+b") {
+    switch (open_save_file(path, mode)) {
         case OpenResult::kOpened:
             return;
         case OpenResult::kCannotOpen:
@@ -191,8 +193,14 @@ void HandleCommandLine(int argc, char** argv) {
     // A wildcard save-file argument named the files to list, not one to change.
     if (listed && platform::has_wildcard(save_file.save_file_name)) return;
 
-    // The first write that changes a byte makes the backup copy (write_slot).
-    open_for_update(save_path);
+    if (batch_dry_run.on) {
+        // Read only: a dry run cannot write, so it needs no copy either.
+        open_for_update(save_path, "rb");
+        batch_dry_run.path = save_path;
+    } else {
+        // The first write that changes a byte makes the backup copy (write_slot).
+        open_for_update(save_path);
+    }
 
     // A listing of the save file that kept no slot leaves a count of 0, which
     // means no count: the names are checked anew, as without a listing.
@@ -213,6 +221,10 @@ void HandleCommandLine(int argc, char** argv) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) batch_failure(save_file.last_error);
         apply_edits(flags, current_record);
+        if (batch_dry_run.on) {
+            batch_dry_run.records[slot] = current_record;
+            continue;
+        }
         if (!write_slot(slot)) batch_failure(save_file.last_error);
     }
     if (!close_save_file()) batch_failure(save_file.last_error);

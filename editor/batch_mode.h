@@ -2,9 +2,22 @@
 // every character of one save file, and the way out of the program.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
+#include "editor/character_record.h"
+
 namespace vd {
+
+// A dry run of the batch mode: the save file is opened for reading only, no
+// copy is made, and each edited record is kept here instead of being written.
+struct BatchDryRun {
+    bool on = false;
+    std::string path;  // the save file as it was opened
+    std::array<std::optional<CharacterRecord>, kSlotCount> records;
+};
+extern BatchDryRun batch_dry_run;
 
 void show_usage();
 // Restores the normal cursor shape and ends the program with `status`.

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "editor/batch_mode.h"
+#include "editor/change_summary.h"
 #include "editor/character_files.h"
 #include "editor/character_record.h"
 #include "editor/editor_state.h"
@@ -62,7 +65,7 @@ constexpr const char* kKeyHelp[] = {
     "",
     "ESC - QUIT",
 };
-constexpr int kNoticeTop = 22;
+constexpr int kNoticeTop = 21;
 
 int last_row() {
     return screen_colours.screen_rows;
@@ -72,20 +75,34 @@ void whole_screen() {
     con::set_window(1, 1, kColumns, last_row());
 }
 
-// The notice names the copy made before the file was opened for update.
-std::string backup_notice_line() {
-    std::string name = backup_path(save_file.path);
+// The file as it was before this session, for the summary after it.
+std::optional<std::vector<std::uint8_t>> session_before;
+
+// The notice names the copy of the file as it was before the first change, and
+// the command that tells what changed since.
+std::string backup_notice_line(const std::string& backup) {
+    std::string name = backup;
     const std::string before = "and the file as it was is kept in ";
     const std::size_t room = kColumns - 1 - before.size() - 1;
     if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
-    return before + name + ".";
+    return before + name + ";";
+}
+
+std::string diff_notice_line(const std::string& backup) {
+    const std::string command =
+        "veldrin --diff " + shell_word(backup) + " " + shell_word(save_file.path);
+    const std::string line = command + " names every field you changed.";
+    if (line.size() < kColumns) return line;
+    return "veldrin --diff FILE.BAK FILE names every field you changed.";
 }
 
 void draw_notice() {
+    const std::string backup = backup_path(save_file.path);
     con::print(
         "Every change goes into the save file at once: on leaving a character's screens\r\n");
     con::print("or the position editor (F1), and with ^M and ^L. No undo inside the program,\r\n");
-    con::print("%s\r\n", backup_notice_line().c_str());
+    con::print("%s\r\n", backup_notice_line(backup).c_str());
+    con::print("%s\r\n", diff_notice_line(backup).c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
 }
 
@@ -126,6 +143,8 @@ bool try_to_open(const std::string& name) {
         show_message(save_file.last_error + ".");
         return false;
     }
+    // What the file held when it was opened (read through the locked descriptor).
+    session_before = save_file.contents;
     return true;
 }
 
@@ -330,7 +349,20 @@ int run_interactive_editor(const std::string& initial_name) {
         return 1;
     }
     con::attach_display(std::move(display));
-    return run_editor(initial_name);
+    // What changed is said once the terminal is back, on every way out.
+    auto summary = [] {
+        return session_before ? change_summary(save_file.path, *session_before) : std::string();
+    };
+    int status = 0;
+    try {
+        status = run_editor(initial_name);
+    } catch (platform::ProgramExit& e) {
+        e.stderr_text = summary() + e.stderr_text;
+        throw;
+    }
+    const std::string said = summary();
+    if (!said.empty()) platform::end_program(status, said);
+    return status;
 }
 
 }  // namespace vd

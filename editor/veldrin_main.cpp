@@ -1,8 +1,6 @@
-#include "editor/main_screen.h"
-#include "editor/program_start.h"
+#include "editor/field_commands.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {
-    return platform::run_program(
-        [&] { return vd::program_start(argc, argv, vd::run_interactive_editor); });
+    return platform::run_program([&] { return vd::run_veldrin(argc, argv); });
 }

@@ -197,7 +197,20 @@ TEST_F(BatchMode, EverySwitchOfTheTableEditsEveryCharacter) {
         const std::string label = ::testing::PrintToString(test.switches);
         EXPECT_EQ(run.status, 0) << label;
         EXPECT_EQ(run.out, kDone) << label;
-        EXPECT_EQ(run.err, "") << label;
+        // Standard error holds the one summary line of a run that changed the file.
+        const Bytes after = edited(save_, kAllSlots, test.edits);
+        if (after == save_) {
+            EXPECT_EQ(run.err, "") << label;
+        } else {
+            EXPECT_TRUE(run.err.starts_with("SAVEGAME.DBS: ")) << label << run.err;
+            EXPECT_TRUE(
+                run.err.ends_with(" changed; before: SAVEGAME.DBS.BAK (veldrin --diff "
+                                  "SAVEGAME.DBS.BAK SAVEGAME.DBS)
+"))
+                << label << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '
+'), 1) << label;
+        }
         EXPECT_EQ(files(),
                   start_with(changed("SAVEGAME.DBS", save_, edited(save_, kAllSlots, test.edits))))
             << label;
@@ -408,7 +421,12 @@ TEST_F(BatchMode, UsageAndVersionAreWholeTexts) {
     for (const char* option : {"-h", "--help"}) {
         const RunResult run = run_veldrin(dir(), {option}, "n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, kUsage) << option;
+        // The usage text as it stands, then the commands beside it.
+        EXPECT_EQ(run.out.substr(0, kUsage.size()), kUsage) << option;
+        for (const char* command : {"--diff OLD NEW", "--show", "--export SAVE SLOT FILE.json",
+                                    "--import SAVE SLOT FILE.json", "--dry-run SAVE"}) {
+            EXPECT_NE(run.out.find(command, kUsage.size()), std::string::npos) << command;
+        }
     }
     const RunResult version = run_veldrin(dir(), {"--version"});
     EXPECT_EQ(version.status, 0);

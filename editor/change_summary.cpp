@@ -1,0 +1,101 @@
+#include "editor/change_summary.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+
+#include "editor/inspected_file.h"
+#include "editor/named_fields.h"
+#include "editor/record_diff.h"
+#include "editor/save_backup.h"
+
+namespace vd {
+
+namespace {
+
+std::string count_of(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) return std::nullopt;
+    struct stat info {};
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.emplace();
+        std::uint8_t buffer[64 * 1024];
+        std::size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+            bytes->insert(bytes->end(), buffer, buffer + got);
+        }
+        if (std::ferror(stream)) bytes.reset();
+    }
+    std::fclose(stream);
+    return bytes;
+}
+
+std::string shell_word(const std::string& text) {
+    bool plain = !text.empty();
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!(std::isalnum(b) || std::string_view("._-/+,:@%").find(c) != std::string_view::npos)) {
+            plain = false;
+        }
+    }
+    if (plain) return text;
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    return printable(quoted + "'");
+}
+
+std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before,
+                           const std::vector<std::uint8_t>& after) {
+    if (before == after) return "";
+    InspectedFile a, b;
+    std::string error;
+    FileDiff diff;
+    std::vector<std::string> parts;
+    if (inspect_bytes(path, before, &a, &error) && inspect_bytes(path, after, &b, &error) &&
+        a.is_character_file == b.is_character_file &&
+        diff_files(a, b, std::nullopt, &diff, &error)) {
+        for (const CharacterChanges& c : diff.characters) {
+            parts.push_back(c.name + " " + count_of(c.changes.size(), "field", "fields"));
+        }
+        if (!diff.position.empty()) {
+            parts.push_back("position " + count_of(diff.position.size(), "field", "fields"));
+        }
+        if (diff.unnamed_bytes > 0) {
+            parts.push_back(count_of(diff.unnamed_bytes, "unnamed byte", "unnamed bytes"));
+        }
+    }
+    if (parts.empty()) parts.push_back("bytes");
+    std::string line = printable(path) + ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : "") + parts[i];
+    line += " changed";
+    const std::string backup = backup_path(path);
+    struct stat info {};
+    if (::stat(backup.c_str(), &info) == 0) {
+        line += "; before: " + printable(backup) + " (veldrin --diff " + shell_word(backup) + " " +
+                shell_word(path) + ")";
+    }
+    return line + "\n";
+}
+
+std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before) {
+    const std::optional<std::vector<std::uint8_t>> after = read_whole_file(path);
+    if (!after) return "";
+    return change_summary(path, before, *after);
+}
+
+}  // namespace vd

@@ -1,0 +1,115 @@
+#include "editor/inspected_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "editor/named_fields.h"
+#include "editor/save_file.h"
+
+namespace vd {
+
+bool name_holds_character(const CharacterRecord& record) {
+    if (record[rec::kName] == 0) return false;
+    for (std::size_t i = 0; i < rec::kNameLength && record[rec::kName + i] != 0; ++i) {
+        if (bad_name_char(record[rec::kName + i])) return false;
+    }
+    return true;
+}
+
+bool is_scenario_name(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name == "SCENARIO.DBS" || name == "SCENARIO.GLD";
+}
+
+bool inspect_file(const std::string& path, InspectedFile* file, std::string* error) {
+    if (is_scenario_name(path)) {
+        *error = path + " is the game's scenario database, not a save file or a character file";
+        return false;
+    }
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream) {
+        *error = "Cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(stream);
+        *error = path + " is not an ordinary file";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    const int saved_errno = errno;
+    std::fclose(stream);
+    if (failed) {
+        *error = "Cannot read " + path + ": " + std::strerror(saved_errno);
+        return false;
+    }
+    return inspect_bytes(path, std::move(bytes), file, error);
+}
+
+bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, InspectedFile* file,
+                   std::string* error) {
+    InspectedFile f;
+    f.path = path;
+    f.bytes = std::move(bytes);
+    const std::size_t length = f.bytes.size();
+    if (length == kRecordSize) {
+        f.is_character_file = true;
+        InspectedSlot s;
+        std::copy(f.bytes.begin(), f.bytes.end(), s.record.begin());
+        s.holds_character = name_holds_character(s.record);
+        f.slots.push_back(s);
+        *file = std::move(f);
+        return true;
+    }
+    if (length < kPartyBytes) {
+        *error = path + " is " + std::to_string(length) +
+                 " bytes long: neither a character file (" + std::to_string(kRecordSize) +
+                 " bytes) nor a save file (six records in its last " + std::to_string(kPartyBytes) +
+                 " bytes)";
+        return false;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        InspectedSlot s;
+        s.slot = slot;
+        s.at = length - slot_distance_from_end(slot);
+        std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(s.at), kRecordSize,
+                    s.record.begin());
+        s.holds_character = name_holds_character(s.record);
+        if (s.holds_character) ++f.party_count;
+        f.slots.push_back(s);
+    }
+    const std::size_t distance = position_distance_from_end(f.party_count);
+    if (distance <= length) {
+        f.position_at = length - distance;
+        PositionRecord p;
+        std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(f.position_at), p.size(),
+                    p.begin());
+        f.position = p;
+    }
+    *file = std::move(f);
+    return true;
+}
+
+std::string slot_label(const InspectedSlot& slot) {
+    const std::string name = printable(field_name_text(slot.record));
+    if (slot.slot < 0) return name.empty() ? "character" : name;
+    std::string label = "slot " + std::to_string(slot.slot + 1);
+    if (slot.holds_character) label += " " + name;
+    return label;
+}
+
+}  // namespace vd

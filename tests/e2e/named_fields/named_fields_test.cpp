@@ -1,0 +1,440 @@
+// veldrin's commands by field name, run as processes on copies of the sample
+// game: --diff, --show, --export, --import, --dry-run and the summary line of
+// a batch run. Every file of the directory is compared after each run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "common/bytes.h"
+#include "editor/character_record.h"
+#include "tests/e2e/batch_mode/veldrin_process.h"
+
+namespace vd::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+class NamedFields : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        save_ = read_bytes(fs::path(VELDRIN_SAMPLE_DIR) / "SAVEGAME.DBS");
+        party4_ = read_bytes(fs::path(VELDRIN_SAMPLE_DIR) / "PARTY4.DBS");
+        ASSERT_GT(save_.size(), 20000u);
+        write_bytes(dir() / "SAVEGAME.DBS", save_);
+        write_bytes(dir() / "PARTY4.DBS", party4_);
+        fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / "SCENARIO.DBS", dir() / "SCENARIO.DBS");
+    }
+
+    const fs::path& dir() const { return temp_.path(); }
+
+    std::map<std::string, Bytes> files() const {
+        std::map<std::string, Bytes> all;
+        for (const auto& entry : fs::directory_iterator(dir())) {
+            if (entry.is_regular_file()) all[entry.path().filename()] = read_bytes(entry.path());
+        }
+        return all;
+    }
+
+    std::size_t slot_at(int slot) const { return save_.size() - slot_distance_from_end(slot); }
+    CharacterRecord record(const Bytes& file, int slot) const {
+        CharacterRecord r;
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(slot_at(slot)), r.size(), r.begin());
+        return r;
+    }
+
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return run_veldrin(dir(), args, input);
+    }
+
+    TempDir temp_;
+    Bytes save_;
+    Bytes party4_;
+};
+
+std::string text_of(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Every kind of field, one case each: what is changed in a copy of the
+// sample save, and the line --diff says for it.
+TEST_F(NamedFields, DiffNamesEachKindOfField) {
+    struct Case {
+        const char* kind;
+        std::function<void(Bytes&, std::size_t slot2, std::size_t position)> change;
+        std::string said;
+    };
+    const std::size_t record1 = slot_at(0);
+    const CharacterRecord r1 = record(save_, 0);
+    const std::string s1 = "slot 1 BRANDOCK: ";
+    const auto u16 = [](const CharacterRecord& r, std::size_t at) { return get_u16(r, at); };
+    const Case cases[] = {
+        {"attribute",
+         [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kAttributes] = 18; },
+         s1 + "STRENGTH " + std::to_string(r1[rec::kAttributes]) + " -> 18"},
+        {"32-bit signed",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             set_u32(ByteSpan(f).subspan(record1), rec::kGold, 0xFFFFFFFF);
+         },
+         s1 + "Gold " + std::to_string(get_i32(r1, rec::kGold)) + " -> -1"},
+        {"16-bit unsigned",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             set_u16(ByteSpan(f).subspan(record1), rec::kMaxHitPoints, 65535);
+         },
+         s1 + "MAX HP " + std::to_string(u16(r1, rec::kMaxHitPoints)) + " -> 65535"},
+        {"skill", [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kSkills + 33] = 100; },
+         s1 + "Kirijitsu " + std::to_string(r1[rec::kSkills + 33]) + " -> 100"},
+        {"spell points",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             set_u16(ByteSpan(f).subspan(record1), rec::max_spell_points(5), 512);
+         },
+         s1 + "MAX Divine " + std::to_string(u16(r1, rec::max_spell_points(5))) + " -> 512"},
+        {"spell",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             f[record1 + rec::kSpellsKnown] ^= 0x08;  // spell 3
+         },
+         s1 + ((r1[rec::kSpellsKnown] & 0x08) ? "forgot" : "learned") + " Fireball"},
+        {"race", [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kRace] = 7; },
+         s1 + "Race " + std::to_string(r1[rec::kRace]) + " (Human) -> 7 (Dracon)"},
+        {"class past the table",
+         [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kClass] = 200; },
+         s1 + "Class 0 (Fighter) -> 200 (?)"},
+        {"resistance",
+         [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kCurrentResistances] = 128; },
+         s1 + "current Fire resistance " + std::to_string(r1[rec::kCurrentResistances]) +
+             " -> 128"},
+        {"ailment",
+         [&](Bytes& f, std::size_t, std::size_t) { f[record1 + rec::kAilments + 4] = 3; },
+         s1 + "ailment poison " + std::to_string(r1[rec::kAilments + 4]) + " -> 3"},
+        {"inventory item",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             set_u16(ByteSpan(f).subspan(record1), rec::inventory_entry(19), 1);
+         },
+         s1 + "item 20 " + std::to_string(u16(r1, rec::inventory_entry(19))) +
+             " -> 1 (DAGGER 1-4)"},
+        {"inventory charges",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             f[record1 + rec::inventory_entry(0) + inv::kCharges] = 99;
+         },
+         s1 + "item 1 charges " + std::to_string(r1[rec::inventory_entry(0) + inv::kCharges]) +
+             " -> 99"},
+        {"name", [&](Bytes& f, std::size_t slot2, std::size_t) { f[slot2 + 1] = 'Z'; },
+         "slot 2 ISELDA: name ISELDA -> IZELDA"},
+        {"position",
+         [&](Bytes& f, std::size_t, std::size_t position) {
+             set_u16(ByteSpan(f).subspan(position), pos::kX, 40);
+         },
+         "position: X 12 -> 40"},
+        {"unnamed byte in a record",
+         [&](Bytes& f, std::size_t, std::size_t) { f[record1 + 8] ^= 0xFF; },
+         "1 unnamed byte differs"},
+        {"unnamed bytes before the party",
+         [&](Bytes& f, std::size_t, std::size_t) {
+             f[100] ^= 1;
+             f[200] ^= 1;
+         },
+         "2 unnamed bytes differ"},
+    };
+    const std::size_t position = save_.size() - position_distance_from_end(6);
+    for (const Case& c : cases) {
+        Bytes changed = save_;
+        c.change(changed, slot_at(1), position);
+        write_bytes(dir() / "NEW.DBS", changed);
+        const RunResult r = run({"--diff", "SAVEGAME.DBS", "NEW.DBS"});
+        EXPECT_EQ(r.status, 1) << c.kind << r.err;
+        EXPECT_EQ(r.out, c.said + "\n") << c.kind;
+        EXPECT_EQ(r.err, "") << c.kind;
+        EXPECT_EQ(read_bytes(dir() / "NEW.DBS"), changed) << c.kind;
+    }
+}
+
+TEST_F(NamedFields, DiffOfEqualFilesSaysNothing) {
+    write_bytes(dir() / "COPY.DBS", save_);
+    const RunResult r = run({"--diff", "SAVEGAME.DBS", "COPY.DBS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(run({"--diff", "PARTY4.DBS", "PARTY4.DBS"}).status, 0);
+}
+
+TEST_F(NamedFields, DiffOfASaveAgainstACharacterFile) {
+    CharacterRecord iselda = record(save_, 1);
+    write_bytes(dir() / "ISELDA.CHR", Bytes(iselda.begin(), iselda.end()));
+    iselda[rec::kAttributes + 7] = 18;  // KARMA
+    write_bytes(dir() / "KARMA.CHR", Bytes(iselda.begin(), iselda.end()));
+
+    RunResult r = run({"--diff", "SAVEGAME.DBS", "ISELDA.CHR"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    r = run({"--diff", "SAVEGAME.DBS", "KARMA.CHR"});
+    EXPECT_EQ(r.status, 1);
+    const std::string karma =
+        "KARMA " + std::to_string(record(save_, 1)[rec::kAttributes + 7]) + " -> 18\n";
+    EXPECT_EQ(r.out, "slot 2 ISELDA: " + karma);
+    r = run({"--diff", "ISELDA.CHR", "KARMA.CHR"});
+    EXPECT_EQ(r.out, "ISELDA: " + karma);
+    // Another slot, named: every field that differs from that character.
+    r = run({"--diff", "KARMA.CHR", "SAVEGAME.DBS", "3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("slot 3 KORVEN: name ISELDA -> KORVEN\n"), std::string::npos) << r.out;
+    // No slot holds the name: the user is told to name one.
+    iselda[1] = 'Q';
+    write_bytes(dir() / "OTHER.CHR", Bytes(iselda.begin(), iselda.end()));
+    r = run({"--diff", "SAVEGAME.DBS", "OTHER.CHR"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("name the slot"), std::string::npos) << r.err;
+}
+
+TEST_F(NamedFields, TroubleIsStatusTwoAndNamesTheFile) {
+    write_bytes(dir() / "SHORT.DBS", Bytes(1000, 0));
+    fs::create_directory(dir() / "FOLDER");
+    const std::map<std::string, Bytes> before = files();
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--diff", "SAVEGAME.DBS", "NONE.DBS"}, "NONE.DBS"},
+        {{"--diff", "SHORT.DBS", "SAVEGAME.DBS"}, "SHORT.DBS is 1000 bytes long"},
+        {{"--diff", "SAVEGAME.DBS", "scenario.dbs"}, "scenario database"},
+        {{"--diff", "SAVEGAME.DBS", "FOLDER"}, "not an ordinary file"},
+        {{"--diff", "SAVEGAME.DBS"}, "usage: veldrin --diff OLD NEW [SLOT]"},
+        {{"--diff", "SAVEGAME.DBS", "PARTY4.DBS", "7"}, "no slot 7"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_EQ(r.out, "") << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.said << ": " << r.err;
+    }
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(NamedFields, ShowJsonParsesBackToTheFile) {
+    const RunResult r = run({"--show", "--json", "SAVEGAME.DBS"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = Json::parse(r.out);
+    ASSERT_EQ(doc["slots"].size(), 6u);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Json& s = doc["slots"][slot];
+        const CharacterRecord rec = record(save_, slot);
+        EXPECT_EQ(s["slot"], slot + 1);
+        EXPECT_EQ(s["holds character"], true);
+        const std::string hex = s["record"];
+        ASSERT_EQ(hex.size(), 2 * kRecordSize);
+        for (std::size_t i = 0; i < kRecordSize; ++i) {
+            ASSERT_EQ(std::stoi(hex.substr(2 * i, 2), nullptr, 16), rec[i]) << slot << " " << i;
+        }
+        EXPECT_EQ(s["fields"]["STRENGTH"], rec[rec::kAttributes]);
+        EXPECT_EQ(s["fields"]["Exp Points"], get_i32(rec, rec::kExperience));
+        EXPECT_EQ(s["fields"]["item 1"], get_i16(rec, rec::inventory_entry(0)));
+        std::size_t known = 0;
+        for (int b = 0; b < rec::kSpellBytes; ++b)
+            known += std::popcount(rec[rec::kSpellsKnown + b]);
+        EXPECT_EQ(s["spells"].size(), known);
+    }
+    EXPECT_EQ(doc["position"]["X"], 12);
+    // One slot of a save, and a character file.
+    const Json one = Json::parse(run({"--show", "SAVEGAME.DBS", "2", "--json"}).out);
+    EXPECT_EQ(one["slots"].size(), 1u);
+    EXPECT_EQ(one["slots"][0]["fields"]["name"], "ISELDA");
+    const CharacterRecord r2 = record(save_, 1);
+    write_bytes(dir() / "ISELDA.CHR", Bytes(r2.begin(), r2.end()));
+    const Json character = Json::parse(run({"--show", "--json", "ISELDA.CHR"}).out);
+    EXPECT_EQ(character["character"]["record"], one["slots"][0]["record"]);
+}
+
+TEST_F(NamedFields, ShowTextNamesTheFields) {
+    const RunResult r = run({"--show", "PARTY4.DBS"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* piece : {"PARTY4.DBS: save file, party of 4\n", "slot 1: -- No Char --\n",
+                              "slot 3 ", "  STRENGTH: ", "  Race: ", "  base Fire resistance: ",
+                              "  item 1: ", "  spells known: ", "position\n", "  Map#: "}) {
+        EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
+    }
+}
+
+TEST_F(NamedFields, ExportThenImportChangesNoByteOfAnySlot) {
+    for (const char* save : {"SAVEGAME.DBS", "PARTY4.DBS"}) {
+        for (int slot = 1; slot <= kSlotCount; ++slot) {
+            if (std::string(save) == "PARTY4.DBS" && slot <= 2) continue;  // no characters
+            const std::string n = std::to_string(slot);
+            RunResult r = run({"--export", save, n, "C.json"});
+            ASSERT_EQ(r.status, 0) << save << slot << r.err;
+            const std::map<std::string, Bytes> before = files();
+            r = run({"--import", save, n, "C.json"});
+            EXPECT_EQ(r.status, 0) << save << slot << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(files(), before) << save << slot;  // no byte, and no copy either
+        }
+    }
+}
+
+TEST_F(NamedFields, AnImportedEditIsExactlyThatField) {
+    ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "4", "M.json"}).status, 0);
+    Json doc = Json::parse(text_of(read_bytes(dir() / "M.json")));
+    const CharacterRecord before = record(save_, 3);
+    EXPECT_EQ(doc["fields"]["name"], "MIRABEL");
+    doc["fields"]["Gold"] = 123456;
+    doc["fields"]["Race"] = "felpurr";
+    doc["spells"].push_back("Death Wish");
+    const std::string edited = doc.dump(1);
+    write_bytes(dir() / "M.json", Bytes(edited.begin(), edited.end()));
+
+    const RunResult r = run({"--import", "SAVEGAME.DBS", "4", "M.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes now = read_bytes(dir() / "SAVEGAME.DBS");
+    CharacterRecord expected = before;
+    set_u32(expected, rec::kGold, 123456);
+    expected[rec::kRace] = 8;
+    expected[rec::kSpellsKnown + 11] |= 0x80;
+    EXPECT_EQ(record(now, 3), expected);
+    EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS.BAK"), save_);
+    EXPECT_EQ(r.err,
+              "SAVEGAME.DBS: MIRABEL " +
+                  std::to_string(2 + ((before[rec::kSpellsKnown + 11] & 0x80) ? 0 : 1)) +
+                  " fields changed; before: SAVEGAME.DBS.BAK (veldrin --diff SAVEGAME.DBS.BAK "
+                  "SAVEGAME.DBS)\n");
+    const RunResult d = run({"--diff", "SAVEGAME.DBS.BAK", "SAVEGAME.DBS"});
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.out.find("slot 4 MIRABEL: Gold " + std::to_string(get_i32(before, rec::kGold)) +
+                         " -> 123456\n"),
+              std::string::npos)
+        << d.out;
+    EXPECT_NE(d.out.find("slot 4 MIRABEL: Race "), std::string::npos);
+    EXPECT_EQ(std::count(d.out.begin(), d.out.end(), '\n'), 3) << d.out;
+}
+
+TEST_F(NamedFields, ACharacterFileImportsAsItIs) {
+    CharacterRecord thessa = record(save_, 5);
+    write_bytes(dir() / "T.CHR", Bytes(thessa.begin(), thessa.end()));
+    const RunResult r = run({"--import", "SAVEGAME.DBS", "1", "T.CHR"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(record(read_bytes(dir() / "SAVEGAME.DBS"), 0), thessa);
+    // A slot that holds no character takes none.
+    const RunResult empty = run({"--import", "PARTY4.DBS", "1", "T.CHR"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_NE(empty.err.find("holds no character"), std::string::npos) << empty.err;
+    EXPECT_EQ(read_bytes(dir() / "PARTY4.DBS"), party4_);
+}
+
+TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
+    ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "2", "GOOD.json"}).status, 0);
+    const Json good = Json::parse(text_of(read_bytes(dir() / "GOOD.json")));
+    auto with = [&](const std::function<void(Json&)>& change) {
+        Json j = good;
+        change(j);
+        return j.dump();
+    };
+    struct Case {
+        std::string text;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"", "not valid JSON"},
+        {"{\"fields\": {", "not valid JSON"},
+        {"[1, 2]", "must hold one JSON object"},
+        {with([](Json& j) { j.erase("record"); }), "record: is missing"},
+        {with([](Json& j) { j["record"] = "00ff"; }), "record: must be 1168 hex digits"},
+        {with([](Json& j) { j["record"] = std::string(1168, 'g'); }), "record: character 1"},
+        {with([](Json& j) { j["fields"]["STRENGHT"] = 18; }), "STRENGHT: is no field"},
+        {with([](Json& j) { j["fields"]["STRENGTH"] = 256; }),
+         "STRENGTH: 256 is out of range 0..255"},
+        {with([](Json& j) { j["fields"]["HP"] = -1; }), "HP: -1 is out of range 0..65535"},
+        {with([](Json& j) { j["fields"]["Gold"] = 4294967296LL; }),
+         "Gold: 4294967296 is out of range -2147483648..2147483647"},
+        {with([](Json& j) { j["fields"]["item 3"] = 40000; }), "item 3: 40000 is out of range"},
+        {with([](Json& j) { j["fields"]["KARMA"] = 7.5; }), "KARMA: 7.5 is not a whole number"},
+        {with([](Json& j) { j["fields"]["KARMA"] = "7"; }), "KARMA: must be a number"},
+        {with([](Json& j) { j["fields"]["Race"] = "Orc"; }), "Race: \"Orc\" is no name"},
+        {with([](Json& j) { j["fields"]["name"] = "ABCDEFGHI"; }), "name: is longer than 8"},
+        {with([](Json& j) { j["fields"]["name"] = ""; }), "name: is empty"},
+        {with([](Json& j) { j["fields"]["name"] = "A=B"; }), "name: \"A=B\" is not taken"},
+        {with([](Json& j) {
+             j["spells"] = {"Fireball", "Fireballs"};
+         }),
+         "spells: \"Fireballs\" is no spell"},
+        {with([](Json& j) { j["spells"] = "Fireball"; }), "spells: must be a list"},
+        {with([](Json& j) { j["fields"] = 3; }), "fields: must be an object"},
+        {with([](Json& j) { j["colour"] = "red"; }), "colour: is not part of an exported"},
+    };
+    const std::map<std::string, Bytes> before_all = files();
+    for (const Case& c : cases) {
+        write_bytes(dir() / "BAD.json", Bytes(c.text.begin(), c.text.end()));
+        const std::map<std::string, Bytes> before = files();
+        const RunResult r = run({"--import", "SAVEGAME.DBS", "2", "BAD.json"});
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.said << ": " << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(files(), before) << c.said;
+    }
+    EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS"), save_);
+    EXPECT_FALSE(fs::exists(dir() / "SAVEGAME.DBS.BAK"));
+}
+
+TEST_F(NamedFields, ExportWritesOverNothingButAnExport) {
+    write_bytes(dir() / "NOTES.TXT", Bytes{'h', 'i'});
+    for (const char* target : {"SAVEGAME.DBS", "NOTES.TXT", "PARTY4.DBS"}) {
+        const std::map<std::string, Bytes> before = files();
+        const RunResult r = run({"--export", "SAVEGAME.DBS", "1", target});
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(files(), before) << target;
+    }
+    EXPECT_EQ(run({"--export", "SAVEGAME.DBS", "1", "A.json"}).status, 0);
+    EXPECT_EQ(run({"--export", "SAVEGAME.DBS", "2", "A.json"}).status, 0);  // an export again
+}
+
+// The names that start each summary: the characters whose attributes /A changes.
+std::string attribute_summary(const std::vector<CharacterRecord>& party) {
+    std::string line = "SAVEGAME.DBS: ";
+    bool first = true;
+    for (const CharacterRecord& r : party) {
+        int changed = 0;
+        for (int a = 0; a < rec::kAttributeCount; ++a) changed += r[rec::kAttributes + a] != 18;
+        if (changed == 0) continue;
+        line += std::string(first ? "" : ", ") + record_name(r) + " " + std::to_string(changed) +
+                (changed == 1 ? " field" : " fields");
+        first = false;
+    }
+    return line +
+           " changed; before: SAVEGAME.DBS.BAK (veldrin --diff SAVEGAME.DBS.BAK SAVEGAME.DBS)\n";
+}
+
+TEST_F(NamedFields, ABatchRunThatChangesTheFileSaysSoOnStandardError) {
+    std::vector<CharacterRecord> party;
+    for (int slot = 0; slot < kSlotCount; ++slot) party.push_back(record(save_, slot));
+    RunResult r = run({"SAVEGAME.DBS", "/A"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "CommandLine Mode\r\n");
+    EXPECT_EQ(r.err, attribute_summary(party));
+    // Nothing left to change: nothing said.
+    r = run({"SAVEGAME.DBS", "/A"});
+    EXPECT_EQ(r.out, "CommandLine Mode\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(NamedFields, ADryRunWritesNothingAndSaysWhatItWouldChange) {
+    const std::map<std::string, Bytes> before = files();
+    const RunResult r = run({"--dry-run", "SAVEGAME.DBS", "/A"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), before);
+    const CharacterRecord b = record(save_, 0);
+    EXPECT_TRUE(r.out.starts_with("CommandLine Mode\r\nslot 1 BRANDOCK: STRENGTH " +
+                                  std::to_string(b[rec::kAttributes]) + " -> 18\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("dry run: nothing was written to SAVEGAME.DBS\n")) << r.out;
+    EXPECT_EQ(r.out.find("Fireball"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+
+    // Questions are asked as in a real run; the answers decide the slots.
+    const RunResult q = run({"--dry-run", "PARTY4.DBS", "/CURE"}, "YN");
+    EXPECT_EQ(q.status, 0);
+    EXPECT_NE(q.out.find("appears to be a BAD name"), std::string::npos);
+    EXPECT_EQ(read_bytes(dir() / "PARTY4.DBS"), party4_);
+    EXPECT_EQ(run({"--dry-run", "SAVEGAME.DBS"}).status, 2);
+}
+
+}  // namespace
+}  // namespace vd::testing
