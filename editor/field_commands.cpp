@@ -199,7 +199,7 @@ int show_command(int argc, char** argv) {
             out["slots"] = std::move(slots);
             if (!only && file.position) out["position"] = position_to_json(*file.position);
         }
-        say(out.dump(2) + "\n");
+        say(out.dump(2, ' ', true) + "\n");
         return 0;
     }
     std::string out;
@@ -262,7 +262,7 @@ int export_command(int argc, char** argv) {
     const std::string target = argv[4];
     check_export_target(target, save);
     Json j = slot_json(save.slots[static_cast<std::size_t>(slot)]);
-    const std::string text = j.dump(2) + "\n";
+    const std::string text = j.dump(2, ' ', true) + "\n";
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();

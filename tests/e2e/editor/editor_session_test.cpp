@@ -3,8 +3,10 @@
 // byte by byte afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -92,6 +94,64 @@ TEST_F(EditorSessionTest, TheRoadOfOneEdit) {
     for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost"}) {
         EXPECT_TRUE(words.count(mode)) << "terminal mode not restored: " << mode;
     }
+}
+
+// After the session one line on standard error says what changed, and the
+// diff it names lists exactly the fields that were edited; a look-only
+// session says nothing.
+TEST_F(EditorSessionTest, AfterASessionOneLineSaysWhatChanged) {
+    struct Run {
+        bool edit;
+        std::string said;
+    };
+    const Run runs[] = {
+        {false, ""},
+        {true,
+         "SAVEGAME.DBS: ISELDA 2 fields changed; before: SAVEGAME.DBS.BAK (veldrin --diff "
+         "SAVEGAME.DBS.BAK SAVEGAME.DBS)\n"},
+    };
+    for (const Run& run : runs) {
+        const std::string command = std::string(VELDRIN_BINARY) +
+                                    " 2>summary.txt; echo status=$?; echo REPORT-END; sleep 60";
+        e2e::TmuxSession s(command, dir.string());
+        ASSERT_TRUE(s.wait_for_text("What is the save file? (enter alone exits)")) << s.capture();
+        s.send_text("savegame.dbs");
+        s.send_keys({"Enter"});
+        ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+        EXPECT_TRUE(s.wait_for_text(
+            "veldrin --diff SAVEGAME.DBS.BAK SAVEGAME.DBS names every field you changed."))
+            << s.capture();
+        s.send_keys({"2"});
+        ASSERT_TRUE(s.wait_for_text("NAME: ISELDA")) << s.capture();
+        if (run.edit) {
+            s.send_keys({"Enter", "C-y"});
+            s.send_text("18");
+            s.send_keys({"Enter"});
+            ASSERT_TRUE(s.wait_for_text("    STRENGTH: 18 ")) << s.capture();
+            s.send_keys({"C-s"});
+            ASSERT_TRUE(s.wait_for_text("Energy Blast")) << s.capture();
+            s.send_keys({"Enter", "Escape"});
+            ASSERT_TRUE(s.wait_for_text("    STRENGTH: 18 ")) << s.capture();
+        }
+        s.send_keys({"Escape"});
+        ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+        s.send_keys({"Escape"});
+        ASSERT_TRUE(s.wait_for_text("REPORT-END")) << s.capture();
+        EXPECT_NE(s.capture().find("status=0"), std::string::npos) << s.capture();
+        const Bytes said = read_file(dir / "summary.txt");
+        EXPECT_EQ(std::string(said.begin(), said.end()), run.said);
+    }
+    const bool knew = (original[slot_start(1) + vd::rec::kSpellsKnown] & 1) != 0;
+    const std::string diff = "cd '" + dir.string() + "' && " + VELDRIN_BINARY +
+                             " --diff SAVEGAME.DBS.BAK SAVEGAME.DBS > diff.txt";
+    const int status = std::system(diff.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const Bytes lines = read_file(dir / "diff.txt");
+    EXPECT_EQ(std::string(lines.begin(), lines.end()),
+              "slot 2 ISELDA: STRENGTH " +
+                  std::to_string(original[slot_start(1) + vd::rec::kAttributes]) +
+                  " -> 18\nslot 2 ISELDA: " + (knew ? "forgot" : "learned") + " Energy Blast\n");
 }
 
 TEST_F(EditorSessionTest, SaveAndLoadACharacterFile) {

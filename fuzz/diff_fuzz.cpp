@@ -1,0 +1,95 @@
+// veldrin --diff and --show on any two files.
+//
+// Input: byte 0 picks a slot argument (taken modulo 8: 0 none, 1-6 the slot,
+// 7 one that is no slot); bytes 1-2 are the length of OLD (little-endian,
+// cut to what follows); then OLD's bytes, and the rest is NEW.
+//
+// After every run: no file changed; --diff ended with 0, 1 or 2, with 0 only
+// for two files whose compared bytes are the same and 1 only with something
+// said; everything printed is printable ASCII in lines; --show ended with 0
+// or 1.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/character_record.h"
+#include "editor/field_commands.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+fuzz::Outcome run_command(std::vector<std::string> words, std::string* output) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    fuzz::begin_capture();
+    const fuzz::Outcome outcome = fuzz::run_guarded(
+        [&] { return vd::run_field_command(static_cast<int>(words.size()), argv.data()); });
+    *output = fuzz::end_capture();
+    fuzz::tell(words[1].c_str(), outcome.status, *output);
+    return outcome;
+}
+
+void check_text(const std::string& output, const char* what) {
+    if (!output.empty() && output.back() != '\n') fuzz::fail("%s: output ends inside a line", what);
+    for (const char c : output) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b != '\n' && (b < 32 || b > 126)) fuzz::fail("%s printed the byte %u", what, b);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return -1;
+    const int slot_choice = data[0] % 8;
+    const std::size_t old_length = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
+    const std::string_view old_bytes(reinterpret_cast<const char*>(data + 3), old_length);
+    const std::string_view new_bytes(reinterpret_cast<const char*>(data + 3 + old_length),
+                                     size - 3 - old_length);
+
+    fuzz::clear_scratch();
+    fuzz::reset_program_state();
+    fuzz::write_file("OLD.DBS", old_bytes);
+    fuzz::write_file("NEW.DBS", new_bytes);
+    const fuzz::Snapshot before = fuzz::snapshot();
+    const int descriptors = fuzz::open_descriptors();
+    fuzz::feed_stdin("");
+
+    std::vector<std::string> words = {"veldrin", "--diff", "OLD.DBS", "NEW.DBS"};
+    if (slot_choice == 7) words.push_back("0");
+    if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
+    std::string output;
+    const fuzz::Outcome diff = run_command(words, &output);
+    if (diff.status < 0 || diff.status > 2) fuzz::fail("--diff ended with %d", diff.status);
+    check_text(output, "--diff");
+    if (diff.status == 0 && !output.empty())
+        fuzz::fail("--diff said the files are the same and printed");
+    if (diff.status == 1 && output.empty())
+        fuzz::fail("--diff said the files differ and printed nothing");
+    // With no slot named, "the same" is the same bytes, except that a save
+    // file and a character file compare one slot.
+    const bool one_character_file =
+        (old_length == vd::kRecordSize) != (new_bytes.size() == vd::kRecordSize);
+    if (diff.status == 0 && slot_choice == 0 && !one_character_file && old_bytes != new_bytes) {
+        fuzz::fail("--diff took two different files for the same");
+    }
+
+    for (const char* file : {"OLD.DBS", "NEW.DBS"}) {
+        for (const bool json : {false, true}) {
+            std::vector<std::string> show = {"veldrin", "--show", file};
+            if (json) show.push_back("--json");
+            if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
+            const fuzz::Outcome shown = run_command(show, &output);
+            if (shown.status != 0 && shown.status != 1)
+                fuzz::fail("--show ended with %d", shown.status);
+            check_text(output, "--show");
+        }
+    }
+    fuzz::reset_program_state();
+    if (fuzz::snapshot() != before) fuzz::fail("--diff or --show changed a file");
+    if (fuzz::open_descriptors() != descriptors) fuzz::fail("--diff or --show left a file open");
+    return 0;
+}
