@@ -12,7 +12,7 @@
 #include "editor/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
-namespace vd::testing {
+namespace vd::test_support {
 namespace {
 
 using Json = nlohmann::json;
@@ -437,4 +437,4 @@ TEST_F(NamedFields, ADryRunWritesNothingAndSaysWhatItWouldChange) {
 }
 
 }  // namespace
-}  // namespace vd::testing
+}  // namespace vd::test_support
