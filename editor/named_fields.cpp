@@ -9,7 +9,7 @@
 #include "editor/field_editor.h"
 #include "editor/item_catalogue.h"
 #include "editor/screen_tables.h"
-#include "editor/statistics_screen.h"
+#include "editor/statistics_fields.h"
 
 namespace vd {
 
@@ -73,8 +73,7 @@ std::vector<NamedField> build_character_fields() {
     std::vector<NamedField> fields;
     fields.push_back({"name", rec::kName, static_cast<int>(rec::kNameLength), -1, false,
                       FieldShow::kText, FieldGroup::kName, -1});
-    for (int i = 0; i < kStatisticsFieldCount; ++i) {
-        const ScreenFieldEntry e = statistics_field_entry(i);
+    for (const StatisticsField& e : kStatisticsFieldTable) {
         // The 32-bit counters are shown signed, as the statistics screen does.
         fields.push_back({label_name(e.label), e.offset, kind_width(e.kind), -1,
                           e.kind == FIELD_LONG, FieldShow::kNumber, FieldGroup::kStatistics, -1});

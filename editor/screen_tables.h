@@ -14,8 +14,7 @@ struct ScreenFieldEntry {
     std::size_t offset;  // in the character record (position record for the position screen)
 };
 
-// The statistics screen's 61 fields in table order.
-ScreenFieldEntry statistics_field_entry(int index);
+// The statistics screen's table is kStatisticsFieldTable (statistics_fields.h).
 // The identity screen's five fields and its three name tables.
 std::span<const ScreenFieldEntry> identity_field_entries();
 std::span<const char* const> race_names();

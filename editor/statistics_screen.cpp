@@ -5,7 +5,6 @@
 #include "editor/editor_state.h"
 #include "editor/field_screen.h"
 #include "editor/save_file.h"
-#include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -128,15 +127,6 @@ void edit_current(FieldScreen& screen, bool validate) {
 
 int statistics_field_offset(int index) {
     return static_cast<int>(kStatisticsFieldTable[index].offset);
-}
-
-ScreenFieldEntry statistics_field_entry(int index) {
-    if (index < kFirstSkillInB) {
-        const FieldSpec& f = kFixedFields[index];
-        return {f.label, f.kind, f.offset};
-    }
-    return {kSkillLabels[index - kFirstSkillInB], FIELD_BYTE,
-            static_cast<std::size_t>(statistics_field_offset(index))};
 }
 
 void build_statistics_fields() {

@@ -170,13 +170,15 @@ TEST_F(MainScreenTest, DrawsTheMainScreen) {
         EXPECT_EQ(p.attr_at(40, h.row), attr(14, 0));
     }
     EXPECT_EQ(p.trimmed(6), " Characters:") << "row 6 of the help column is empty";
-    for (int row = 22; row <= 25; ++row) {
+    for (int row = 21; row <= 25; ++row) {
         EXPECT_FALSE(p.trimmed(row).empty()) << "notice line " << row;
         EXPECT_TRUE(p.all_attr(row, 1, 80, attr(7, 0)));
     }
     EXPECT_NE(p.dump().find("game.dbs.BAK"), std::string::npos) << "the notice names the backup";
-    EXPECT_NE(p.text(23).find("position editor (F1)"), std::string::npos)
+    EXPECT_NE(p.text(22).find("position editor (F1)"), std::string::npos)
         << "the notice names every command that writes: F1 writes when it is left";
+    EXPECT_TRUE(p.trimmed(24).starts_with("veldrin --diff "))
+        << "the notice names the command that tells what changed: " << p.trimmed(24);
     EXPECT_EQ(p.attr_at(60, 20), attr(14, 0)) << "the rest is cleared yellow on black";
     EXPECT_EQ(last().trimmed(4), "SAFE EDITING: OFF");
 }
