@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_file("OLD.DBS", old_bytes);
     fuzz::write_file("NEW.DBS", new_bytes);
     const fuzz::Snapshot before = fuzz::snapshot();
+    // The capture keeps a descriptor of its own from its first use on.
+    fuzz::begin_capture();
+    fuzz::end_capture();
     const int descriptors = fuzz::open_descriptors();
     fuzz::feed_stdin("");
 
