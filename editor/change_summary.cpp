@@ -10,6 +10,7 @@
 #include "editor/named_fields.h"
 #include "editor/record_diff.h"
 #include "editor/save_backup.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -22,7 +23,8 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    // Never blocks on a FIFO or a device: those are no save files anyway.
+    std::FILE* stream = platform::open_regular_file(path, "rb");
     if (!stream) return std::nullopt;
     struct stat info {};
     std::optional<std::vector<std::uint8_t>> bytes;

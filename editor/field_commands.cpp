@@ -236,8 +236,11 @@ bool same_file(const std::string& a, const std::string& b) {
 // An export replaces only a file that is itself a JSON text: a mistyped name
 // must not cost a save file or anything else.
 void check_export_target(const std::string& target, const InspectedFile& save) {
-    if (same_file(target, save.path) || same_file(target, backup_path(save.path)) ||
-        is_scenario_name(target)) {
+    bool game_file = same_file(target, save.path) || is_scenario_name(target);
+    for (const std::string& backup : backup_paths(save.path)) {
+        game_file = game_file || same_file(target, backup);
+    }
+    if (game_file) {
         refuse(1, target + " is one of the game's own files; nothing was written");
     }
     struct stat info {};
@@ -317,22 +320,21 @@ int import_command(int argc, char** argv) {
         say(slot_label(old) + ": nothing to change\n");
         return 0;
     }
-    std::string error;
-    if (!make_backup(save.path, &error)) refuse(1, error + "; " + save.path + " was not changed");
+    // Opening locks the file for the run and reads it through the locked
+    // descriptor: it must still be the file that was looked at above.
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
         refuse(1, save_file.last_error + "; nothing was written");
     }
-    // The file must still be the one that was read: another program may have saved meanwhile.
-    const std::optional<std::vector<std::uint8_t>> now = read_whole_file(save.path);
-    if (!now || *now != save.bytes) {
+    if (save_file.contents != save.bytes) {
         close_save_file();
         refuse(1, save.path + " changed while it was read; nothing was written");
     }
+    // write_slot makes the backup copy before it changes a byte.
     current_record = record;
     if (!write_slot(slot) || !close_save_file()) {
         const std::string why = save_file.last_error;
         close_save_file();
-        refuse(1, why);
+        refuse(1, why + "; " + slot_label(old) + " may not hold the imported character");
     }
     for (const std::string& change : changes) say(slot_label(old) + ": " + change + "\n");
     platform::end_program(0, change_summary(save.path, save.bytes));

@@ -1,16 +1,14 @@
 #include "editor/inspected_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
+#include "common/scenario_file.h"
 #include "editor/named_fields.h"
 #include "editor/save_file.h"
+#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -23,9 +21,7 @@ bool name_holds_character(const CharacterRecord& record) {
 }
 
 bool is_scenario_name(const std::string& path) {
-    std::string name = std::filesystem::path(path).filename().string();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name == "SCENARIO.DBS" || name == "SCENARIO.GLD";
+    return is_scenario_database(path);
 }
 
 bool inspect_file(const std::string& path, InspectedFile* file, std::string* error) {
@@ -33,15 +29,11 @@ bool inspect_file(const std::string& path, InspectedFile* file, std::string* err
         *error = path + " is the game's scenario database, not a save file or a character file";
         return false;
     }
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    bool not_regular = false;
+    std::FILE* stream = platform::open_regular_file(path, "rb", &not_regular);
     if (!stream) {
-        *error = "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(stream);
-        *error = path + " is not an ordinary file";
+        *error = not_regular ? path + " is not an ordinary file"
+                             : "Cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
     std::vector<std::uint8_t> bytes;

@@ -205,11 +205,9 @@ TEST_F(BatchMode, EverySwitchOfTheTableEditsEveryCharacter) {
             EXPECT_TRUE(run.err.starts_with("SAVEGAME.DBS: ")) << label << run.err;
             EXPECT_TRUE(
                 run.err.ends_with(" changed; before: SAVEGAME.DBS.BAK (veldrin --diff "
-                                  "SAVEGAME.DBS.BAK SAVEGAME.DBS)
-"))
+                                  "SAVEGAME.DBS.BAK SAVEGAME.DBS)\n"))
                 << label << run.err;
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '
-'), 1) << label;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << label;
         }
         EXPECT_EQ(files(),
                   start_with(changed("SAVEGAME.DBS", save_, edited(save_, kAllSlots, test.edits))))

@@ -2,6 +2,7 @@
 // game: --diff, --show, --export, --import, --dry-run and the summary line of
 // a batch run. Every file of the directory is compared after each run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -189,6 +190,7 @@ TEST_F(NamedFields, DiffOfASaveAgainstACharacterFile) {
 TEST_F(NamedFields, TroubleIsStatusTwoAndNamesTheFile) {
     write_bytes(dir() / "SHORT.DBS", Bytes(1000, 0));
     fs::create_directory(dir() / "FOLDER");
+    ASSERT_EQ(::mkfifo((dir() / "PIPE.DBS").c_str(), 0600), 0);
     const std::map<std::string, Bytes> before = files();
     struct Case {
         std::vector<std::string> args;
@@ -199,6 +201,7 @@ TEST_F(NamedFields, TroubleIsStatusTwoAndNamesTheFile) {
         {{"--diff", "SHORT.DBS", "SAVEGAME.DBS"}, "SHORT.DBS is 1000 bytes long"},
         {{"--diff", "SAVEGAME.DBS", "scenario.dbs"}, "scenario database"},
         {{"--diff", "SAVEGAME.DBS", "FOLDER"}, "not an ordinary file"},
+        {{"--diff", "PIPE.DBS", "SAVEGAME.DBS"}, "PIPE.DBS is not an ordinary file"},
         {{"--diff", "SAVEGAME.DBS"}, "usage: veldrin --diff OLD NEW [SLOT]"},
         {{"--diff", "SAVEGAME.DBS", "PARTY4.DBS", "7"}, "no slot 7"},
     };
