@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -168,6 +172,94 @@ TEST_F(TerminalSession, LineModeQuestionsStartOnTheirOwnLineAndShowControlBytesI
         EXPECT_EQ(line, "Keep This as a character (Y/N/Enter = No)") << screen;
     }
     EXPECT_NE(screen.find("\nFile=SAVEGAME.DBS"), std::string::npos) << screen;
+}
+
+int parent_of(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t close = stat.rfind(')');  // the name may hold blanks
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int ppid = -1;
+    rest >> state >> ppid;
+    return ppid;
+}
+
+// The pid of the editor that the shell of this pane runs (other tests may run
+// editors of their own at the same time); -1 when there is none.
+int editor_pid(e2e::TmuxSession& s) {
+    const int pane = s.pane_pid();
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline");
+        std::string first;
+        std::getline(in, first, '\0');
+        if (first != kBinary) continue;
+        const int pid = std::stoi(name);
+        const int shell = parent_of(pid);
+        if (shell == pane || (shell > 0 && parent_of(shell) == pane)) return pid;
+    }
+    return -1;
+}
+
+// A stop (kill -TSTP) gives the shell its screen and modes back; after fg the
+// editor takes the terminal again (alternate screen, keypad mode), redraws,
+// and the next cursor key acts on the screen it was on.
+TEST_F(TerminalSession, AStopGivesTheTerminalBackAndFgTakesItAgain) {
+    e2e::TmuxSession s("exec bash --norc --noprofile -i", temp.path().string());
+    s.send_text(kBinary + " savegame.dbs");
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("(enter alone exits)")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+    s.send_keys({"2"});
+    ASSERT_TRUE(s.wait_for_text("    STRENGTH: ")) << s.capture();
+    const int pid = editor_pid(s);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(s.wait_for_text("Stopped")) << s.capture();
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_EQ(s.format("#{keypad_cursor_flag}"), "0");
+    s.send_text("fg");
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(wait_for_format(s, "#{alternate_on}", "1")) << s.capture();
+    ASSERT_TRUE(wait_for_format(s, "#{keypad_cursor_flag}", "1")) << s.capture();
+    ASSERT_TRUE(s.wait_for_text("    STRENGTH: ")) << s.capture();
+    s.send_keys({"Down"});
+    // INTELLIGENCE highlighted: still on the statistics screen.
+    bool moved = false;
+    for (int i = 0; i < 250 && !moved; ++i) {
+        moved = s.cell(1, 4).bg == e2e::terminal_colour(3);
+        if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(moved) << s.capture();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+    s.send_keys({"Escape"});
+    EXPECT_TRUE(s.wait_for_gone("FILENAME:")) << s.capture();
+}
+
+// Ctrl-C at a question asked in line mode ends the program; the shell after
+// it gets its echo and line editing back, and its prompt starts a new line.
+TEST_F(TerminalSession, CtrlCAtALineModeQuestionGivesTheTerminalModesBack) {
+    fs::remove(temp.path() / "SCENARIO.DBS");
+    e2e::TmuxSession s(
+        "trap : INT; " + kBinary + "; echo status=$?; stty -a; echo REPORT-END; sleep 60",
+        temp.path().string());
+    ASSERT_TRUE(s.wait_for_text("Do you wish to continue( Y/N )?")) << s.capture();
+    s.send_keys({"C-c"});
+    ASSERT_TRUE(s.wait_for_text("REPORT-END")) << s.capture();
+    const std::string screen = s.capture();
+    std::istringstream split(screen);
+    std::set<std::string> words;
+    for (std::string word; split >> word;) words.insert(word);
+    for (const char* mode : {"icanon", "echo", "isig"}) {
+        EXPECT_TRUE(words.count(mode)) << "terminal mode not restored: " << mode << "\n" << screen;
+    }
+    EXPECT_NE(screen.find("Do you wish to continue( Y/N )?\nstatus=130"), std::string::npos)
+        << screen;
 }
 
 }  // namespace
