@@ -20,6 +20,7 @@
 #include "editor/character_json.h"
 #include "editor/character_record.h"
 #include "editor/field_commands.h"
+#include "editor/save_backup.h"
 #include "editor/save_file.h"
 #include "fuzz/fuzz_support.h"
 
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes save = fuzz::sample_file(party4 ? "PARTY4.DBS" : "SAVEGAME.DBS");
     fuzz::write_file("SAVE.DBS", save);
     fuzz::write_file("IN.json", input);
+    // Each input is a run of its own: its first change makes a copy.
+    vd::forget_backup_of("SAVE.DBS");
     const fuzz::Snapshot before = fuzz::snapshot();
 
     std::string slot_text = slot_choice == 0 ? "x" : std::to_string(slot_choice);
