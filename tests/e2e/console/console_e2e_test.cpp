@@ -238,6 +238,14 @@ TEST(ConsoleDemo, SmallTerminalShowsTheSizeNoticeUntilEnlarged) {
     EXPECT_TRUE(s.wait_for_text("kept")) << s.capture();
 }
 
+TEST(ConsoleDemo, TheSizeNoticeWrapsToANarrowWindow) {
+    TmuxSession s("exec ./console_demo", kDir, 40, 20);
+    ASSERT_TRUE(s.wait_for_text("This program needs a terminal of at\nleast 80 x 25."))
+        << s.capture();
+    EXPECT_NE(s.capture().find("This one is 40 x 20. Please enlarge it."), std::string::npos)
+        << s.capture();
+}
+
 TEST(ConsoleDemo, CtrlCEndsTheProgramWhileTheNoticeShows) {
     TmuxSession s(demo_then_report(), kDir, 80, 24);
     ASSERT_TRUE(s.wait_for_text("needs a terminal of at least 80 x 25")) << s.capture();

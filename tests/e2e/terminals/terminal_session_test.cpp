@@ -3,6 +3,7 @@
 // screens, questions asked in line mode, and names from a crafted save file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -239,6 +240,26 @@ TEST_F(TerminalSession, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
     s.send_keys({"Escape"});
     EXPECT_TRUE(s.wait_for_gone("FILENAME:")) << s.capture();
+}
+
+// Past a file size limit a write fails and is reported like any other; the
+// signal the limit raises must not end the program unseen.
+TEST_F(TerminalSession, AFileSizeLimitIsAReportedWriteFailure) {
+    e2e::TmuxSession s("ulimit -f 4; " + kBinary +
+                           " SAVEGAME.DBS /HEAL; echo status=$?; ls; echo LISTED; sleep 60",
+                       temp.path().string());
+    ASSERT_TRUE(s.wait_for_text("LISTED")) << s.capture();
+    const std::string screen = s.capture();
+    EXPECT_NE(screen.find("File too large"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("status=1"), std::string::npos) << screen;
+    EXPECT_EQ(support::read_bytes(temp.path() / "SAVEGAME.DBS"), original);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SAVEGAME.DBS", "SCENARIO.DBS"}))
+        << "a temporary file was left";
 }
 
 // Ctrl-C at a question asked in line mode ends the program; the shell after
