@@ -198,6 +198,10 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
                 fuzz::fail("the backup %s is not %s as it was", name.c_str(), base.c_str());
             continue;
         }
+        // A character file made earlier in this run and saved over again keeps
+        // the record it held as its backup.
+        if (name.ends_with(".BAK") && bytes.size() == vd::kRecordSize && typed(lines, base, false))
+            continue;
         if (bytes.size() == vd::kRecordSize && typed(lines, name, false)) continue;
         fuzz::fail("the editor made the file %s (%zu bytes), which no typed name asked for",
                    name.c_str(), bytes.size());
