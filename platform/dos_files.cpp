@@ -138,32 +138,33 @@ std::u32string fold_case(std::u32string text) {
     return text;
 }
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// A name as the letters it is made of, case folded: UTF-8 when it is valid
+// UTF-8, else code-page bytes.
+std::u32string name_key(const std::string& text) {
+    const std::optional<std::u32string> decoded = decode_utf8(text);
+    return fold_case(decoded ? *decoded : decode_cp437(text));
 }
 
 // One part of an 8.3 name: '?' matches one character or the end of the part,
 // '*' matches the rest of the part.
-bool part_matches(const std::string& pattern, const std::string& text) {
+bool part_matches(const std::u32string& pattern, const std::u32string& text) {
     std::size_t t = 0;
-    for (std::size_t p = 0; p < pattern.size(); ++p) {
-        char pc = pattern[p];
-        if (pc == '*') return true;
-        if (pc == '?') {
+    for (char32_t pc : pattern) {
+        if (pc == U'*') return true;
+        if (pc == U'?') {
             if (t < text.size()) ++t;
             continue;
         }
-        if (t >= text.size() || upper(pc) != upper(text[t])) return false;
+        if (t >= text.size() || pc != text[t]) return false;
         ++t;
     }
     return t == text.size();
 }
 
-void split_extension(const std::string& name, std::string* base, std::string* ext, bool* dot) {
-    auto p = name.rfind('.');
-    *dot = p != std::string::npos;
-    *base = *dot ? name.substr(0, p) : name;
-    *ext = *dot ? name.substr(p + 1) : std::string();
+void split_extension(const std::u32string& name, std::u32string* base, std::u32string* ext) {
+    const auto p = name.rfind(U'.');
+    *base = p != std::u32string::npos ? name.substr(0, p) : name;
+    *ext = p != std::u32string::npos ? name.substr(p + 1) : std::u32string();
 }
 
 }  // namespace
@@ -189,8 +190,7 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
     if (auto decoded = decode_utf8(typed)) utf8_key = fold_case(*decoded);
     for (const std::string& name : directory_names(dir)) {
         if (name == "." || name == "..") continue;
-        const std::optional<std::u32string> decoded = decode_utf8(name);
-        const std::u32string key = fold_case(decoded ? *decoded : decode_cp437(name));
+        const std::u32string key = name_key(name);
         if ((key == cp437_key || key == utf8_key) && usable(name)) return name;
     }
     return std::nullopt;
@@ -225,10 +225,9 @@ std::string find_dos_name(const std::string& typed) {
 }
 
 bool dos_pattern_matches(const std::string& pattern, const std::string& name) {
-    std::string pbase, pext, nbase, next;
-    bool pdot = false, ndot = false;
-    split_extension(pattern, &pbase, &pext, &pdot);
-    split_extension(name, &nbase, &next, &ndot);
+    std::u32string pbase, pext, nbase, next;
+    split_extension(name_key(pattern), &pbase, &pext);
+    split_extension(name_key(name), &nbase, &next);
     return part_matches(pbase, nbase) && part_matches(pext, next);
 }
 

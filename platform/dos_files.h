@@ -25,8 +25,9 @@ struct DosMatch {
     std::string name;  // the bare name
 };
 
-// Files matching a DOS file specification (an optional directory part and a
-// pattern with * and ?, compared ignoring case, in the 8.3 sense: name and
+// Files matching a DOS file specification (an optional directory part, found
+// as find_dos_name finds it, and a pattern with * and ?, compared ignoring case
+// and in either text form as above, in the 8.3 sense: name and
 // extension are matched apart, so "*.*" matches every file and "*" only names
 // without an extension). Ordinary files only: no directories, no dot files.
 // Sorted by name.

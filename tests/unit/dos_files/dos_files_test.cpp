@@ -83,6 +83,33 @@ INSTANTIATE_TEST_SUITE_P(Paths, FindDosName, ::testing::ValuesIn(kCases),
                              return name;
                          });
 
+TEST(DosPattern, MatchesNameAndExtensionApartIgnoringCase) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.DBS", "save.dbs", true},
+        {"*.*", "README", true},
+        {"*", "SAVE.DBS", false},
+        {"S?VE*.DBS", "save1.dbs", true},
+        {"SAVE?.DBS", "SAVE.DBS", true},  // '?' also matches the end of the part
+        {"SAVE.DB", "SAVE.DBS", false},
+        // Accented letters: one character each, in either case and either form.
+        {"CAF?.DBS", "CAF\xC3\x89.DBS", true},
+        {"caf\xC3\xA9*.dbs",
+         "CAF\xC3\x89"
+         "1.DBS",
+         true},
+        {"CAF\x82.*", "CAF\xC3\x89.DBS", true},
+        {"CAFE.*", "CAF\xC3\x89.DBS", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::dos_pattern_matches(c.pattern, c.name), c.matches)
+            << c.pattern << " against " << c.name;
+    }
+}
+
 TEST(FindDosFiles, TheListingFindsItsDirectoryIgnoringCase) {
     vd::test_support::TempDir temp("vd-dos-names");
     make_tree(temp.path(), {"SAVES/ONE.DBS", "SAVES/TWO.DBS", "SAVES/NOTE.TXT"});
