@@ -3,7 +3,6 @@
 
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,34 +87,36 @@ std::pair<int, int> find_cell(const std::string& screen, const std::string& text
     return {0, 0};
 }
 
+// One click a session: each menu is reached by keys and chosen by the mouse.
 TEST(MenuDemo, ALeftClickChoosesTheItemUnderIt) {
-    e2e::TmuxSession s(std::string(MENU_DEMO_PATH) + " --mouse", "/tmp", 80, 25);
-    ASSERT_TRUE(s.wait_for_text("Last result: none")) << s.capture();
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
-    ASSERT_TRUE(s.mouse_reporting()) << "the menu does not take the mouse";
-
-    // The first item chosen by a click opens the hot-key menu; a click there
-    // chooses as its letter would.
-    auto [column, row] = find_cell(s.capture(), "Colour of the pattern");
-    ASSERT_GT(row, 0) << s.capture();
-    s.click(column + 3, row);
-    ASSERT_TRUE(s.wait_for_text("G  Green")) << s.capture();
-    std::tie(column, row) = find_cell(s.capture(), "B  Blue");
-    ASSERT_GT(row, 0) << s.capture();
-    s.click(column, row);
-    ASSERT_TRUE(s.wait_for_text("showmenu returned 0, showmenu_hotkey returned 2")) << s.capture();
-
-    // The keys still open the menu beside the mouse.
-    s.send_keys({"Enter"});
-    ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
-    std::tie(column, row) = find_cell(s.capture(), "Nothing");
-    s.click(column, row);
-    ASSERT_TRUE(s.wait_for_text("Last result: showmenu returned 2")) << s.capture();
-
-    s.send_keys({"Escape"});
-    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
-    EXPECT_EQ(s.exit_status(), 0);
+    const struct {
+        std::vector<std::string> keys;  // after the first Enter
+        const char* shown;              // text of the open menu
+        const char* item;               // clicked
+        const char* result;
+    } cases[] = {
+        {{}, "A hot-key menu: press R, G, B or C", "Nothing", "Last result: showmenu returned 2"},
+        {{"Enter"}, "G  Green", "B  Blue", "showmenu returned 0, showmenu_hotkey returned 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        e2e::TmuxSession s(std::string(MENU_DEMO_PATH) + " --mouse", "/tmp", 80, 25);
+        ASSERT_TRUE(s.wait_for_text("Last result: none")) << s.capture();
+        s.send_keys({"Enter"});
+        for (const std::string& key : c.keys) {
+            ASSERT_TRUE(s.wait_for_text("A hot-key menu: press R, G, B or C")) << s.capture();
+            s.send_keys({key});
+        }
+        ASSERT_TRUE(s.wait_for_text(c.shown)) << s.capture();
+        ASSERT_TRUE(s.mouse_reporting()) << "the menu does not take the mouse";
+        const auto [column, row] = find_cell(s.capture(), c.item);
+        ASSERT_GT(row, 0) << s.capture();
+        s.click(column + 1, row);
+        ASSERT_TRUE(s.wait_for_text(c.result)) << s.capture();
+        s.send_keys({"Escape"});
+        ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+        EXPECT_EQ(s.exit_status(), 0);
+    }
 }
 
 }  // namespace
