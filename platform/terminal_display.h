@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp437.h"  // the glyph functions were declared here before
 #include "platform/display.h"
 
 namespace platform {
