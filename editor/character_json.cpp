@@ -223,7 +223,7 @@ bool character_from_json(std::string_view text, CharacterRecord* record, std::st
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number too large for any field
         *error = std::string("not valid JSON: ") + e.what();
         return false;
     }

@@ -338,6 +338,7 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         {"", "not valid JSON"},
         {"{\"fields\": {", "not valid JSON"},
         {"[1, 2]", "must hold one JSON object"},
+        {"{\"fields\": {\"Gold\": 1e400}}", "not valid JSON"},  // too large for any number
         {with([](Json& j) { j.erase("record"); }), "record: is missing"},
         {with([](Json& j) { j["record"] = "00ff"; }), "record: must be 1168 hex digits"},
         {with([](Json& j) { j["record"] = std::string(1168, 'g'); }), "record: character 1"},
