@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "editor/inspected_file.h"
 #include "editor/named_fields.h"
@@ -26,17 +27,13 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path
     // Never blocks on a FIFO or a device: those are no save files anyway.
     std::FILE* stream = platform::open_regular_file(path, "rb");
     if (!stream) return std::nullopt;
-    struct stat info {};
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (::fstat(::fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace();
-        std::uint8_t buffer[64 * 1024];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-            bytes->insert(bytes->end(), buffer, buffer + got);
-        }
-        if (std::ferror(stream)) bytes.reset();
+    std::optional<std::vector<std::uint8_t>> bytes(std::in_place);
+    std::uint8_t buffer[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        bytes->insert(bytes->end(), buffer, buffer + got);
     }
+    if (std::ferror(stream)) bytes.reset();
     std::fclose(stream);
     return bytes;
 }

@@ -401,16 +401,22 @@ int run_veldrin(int argc, char** argv) {
         show_field_command_usage();
         return 0;
     }
-    const bool batch = argc > 2 && argv[2][0] == '/' && !platform::has_wildcard(argv[1]);
-    if (!batch) return program_start(argc, argv, run_interactive_editor);
-    const std::string path = platform::find_dos_name(argv[1]);
-    const std::optional<std::vector<std::uint8_t>> before = read_whole_file(path);
+    // A batch run or an editor session that changed its save file says so on
+    // standard error, once the terminal is back, on every way out.
+    auto summary = [] {
+        const std::vector<std::uint8_t>& before = save_file.contents_at_open;
+        return before.empty() ? std::string() : change_summary(save_file.path, before);
+    };
+    int status = 0;
     try {
-        return program_start(argc, argv, run_interactive_editor);
+        status = program_start(argc, argv, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
-        if (before) e.stderr_text = change_summary(path, *before) + e.stderr_text;
+        e.stderr_text = summary() + e.stderr_text;
         throw;
     }
+    const std::string said = summary();
+    if (!said.empty()) platform::end_program(status, said);
+    return status;
 }
 
 void show_field_command_usage() {

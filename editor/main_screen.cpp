@@ -75,9 +75,6 @@ void whole_screen() {
     con::set_window(1, 1, kColumns, last_row());
 }
 
-// The file as it was before this session, for the summary after it.
-std::optional<std::vector<std::uint8_t>> session_before;
-
 // The notice names the copy of the file as it was before the first change, and
 // the command that tells what changed since.
 std::string backup_notice_line(const std::string& backup) {
@@ -143,8 +140,6 @@ bool try_to_open(const std::string& name) {
         show_message(save_file.last_error + ".");
         return false;
     }
-    // What the file held when it was opened (read through the locked descriptor).
-    session_before = save_file.contents;
     return true;
 }
 
@@ -349,20 +344,7 @@ int run_interactive_editor(const std::string& initial_name) {
         return 1;
     }
     con::attach_display(std::move(display));
-    // What changed is said once the terminal is back, on every way out.
-    auto summary = [] {
-        return session_before ? change_summary(save_file.path, *session_before) : std::string();
-    };
-    int status = 0;
-    try {
-        status = run_editor(initial_name);
-    } catch (platform::ProgramExit& e) {
-        e.stderr_text = summary() + e.stderr_text;
-        throw;
-    }
-    const std::string said = summary();
-    if (!said.empty()) platform::end_program(status, said);
-    return status;
+    return run_editor(initial_name);
 }
 
 }  // namespace vd

@@ -286,6 +286,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.changed_on_disk = false;
     written_since_open = false;
     opened_for_update = false;
+    if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
     if (is_scenario_database(path)) {
         save_file.last_error =
             path + " is the game's scenario database, not a saved game; it is not opened";
@@ -322,6 +323,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     if (!read_whole_file(&save_file.contents) && update) {
         return give_up(OpenResult::kCannotOpen);
     }
+    if (update) save_file.contents_at_open = save_file.contents;
     return OpenResult::kOpened;
 }
 

@@ -26,6 +26,9 @@ struct SaveFile {
     // The last failure was a write refused because the file on the disk no
     // longer holds `contents`: the game or another program saved meanwhile.
     bool changed_on_disk = false;
+    // The whole file as it was when this run opened it for update, for the
+    // summary of what the run changed; empty while no file is open for update.
+    std::vector<std::uint8_t> contents_at_open;
 };
 
 extern SaveFile save_file;
