@@ -363,6 +363,13 @@ void delay_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::int64_t now_ms() {
+    if (auto* d = display()) return d->now_ms();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int screen_rows() {
     if (auto* d = display()) return d->text_rows();
     return VideoMemory::kRows;

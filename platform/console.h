@@ -106,6 +106,8 @@ bool key_waiting();
 // --- speaker and timing ----------------------------------------------------
 void tone();            // one terminal bell (the 2400 Hz tone)
 void delay_ms(int ms);  // presents first; real on a terminal
+// The display's clock in milliseconds (a steady clock in line mode).
+std::int64_t now_ms();
 
 int screen_rows();  // the display's text rows (25)
 

@@ -1,6 +1,7 @@
 // A Display shows the displayed page of the video memory and delivers keys.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/video_memory.h"
@@ -32,6 +33,13 @@ class Display {
     // A real delay on a terminal; tests record it instead of sleeping.
     virtual void delay_ms(int ms) = 0;
     virtual int text_rows() const { return VideoMemory::kRows; }
+    // Milliseconds on a clock that only goes forward: how far apart two keys
+    // came. Tests give their own, so that timing is part of the script.
+    virtual std::int64_t now_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // Mouse driver. Without one: no presses, no buttons, position 0.
     virtual bool mouse_present() const { return false; }

@@ -4,14 +4,21 @@
 
 namespace platform {
 
-HeadlessDisplay::HeadlessDisplay(std::vector<int> keys) : keys_(keys.begin(), keys.end()) {}
+HeadlessDisplay::HeadlessDisplay(std::vector<int> keys) {
+    for (int code : keys) push_one(code);
+}
+
+void HeadlessDisplay::push_one(int code) {
+    keys_.push_back({code, pending_pause_ms_});
+    pending_pause_ms_ = 0;
+}
 
 void HeadlessDisplay::push_keys(std::initializer_list<int> codes) {
-    keys_.insert(keys_.end(), codes.begin(), codes.end());
+    for (int code : codes) push_one(code);
 }
 
 void HeadlessDisplay::push_text(std::string_view text) {
-    for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
+    for (char c : text) push_one(static_cast<unsigned char>(c));
 }
 
 void HeadlessDisplay::present(const VideoMemory&) {
@@ -20,9 +27,10 @@ void HeadlessDisplay::present(const VideoMemory&) {
 
 int HeadlessDisplay::wait_key() {
     if (keys_.empty()) throw ScriptExhausted();
-    int k = keys_.front();
+    const ScriptedKey k = keys_.front();
     keys_.pop_front();
-    return k;
+    clock_ms_ += k.pause_ms;
+    return k.code;
 }
 
 char char_at(int column, int row, int page) {

@@ -23,17 +23,25 @@ class HeadlessDisplay : public Display {
     explicit HeadlessDisplay(std::vector<int> keys);
 
     // Script: key codes (256 + scan for extended keys) and plain text.
-    void push_key(int code) { keys_.push_back(code); }
+    void push_key(int code) { push_one(code); }
     void push_keys(std::initializer_list<int> codes);
     void push_text(std::string_view text);
+    // The keys pushed after this come `ms` later on the display's clock than
+    // the key before them; without a pause scripted keys come at once.
+    void push_pause(int ms) { pending_pause_ms_ += ms; }
     std::size_t keys_left() const { return keys_.size(); }
 
     void present(const VideoMemory& vm) override;
     int wait_key() override;
     bool key_ready() override { return !keys_.empty(); }
     void tone() override { ++bells_; }
-    void delay_ms(int ms) override { delays_ms_ += ms; }
+    void delay_ms(int ms) override {
+        delays_ms_ += ms;
+        clock_ms_ += ms;
+    }
     int text_rows() const override { return rows_; }
+    // Time passes only by the script's pauses (and delays).
+    std::int64_t now_ms() const override { return clock_ms_; }
     bool mouse_present() const override { return mouse_present_; }
 
     int bells() const { return bells_; }
@@ -43,7 +51,14 @@ class HeadlessDisplay : public Display {
     void set_mouse_present(bool present) { mouse_present_ = present; }
 
   private:
-    std::deque<int> keys_;
+    struct ScriptedKey {
+        int code;
+        std::int64_t pause_ms;  // before it
+    };
+    void push_one(int code);
+    std::deque<ScriptedKey> keys_;
+    std::int64_t pending_pause_ms_ = 0;
+    std::int64_t clock_ms_ = 0;
     int bells_ = 0;
     int presents_ = 0;
     long delays_ms_ = 0;
