@@ -1,8 +1,11 @@
 #include "toolkit/selection_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -13,6 +16,15 @@ namespace tk {
 namespace {
 
 constexpr int kHelpPage = 1;
+// Letters that come closer together than this extend the typed prefix.
+constexpr std::int64_t kTypeAheadMs = 1000;
+
+int upper(int c) {
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+bool is_letter(int key) {
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
+}
 
 struct HelpLine {
     int row;
@@ -39,6 +51,9 @@ struct ListView {
     int count;
     const WindowSettings* settings;
     int lines;  // list lines: every screen row but the title's
+    // While a filter is on: the entries it lets through, in list order; the
+    // view's indices count in it.
+    const std::vector<int>* shown = nullptr;
     int top = 0;
     int row = 0;
     int previous_row = 0;
@@ -48,12 +63,23 @@ struct ListView {
     bool letter_search_due = false;
     int letter = 0;
     int chosen = -1;
+    // The letters typed in quick succession, and when the last came.
+    std::string prefix{};
+    std::int64_t prefix_time = 0;
+    int prefix_target = -1;  // the entry a prefix found, to highlight once the page is drawn
 
     bool mouse() const { return settings->mouse == 1; }
     int columns() const { return settings->screen_columns; }
     int screen_rows() const { return settings->screen_rows; }
 
-    const char* entry(int index) const { return entries + static_cast<long>(index) * stride; }
+    int entry_index(int index) const { return shown ? (*shown)[index] : index; }
+    const char* entry(int index) const {
+        return entries + static_cast<long>(entry_index(index)) * stride;
+    }
+    std::string_view whole_text(int index) const {
+        const char* e = entry(index);
+        return {e, strnlen(e, static_cast<std::size_t>(stride))};
+    }
 
     // Bounded by the record, and one column short of the screen's edge: a
     // glyph in the last column would wrap the console into scrolling the line.
@@ -63,11 +89,33 @@ struct ListView {
         return {e, std::min(strnlen(e, static_cast<std::size_t>(stride)), room)};
     }
 
-    int first_char(int index) const {
-        const auto c = static_cast<unsigned char>(entry(index)[0]);
-        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    int first_char(int index) const { return upper(static_cast<unsigned char>(entry(index)[0])); }
+
+    // An entry's name: its text up to the first two blanks in a row, where a
+    // list's columns part (an item's damage, say).
+    std::string_view name(int index) const {
+        const std::string_view text = whole_text(index);
+        return text.substr(0, std::min(text.find("  "), text.size()));
     }
 };
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (upper(static_cast<unsigned char>(text[i])) !=
+            upper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+bool contains_ignoring_case(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+        if (starts_with_ignoring_case(text.substr(at), part)) return true;
+    }
+    return false;
+}
 
 void use_colours(int foreground, int background) {
     con::text_colour(foreground);
@@ -93,6 +141,14 @@ void prepare_help_page(const ListView& v) {
     video_refresh(true);
 }
 
+// The title's line, in the hint colours.
+void draw_bottom_line(const ListView& v, std::string_view text) {
+    con::set_window(1, v.screen_rows(), v.columns(), v.screen_rows());
+    use_colours(v.settings->hint_fg, v.settings->hint_bg);
+    con::clear();
+    con::puts(text.substr(0, static_cast<std::size_t>(std::max(v.columns() - 1, 0))));
+}
+
 void first_display(const ListView& v, const char* title) {
     con::set_window(1, 1, v.columns(), v.screen_rows());
     use_list_colours(v);
@@ -101,13 +157,7 @@ void first_display(const ListView& v, const char* title) {
         con::goto_xy(3, i + 1);
         con::puts(v.text(i));
     }
-    if (title) {
-        con::set_window(1, v.screen_rows(), v.columns(), v.screen_rows());
-        use_colours(v.settings->hint_fg, v.settings->hint_bg);
-        con::clear();
-        const std::string_view text(title);
-        con::puts(text.substr(0, static_cast<std::size_t>(std::max(v.columns() - 1, 0))));
-    }
+    if (title) draw_bottom_line(v, title);
     if (v.mouse()) mouse_cursor(0);
 }
 
@@ -153,13 +203,35 @@ void find_letter_on_page(ListView& v) {
 }
 
 void jump_to_letter(ListView& v, int key) {
-    v.letter = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+    v.letter = upper(key);
     // Entry 0 is never a target.
     int i = 1;
     while (i < v.count && v.first_char(i) < v.letter) ++i;
     v.top = i;
     v.letter_search_due = true;
     v.redraw_due = true;
+}
+
+// A letter soon after the last one extends the prefix when some entry from
+// index 1 on begins with it; otherwise the letter jumps on its own and starts
+// a new prefix, so a single letter always does what it did before.
+void type_letter(ListView& v, int key) {
+    const std::int64_t now = con::now_ms();
+    const bool soon = !v.prefix.empty() && now - v.prefix_time <= kTypeAheadMs;
+    v.prefix_time = now;
+    if (soon) {
+        const std::string longer = v.prefix + static_cast<char>(upper(key));
+        for (int i = 1; i < v.count; ++i) {
+            if (!starts_with_ignoring_case(v.name(i), longer)) continue;
+            v.prefix = longer;
+            v.top = i;
+            v.prefix_target = i;
+            v.redraw_due = true;
+            return;
+        }
+    }
+    v.prefix = std::string(1, static_cast<char>(upper(key)));
+    jump_to_letter(v, key);
 }
 
 void scroll_by_line(ListView& v) {
@@ -229,7 +301,152 @@ int wait_for_input(const ListView& v) {
     }
 }
 
-void act_on(ListView& v, int input) {
+// Keys that move the highlight, alike in the whole list and in a filter.
+bool move(ListView& v, int input) {
+    switch (input) {
+        case key::kHome:
+            v.top = 0;
+            v.row = 0;
+            v.redraw_due = true;
+            return true;
+        case key::kUp:
+        case key::kLeft:
+            v.previous_row = v.row;
+            --v.row;
+            return true;
+        case key::kDown:
+        case key::kRight:
+            v.previous_row = v.row;
+            ++v.row;
+            return true;
+        case key::kPgUp:
+            v.top -= v.lines;
+            v.redraw_due = true;
+            return true;
+        case key::kPgDn:
+            v.top += v.lines;
+            v.redraw_due = true;
+            return true;
+        case key::kEnd:
+            v.top = v.count - v.lines;
+            v.row = v.lines - 1;
+            v.redraw_due = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After a key: the page, the scroll by one line, the bell, the row kept inside.
+void settle(ListView& v) {
+    if (v.redraw_due) {
+        redraw_page(v);
+        v.redraw_due = false;
+    }
+    scroll_by_line(v);
+    if (v.beep_due) {
+        beep();
+        v.beep_due = false;
+    }
+    v.row = std::max(std::min(v.row, v.count - 1), 0);
+}
+
+// --- the filter: only the entries whose name holds a text ---------------------
+
+constexpr int kFilterKey = '/';
+constexpr std::string_view kFilterPrompt = "  Filter: ";
+
+struct Filter {
+    std::string text;
+    std::vector<int> matches;
+};
+
+void draw_filter_line(const ListView& v, const Filter& f) {
+    draw_bottom_line(v, std::string(kFilterPrompt) + f.text + "_");
+}
+
+std::size_t filter_room(const ListView& v) {
+    const int room = v.columns() - 2 - static_cast<int>(kFilterPrompt.size()) - 1;
+    return static_cast<std::size_t>(std::clamp(room, 0, v.stride));
+}
+
+// Lets through the entries of `all` whose name holds the text; the view goes
+// to its first match. No match: the list area says so and the bell rings.
+void apply_filter(const ListView& all, Filter& f, ListView& view) {
+    f.matches.clear();
+    for (int i = 0; i < all.count; ++i) {
+        if (contains_ignoring_case(all.name(i), f.text)) f.matches.push_back(i);
+    }
+    view.count = static_cast<int>(f.matches.size());
+    view.top = view.row = view.previous_row = 0;
+    if (view.count > 0) {
+        redraw_page(view);
+    } else {
+        con::set_window(1, 1, view.columns(), view.lines);
+        use_list_colours(view);
+        con::clear();
+        con::goto_xy(1, 1);
+        const std::string said = "  No name contains \"" + f.text + "\"";
+        con::puts(std::string_view(said).substr(
+            0, static_cast<std::size_t>(std::max(view.columns() - 1, 0))));
+        beep();
+    }
+    draw_filter_line(view, f);
+}
+
+// Runs the filter over the whole list `all`: the chosen entry's index in the
+// whole list, or -1 when Esc took the filter away.
+int run_filter(const ListView& all) {
+    Filter f;
+    ListView view{all.entries, all.stride, 0, all.settings, all.lines, &f.matches};
+    apply_filter(all, f, view);
+    for (;;) {
+        if (view.count > 0) draw_highlight(view);
+        const int input = con::read_key();
+        if (input == key::kEsc) return -1;
+        if (input == key::kEnter) {
+            if (view.count > 0) return view.entry_index(view.top + view.row);
+            beep();
+            continue;
+        }
+        if (input == key::kF1) {
+            show_help(view);
+            continue;
+        }
+        if (input == key::kBackspace) {
+            if (!f.text.empty()) {
+                f.text.pop_back();
+                apply_filter(all, f, view);
+            }
+            continue;
+        }
+        if (input >= ' ' && input <= '~') {
+            if (f.text.size() < filter_room(view)) {
+                f.text.push_back(static_cast<char>(input));
+                apply_filter(all, f, view);
+            } else {
+                beep();
+            }
+            continue;
+        }
+        if (view.count > 0 && move(view, input)) settle(view);
+    }
+}
+
+// The whole list again as it was when the filter came on, the title below it.
+void back_from_filter(ListView& v, const char* title) {
+    redraw_page(v);
+    if (title) {
+        draw_bottom_line(v, title);
+    } else {
+        draw_bottom_line(v, "");
+    }
+    v.previous_row = v.row;
+}
+
+void act_on(ListView& v, int input, const char* title) {
+    if (!is_letter(input)) v.prefix.clear();
+    if (move(v, input)) return;
     switch (input) {
         case kMousePressed:
             mouse_press(v);
@@ -245,38 +462,18 @@ void act_on(ListView& v, int input) {
         case key::kF1:
             show_help(v);
             break;
-        case key::kHome:
-            v.top = 0;
-            v.row = 0;
-            v.redraw_due = true;
-            break;
-        case key::kUp:
-        case key::kLeft:
-            v.previous_row = v.row;
-            --v.row;
-            break;
-        case key::kDown:
-        case key::kRight:
-            v.previous_row = v.row;
-            ++v.row;
-            break;
-        case key::kPgUp:
-            v.top -= v.lines;
-            v.redraw_due = true;
-            break;
-        case key::kPgDn:
-            v.top += v.lines;
-            v.redraw_due = true;
-            break;
-        case key::kEnd:
-            v.top = v.count - v.lines;
-            v.row = v.lines - 1;
-            v.redraw_due = true;
-            break;
-        default:
-            if ((input >= 'a' && input <= 'z') || (input >= 'A' && input <= 'Z')) {
-                jump_to_letter(v, input);
+        case kFilterKey: {
+            const int chosen = run_filter(v);
+            if (chosen >= 0) {
+                v.chosen = chosen;
+                v.finished = true;
+            } else {
+                back_from_filter(v, title);
             }
+            break;
+        }
+        default:
+            if (is_letter(input)) type_letter(v, input);
             break;
     }
 }
@@ -297,18 +494,13 @@ int selection_screen(const char* entries, const char* title, char* result, int s
             find_letter_on_page(v);
             v.letter_search_due = false;
         }
+        if (v.prefix_target >= 0) {
+            v.row = v.prefix_target - v.top;
+            v.prefix_target = -1;
+        }
         draw_highlight(v);
-        act_on(v, wait_for_input(v));
-        if (v.redraw_due) {
-            redraw_page(v);
-            v.redraw_due = false;
-        }
-        scroll_by_line(v);
-        if (v.beep_due) {
-            beep();
-            v.beep_due = false;
-        }
-        v.row = std::max(std::min(v.row, v.count - 1), 0);
+        act_on(v, wait_for_input(v), title);
+        settle(v);
     }
 
     con::set_window(1, 1, v.columns(), v.screen_rows());

@@ -275,7 +275,9 @@ TEST_F(InventoryScreenTest, HelpPageAndLeaving) {
     ASSERT_FALSE(run({key::kF1}));
     EXPECT_EQ(row_trimmed(1), "");
     EXPECT_EQ(row_trimmed(2), "  F1 - help screen");
-    EXPECT_EQ(row_trimmed(8), "  Ctrl-L - Choose this item from the item list");
+    EXPECT_EQ(row_trimmed(7), "  Ctrl-L - Choose this item from the item list");
+    EXPECT_EQ(row_trimmed(8),
+              "           there: type a name's first letters to jump, / to filter by name");
     EXPECT_EQ(platform::row_text(9, 1, 66), std::string(66, static_cast<char>(tk::kBoxHorizontal)));
     EXPECT_EQ(platform::char_at(67, 9), ' ');
     EXPECT_EQ(row_trimmed(11), "STAFF =/DOOM  8-20 (+4) R-1 *C* Sp:42(L:5)Plz 25% Stn 10% KIA 15%");
