@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "editor/character_record.h"
@@ -53,6 +54,48 @@ std::int16_t party_count_switch(const char* argument) {
     value = std::clamp<long>(value, INT32_MIN, INT32_MAX);
     const auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
     return std::min<std::int16_t>(count, kSlotCount);
+}
+
+// "/ONLY=2,5": the slots (as shown) a run is limited to. Only the second
+// character names the switch, like every other; the list follows the "=".
+struct SlotChoice {
+    bool on = false;
+    std::array<bool, kSlotCount> slots{};
+};
+
+// Game bytes and typed text in a message: printable ASCII as it is.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char c : text) out.push_back(c >= ' ' && c <= '~' ? c : '?');
+    return out;
+}
+
+// Adds the slots of one "/ONLY=" switch; false with the reason when the list
+// is empty or names something that is no slot.
+bool read_slot_choice(const char* argument, SlotChoice& choice, std::string* error) {
+    const char* equals = std::strchr(argument, '=');
+    const std::string_view list = equals ? std::string_view(equals + 1) : std::string_view();
+    if (list.empty()) {
+        *error = shown(argument) + " names no slot: list the slots to change, as in /ONLY=2,5";
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = list.substr(start, comma - start);
+        if (item.size() != 1 || item[0] < '1' || item[0] > '0' + kSlotCount) {
+            *error = item.empty()
+                         ? shown(argument) + " has an empty place in its list of slots"
+                         : "no slot " + shown(item) + " in " + shown(argument) +
+                               ": a slot is a number from 1 to " + std::to_string(kSlotCount);
+            return false;
+        }
+        choice.slots[static_cast<std::size_t>(item[0] - '1')] = true;
+        if (comma == list.size()) break;
+        start = comma + 1;
+    }
+    choice.on = true;
+    return true;
 }
 
 void apply_switch(const char* argument, SwitchFlags& flags) {
@@ -147,6 +190,7 @@ void show_usage() {
         "Spells   - All spells",
         "Resist   - Max Resistances",
         "#=?      - Set number of characters in party",
+        "Only=?,? - Change only these slots (1 to 6), as in /ONLY=2,5",
         "",
         "The '#' option should only be used if there is a problem",
         "with identifying the correct number of characters in the",
@@ -174,6 +218,15 @@ void HandleCommandLine(int argc, char** argv) {
         quit_program(1);
     }
     save_file.save_file_name = argv[1];
+    // A list of slots that cannot be right stops the run before anything is
+    // looked at or written.
+    SlotChoice only;
+    for (int i = 2; i < argc; ++i) {
+        std::string error;
+        if (switch_char(argv[i], 1) == 'O' && !read_slot_choice(argv[i], only, &error)) {
+            batch_failure(error + "; nothing was written");
+        }
+    }
     const std::string save_path = platform::find_dos_name(save_file.save_file_name);
     SwitchFlags flags;
     bool listed = false;
@@ -216,9 +269,19 @@ void HandleCommandLine(int argc, char** argv) {
         decided = check_names();
     }
     if (!decided) batch_failure(save_file.last_error);
+    if (only.on) {
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (only.slots[static_cast<std::size_t>(slot)] && slot_is_empty(slot)) {
+                close_save_file();
+                batch_failure("slot " + std::to_string(slot + 1) + " of " + save_file.path +
+                              " holds no character; nothing was written");
+            }
+        }
+    }
 
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
+        if (only.on && !only.slots[static_cast<std::size_t>(slot)]) continue;
         if (!read_slot(slot)) batch_failure(save_file.last_error);
         apply_edits(flags, current_record);
         if (batch_dry_run.on) {

@@ -81,6 +81,7 @@ const std::string kUsage =
     "Spells   - All spells\n"
     "Resist   - Max Resistances\n"
     "#=?      - Set number of characters in party\n"
+    "Only=?,? - Change only these slots (1 to 6), as in /ONLY=2,5\n"
     "\n"
     "The '#' option should only be used if there is a problem\n"
     "with identifying the correct number of characters in the\n"
