@@ -18,6 +18,7 @@
 #include "editor/program_start.h"
 #include "editor/record_diff.h"
 #include "editor/save_backup.h"
+#include "editor/save_check.h"
 #include "editor/save_file.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -40,6 +41,7 @@ constexpr Command kCommands[] = {
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
     {"--import", "veldrin --import SAVE SLOT FILE.json"},
     {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
+    {"--check", "veldrin --check [--json] FILE [SLOT]"},
 };
 
 void say(const std::string& text) {
@@ -391,6 +393,7 @@ int run_field_command(int argc, char** argv) {
     if (option == "--show") return show_command(argc, argv);
     if (option == "--export") return export_command(argc, argv);
     if (option == "--import") return import_command(argc, argv);
+    if (option == "--check") return check_command(argc, argv);
     return dry_run_command(argc, argv);
 }
 
@@ -432,6 +435,8 @@ void show_field_command_usage() {
         "                                        file (the save file is copied to .BAK first)",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
         "                                        it would change",
+        "  veldrin --check [--json] FILE [SLOT]  values the game cannot hold, one line each",
+        "                                        (exit 0 sound, 1 findings, 2 trouble)",
         "  veldrin --version",
     };
     for (const char* line : kLines) say(std::string(line) + "\n");
