@@ -1,0 +1,198 @@
+// veldrin --check run as a process on copies of the sample game: the sample
+// is sound, and stays sound after every batch switch; a crafted save names
+// each planted fault, as lines and as JSON; trouble is status 2. No run
+// changes or adds a file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "common/bytes.h"
+#include "editor/character_record.h"
+#include "tests/e2e/batch_mode/veldrin_process.h"
+
+namespace vd::test_support {
+namespace {
+
+using Json = nlohmann::json;
+
+class Check : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"SAVEGAME.DBS", "PARTY4.DBS", "SCENARIO.DBS"}) {
+            fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, dir() / name);
+        }
+        save_ = read_bytes(dir() / "SAVEGAME.DBS");
+    }
+    const fs::path& dir() const { return temp_.path(); }
+    std::map<std::string, Bytes> files() const {
+        std::map<std::string, Bytes> all;
+        for (const auto& entry : fs::directory_iterator(dir())) {
+            if (entry.is_regular_file()) all[entry.path().filename()] = read_bytes(entry.path());
+        }
+        return all;
+    }
+    std::size_t slot_at(int slot) const { return save_.size() - slot_distance_from_end(slot); }
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return run_veldrin(dir(), args, input);
+    }
+    // --check that must find nothing: status 0, nothing on standard output.
+    void expect_sound(const std::vector<std::string>& args) {
+        const auto before = files();
+        std::vector<std::string> all = {"--check"};
+        all.insert(all.end(), args.begin(), args.end());
+        const RunResult r = run(all);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(": sound"), std::string::npos) << r.err;
+        EXPECT_EQ(files(), before);
+    }
+
+    TempDir temp_;
+    Bytes save_;
+};
+
+TEST_F(Check, TheSampleGameIsSoundInEveryForm) {
+    expect_sound({"SAVEGAME.DBS"});
+    expect_sound({"PARTY4.DBS"});
+    for (int slot = 1; slot <= 6; ++slot) expect_sound({"SAVEGAME.DBS", std::to_string(slot)});
+    // A character file of slot 3 and slot 2 exported as JSON.
+    write_bytes(dir() / "KORVEN.CHR",
+                Bytes(save_.begin() + static_cast<std::ptrdiff_t>(slot_at(2)),
+                      save_.begin() + static_cast<std::ptrdiff_t>(slot_at(2) + kRecordSize)));
+    expect_sound({"KORVEN.CHR"});
+    ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "2", "iselda.json"}).status, 0);
+    expect_sound({"iselda.json"});
+    // Without a scenario database the item numbers are held to the built-in catalogue.
+    fs::remove(dir() / "SCENARIO.DBS");
+    expect_sound({"SAVEGAME.DBS"});
+}
+
+TEST_F(Check, AfterEveryBatchSwitchTheSampleIsStillSound) {
+    const struct {
+        const char* file;
+        std::vector<std::string> switches;
+        std::string input;
+    } runs[] = {
+        {"SAVEGAME.DBS", {"/ALL"}, ""},
+        {"SAVEGAME.DBS", {"/ATTRIB"}, ""},
+        {"SAVEGAME.DBS", {"/CURE"}, ""},
+        {"SAVEGAME.DBS", {"/HEAL"}, ""},
+        {"SAVEGAME.DBS", {"/IDENTIFY"}, ""},
+        {"SAVEGAME.DBS", {"/SKILL"}, ""},
+        {"SAVEGAME.DBS", {"/RECHARGE"}, ""},
+        {"SAVEGAME.DBS", {"/SPELLS"}, ""},
+        {"SAVEGAME.DBS", {"/RESIST"}, ""},
+        {"SAVEGAME.DBS", {"/#=3", "/ALL"}, ""},
+        {"SAVEGAME.DBS", {"/ALL", "/ONLY=2,5"}, ""},
+        {"PARTY4.DBS", {"/ALL"}, "NN"},
+    };
+    for (const auto& r : runs) {
+        std::string what = r.file;
+        for (const std::string& s : r.switches) what += " " + s;
+        SCOPED_TRACE(what);
+        fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / r.file, dir() / r.file,
+                      fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = {r.file};
+        args.insert(args.end(), r.switches.begin(), r.switches.end());
+        const RunResult batch = run(args, r.input);
+        ASSERT_EQ(batch.status, 0) << batch.out << batch.err;
+        const RunResult check = run({"--check", r.file});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_EQ(check.out, "");
+    }
+}
+
+TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
+    Bytes crafted = save_;
+    ByteSpan bytes(crafted);
+    crafted[slot_at(0) + rec::kAttributes] = 25;               // BRANDOCK's STRENGTH
+    set_u16(bytes.subspan(slot_at(1)), rec::kHitPoints, 910);  // ISELDA
+    set_u16(bytes.subspan(slot_at(1)), rec::kMaxHitPoints, 400);
+    set_u16(bytes.subspan(slot_at(2)), rec::spell_points(2), 7);  // KORVEN: no Air at all
+    set_u16(bytes.subspan(slot_at(3)), rec::inventory_entry(2) + inv::kItem, 600);  // MIRABEL
+    crafted[slot_at(4) + 1] = '-';          // O'DARRO -> O-DARRO
+    crafted[slot_at(5) + rec::kRace] = 20;  // THESSA
+    write_bytes(dir() / "CRAFTED.DBS", crafted);
+    const auto before = files();
+
+    const RunResult r = run({"--check", "CRAFTED.DBS"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "slot 1 BRANDOCK: STRENGTH 25 is above its highest value 19\n"
+              "slot 2 ISELDA: HP 910 is above MAX HP 400\n"
+              "slot 3 KORVEN: Air 7 is above MAX Air 0\n"
+              "slot 4 MIRABEL: item 3 600 has no row in SCENARIO.DBS, which holds items 0 to 570\n"
+              "slot 5: the name \"O-DARRO\" fails the name check\n"
+              "slot 6 THESSA: Race 20 is above its highest value 10\n");
+    EXPECT_NE(r.err.find("CRAFTED.DBS: 6 findings"), std::string::npos) << r.err;
+
+    // One slot alone.
+    const RunResult two = run({"--check", "CRAFTED.DBS", "2"});
+    EXPECT_EQ(two.status, 1);
+    EXPECT_EQ(two.out, "slot 2 ISELDA: HP 910 is above MAX HP 400\n");
+
+    // The same as JSON, parsed back.
+    const RunResult j = run({"--check", "--json", "CRAFTED.DBS"});
+    EXPECT_EQ(j.status, 1);
+    const Json doc = Json::parse(j.out);
+    EXPECT_EQ(doc["file"], "CRAFTED.DBS");
+    EXPECT_EQ(doc["sound"], false);
+    ASSERT_EQ(doc["findings"].size(), 6u);
+    std::string lines;
+    for (const Json& f : doc["findings"]) lines += f["message"].get<std::string>() + "\n";
+    EXPECT_EQ(lines, r.out);
+    const Json& hp = doc["findings"][1];
+    EXPECT_EQ(hp["slot"], 2);
+    EXPECT_EQ(hp["character"], "ISELDA");
+    EXPECT_EQ(hp["field"], "HP");
+    EXPECT_EQ(hp["value"], 910);
+    EXPECT_EQ(hp["rule"], "above maximum");
+    EXPECT_EQ(hp["maximum field"], "MAX HP");
+    EXPECT_EQ(hp["maximum"], 400);
+    EXPECT_EQ(doc["findings"][0]["rule"], "range");
+    EXPECT_EQ(doc["findings"][0]["highest"], 19);
+    EXPECT_EQ(doc["findings"][3]["rule"], "no item row");
+    EXPECT_EQ(doc["findings"][3]["looked up in"], "SCENARIO.DBS");
+    EXPECT_EQ(doc["findings"][4]["rule"], "name check");
+    EXPECT_FALSE(doc["findings"][4].contains("value"));
+
+    const RunResult sound = run({"--check", "--json", "SAVEGAME.DBS"});
+    EXPECT_EQ(sound.status, 0);
+    EXPECT_EQ(Json::parse(sound.out)["sound"], true);
+    EXPECT_EQ(Json::parse(sound.out)["findings"], Json::array());
+    EXPECT_EQ(files(), before) << "--check wrote";
+}
+
+TEST_F(Check, TroubleIsStatusTwoAndWritesNothing) {
+    write_bytes(dir() / "SHORT.DBS", Bytes(1000, 0));
+    write_bytes(dir() / "HERO.CHR", Bytes(kRecordSize, 'A'));
+    write_bytes(dir() / "broken.json", Bytes{'{', '"', 'a'});
+    const auto before = files();
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--check"}, "usage: veldrin --check"},
+        {{"--check", "A", "1", "2"}, "usage: veldrin --check"},
+        {{"--check", "NOPE.DBS"}, "Cannot open NOPE.DBS"},
+        {{"--check", "SCENARIO.DBS"}, "scenario database"},
+        {{"--check", "SHORT.DBS"}, "1000 bytes long"},
+        {{"--check", "broken.json"}, "3 bytes long"},
+        {{"--check", "SAVEGAME.DBS", "7"}, "no slot 7"},
+        {{"--check", "SAVEGAME.DBS", "0"}, "no slot 0"},
+        {{"--check", "HERO.CHR", "1"}, "a character file: it has no slots"},
+        {{"--check", "."}, "not an ordinary file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(files(), before);
+}
+
+}  // namespace
+}  // namespace vd::test_support
