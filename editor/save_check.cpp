@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/bytes.h"
 #include "common/scenario_file.h"
@@ -37,10 +38,11 @@ std::string prefix(const std::string& label) {
     return label.empty() ? std::string() : label + ": ";
 }
 
-void check_range(const RangeRule& rule, ByteView bytes, CheckFinding base,
+void check_range(const RangeRule& rule, ByteView bytes, const CheckFinding& like,
                  std::vector<CheckFinding>& out, const std::string& label) {
     const std::int64_t v = rule_value(rule, bytes);
     if (v >= rule.low && v <= rule.high) return;
+    CheckFinding base = like;
     base.field = rule.name;
     base.value = v;
     base.rule = CheckRule::kRange;
@@ -136,10 +138,10 @@ Checked check_json(const ReadFile& f) {
     return c;
 }
 
-Checked check_records(const ReadFile& f, std::optional<int> only) {
+Checked check_records(ReadFile f, std::optional<int> only) {
     InspectedFile file;
     std::string error;
-    if (!inspect_bytes(f.path, f.bytes, &file, &error)) trouble(error);
+    if (!inspect_bytes(f.path, std::move(f.bytes), &file, &error)) trouble(error);
     Checked c{f.path, file.is_character_file ? "character file" : "save file", {}};
     const ItemRows items = find_item_rows();
     if (file.is_character_file) {
@@ -316,13 +318,13 @@ int check_command(int argc, char** argv) {
         }
         only = s[0] - '1';
     }
-    const ReadFile file = read_or_trouble(words[0]);
+    ReadFile file = read_or_trouble(words[0]);
     Checked checked;
     if (looks_like_json(file.bytes)) {
         if (only) trouble(printable(file.path) + " is an exported character: it has no slots");
         checked = check_json(file);
     } else {
-        checked = check_records(file, only);
+        checked = check_records(std::move(file), only);
     }
     const int status = checked.findings.empty() ? kSound : kFindings;
     if (json) {
