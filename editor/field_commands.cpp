@@ -435,7 +435,7 @@ void show_field_command_usage() {
         "                                        file (the save file is copied to .BAK first)",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
         "                                        it would change",
-        "  veldrin --check [--json] FILE [SLOT]  values the game cannot hold, one line each",
+        "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
         "                                        (exit 0 sound, 1 findings, 2 trouble)",
         "  veldrin --version",
     };
