@@ -164,6 +164,31 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     EXPECT_EQ(files(), before) << "--check wrote";
 }
 
+TEST_F(Check, AnExportedCharacterIsHeldToTheSameRules) {
+    ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "2", "iselda.json"}).status, 0);
+    const Json exported = Json::parse(read_text(dir() / "iselda.json"));
+    const struct {
+        const char* field;
+        std::int64_t value;
+        std::string line;
+    } cases[] = {
+        {"STRENGTH", 25, "slot 2 ISELDA: STRENGTH 25 is above its highest value 19\n"},
+        {"Stamina", 81, "slot 2 ISELDA: Stamina 81 is above MAX Stam 80\n"},
+        // More than the field's bytes hold: no record can carry it.
+        {"HP", 70000, "edited.json: HP: 70000 is out of range 0..65535 (2 bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Json edited = exported;
+        edited["fields"][c.field] = c.value;
+        const std::string text = edited.dump(2);
+        write_bytes(dir() / "edited.json", Bytes(text.begin(), text.end()));
+        const RunResult r = run({"--check", "edited.json"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, c.line);
+    }
+}
+
 TEST_F(Check, TroubleIsStatusTwoAndWritesNothing) {
     write_bytes(dir() / "SHORT.DBS", Bytes(1000, 0));
     write_bytes(dir() / "HERO.CHR", Bytes(kRecordSize, 'A'));
