@@ -38,7 +38,8 @@ void narrow(const NamedField& f, RangeRule& r) {
         if (i == kExperienceField) r.low = 0;
         return;
     }
-    if (f.show == FieldShow::kRace || f.show == FieldShow::kGender || f.show == FieldShow::kClass) {
+    if (f.show == FieldShow::kRace || f.show == FieldShow::kGender || f.show == FieldShow::kClass ||
+        f.show == FieldShow::kFacing) {
         std::int64_t last = 0;
         while (value_name(f.show, last + 1)) ++last;
         r.low = 0;
@@ -87,8 +88,13 @@ std::vector<MaximumRule> build_maximum_rules() {
 
 std::vector<RangeRule> build_position_rules() {
     std::vector<RangeRule> rules;
-    // The position editor takes every field as an unsigned 16-bit number.
-    for (const NamedField& f : position_record_fields()) rules.push_back(rule_of(f));
+    // The position editor takes every field as an unsigned 16-bit number; the
+    // facing has a name for 0 to 3 only, as race and class have for theirs.
+    for (const NamedField& f : position_record_fields()) {
+        RangeRule r = rule_of(f);
+        narrow(f, r);
+        rules.push_back(r);
+    }
     return rules;
 }
 

@@ -168,8 +168,14 @@ Checked check_records(ReadFile f, std::optional<int> only) {
         const std::vector<CheckFinding> found = check_character(s.record, s.slot, label, items);
         c.findings.insert(c.findings.end(), found.begin(), found.end());
     }
-    if (!only && file.position) {
-        const std::vector<CheckFinding> found = check_position(*file.position);
+    // The position lies before the party as this check takes it, a slot with
+    // a failing name in it included.
+    const std::size_t distance = position_distance_from_end(kSlotCount - first);
+    if (!only && distance <= file.bytes.size()) {
+        PositionRecord position{};
+        std::copy_n(file.bytes.end() - static_cast<std::ptrdiff_t>(distance), position.size(),
+                    position.begin());
+        const std::vector<CheckFinding> found = check_position(position);
         c.findings.insert(c.findings.end(), found.begin(), found.end());
     }
     return c;

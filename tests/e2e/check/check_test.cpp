@@ -113,6 +113,9 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     set_u16(bytes.subspan(slot_at(3)), rec::inventory_entry(2) + inv::kItem, 600);  // MIRABEL
     crafted[slot_at(4) + 1] = '-';          // O'DARRO -> O-DARRO
     crafted[slot_at(5) + rec::kRace] = 20;  // THESSA
+    const std::size_t position = crafted.size() - position_distance_from_end(6);
+    set_u16(bytes.subspan(position), pos::kFacing, 9);
+    set_u16(bytes.subspan(position), pos::kX, 65535);  // the position editor takes any number
     write_bytes(dir() / "CRAFTED.DBS", crafted);
     const auto before = files();
 
@@ -124,8 +127,9 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
               "slot 3 KORVEN: Air 7 is above MAX Air 0\n"
               "slot 4 MIRABEL: item 3 600 has no row in SCENARIO.DBS, which holds items 0 to 570\n"
               "slot 5: the name \"O-DARRO\" fails the name check\n"
-              "slot 6 THESSA: Race 20 is above its highest value 10\n");
-    EXPECT_NE(r.err.find("CRAFTED.DBS: 6 findings"), std::string::npos) << r.err;
+              "slot 6 THESSA: Race 20 is above its highest value 10\n"
+              "position: Facing 9 is above its highest value 3\n");
+    EXPECT_NE(r.err.find("CRAFTED.DBS: 7 findings"), std::string::npos) << r.err;
 
     // One slot alone.
     const RunResult two = run({"--check", "CRAFTED.DBS", "2"});
@@ -138,7 +142,9 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     const Json doc = Json::parse(j.out);
     EXPECT_EQ(doc["file"], "CRAFTED.DBS");
     EXPECT_EQ(doc["sound"], false);
-    ASSERT_EQ(doc["findings"].size(), 6u);
+    ASSERT_EQ(doc["findings"].size(), 7u);
+    EXPECT_EQ(doc["findings"][6]["position"], true);
+    EXPECT_EQ(doc["findings"][6]["field"], "Facing");
     std::string lines;
     for (const Json& f : doc["findings"]) lines += f["message"].get<std::string>() + "\n";
     EXPECT_EQ(lines, r.out);
