@@ -320,8 +320,8 @@ namespace {
 int key_of(int code, bool typing_text) {
     if (key::is_meta_character(code)) {
         const auto latin1 = static_cast<char32_t>(code - key::kMetaCharacterBase);
-        code = typing_text ? std::max(platform::unicode_to_cp437(latin1), 0)
-                           : key::meta_form_of(latin1);
+        const int alt = typing_text ? 0 : key::meta_form_of(latin1);
+        code = alt != 0 ? alt : std::max(platform::unicode_to_cp437(latin1), 0);
     }
     return key::alt_digit_as_function_key(code);
 }

@@ -319,6 +319,36 @@ TEST_F(MainScreenTest, EmptySlotShowsNothingAndOtherKeysBeep) {
     EXPECT_EQ(game(), original);
 }
 
+// Eight-bit Meta (xterm's Alt+1 is U+00B1, ±): the Alt key on the main
+// screen, a field screen and its help page; the character in the name typed
+// at the prompt and in a value being edited.
+TEST_F(MainScreenTest, MetaCharactersAreAltKeysExceptWhereTextIsTyped) {
+    using key::meta_character;
+    keys({key::kEnd, meta_character(0xB1), key::kBackspace, key::kEnter, 'N'});
+    keys({meta_character(0xB1), key::kEsc, meta_character(0xE1)});  // Alt+1: F1; Alt+A: nothing
+    keys({'3', meta_character(0xB3), key::kDown});                  // Alt+3: F3 on STRENGTH
+    keys({key::kEnter, key::kCtrlY, '1', meta_character(0xB1), key::kBackspace, key::kBackspace,
+          '9', key::kEnter});
+    keys({meta_character(0xB1), ' ', key::kEsc, key::kEsc});
+    ASSERT_EQ(run(), 0);
+
+    const int prompt = find_picture("game.dbs\xF1");
+    EXPECT_GE(prompt, 0) << "± typed into the name";
+    const int position = find_picture("Facing: ", prompt);
+    EXPECT_GT(position, prompt) << "Alt+1 on the main screen is F1";
+    const int stats = find_picture("NAME: KORVEN", position);
+    ASSERT_GT(stats, position);
+    EXPECT_EQ(display->bells(), 1) << "Alt+A beeps as a key with no command";
+    const int typed = find_picture("1\xF1", stats);
+    EXPECT_GT(typed, stats) << "± typed into the value";
+    EXPECT_GT(find_picture("General Help:", typed), typed) << "Alt+1 on a field screen is F1";
+
+    Bytes expected = original;
+    expected[slot_start(2) + 368] = 18;
+    expected[slot_start(2) + 369] = 9;
+    EXPECT_EQ(game(), expected);
+}
+
 TEST_F(MainScreenTest, SavedCharacterIsTheSlotsRecord) {
     open_game();
     keys({key::kCtrlS, "3", key::kEnter, "herx", key::kBackspace, "o.chr", key::kEnter, key::kEsc});
