@@ -295,7 +295,11 @@ def main_screen_idle_keys(emulator):
     keys += ["ctrl+alt+Up", "ctrl+alt+Left", "alt+shift+Up"]
     keys += ["alt+%s" % c for c in "234567890"] + ["alt+a", "alt+q", "alt+x", "alt+z", "alt+minus",
                                                  "alt+equal", "alt+bracketleft", "alt+comma"]
-    keys += ["alt+BackSpace", "alt+Tab", "BackSpace", "Tab", "7", "8", "9", "0"]
+    keys += ["alt+BackSpace", "alt+Tab", "BackSpace", "Tab", "7", "8", "9", "0", "Menu",
+             "Scroll_Lock"]
+    # mlterm sends Pause as text of its own (a file transfer's cancel).
+    if emulator != "mlterm":
+        keys.append("Pause")
     # mlterm sends Alt+Enter as a plain CR: the Enter key, which is bound.
     if emulator != "mlterm":
         keys.append("alt+Return")
@@ -304,7 +308,7 @@ def main_screen_idle_keys(emulator):
 
 KEYPAD_NAVIGATION = ["KP_Up", "KP_Down", "KP_Left", "KP_Right", "KP_Home", "KP_End", "KP_Prior",
                      "KP_Next", "KP_Insert", "KP_Delete", "KP_Begin", "KP_Add", "KP_Subtract",
-                     "KP_Multiply", "KP_Divide"]
+                     "KP_Multiply", "KP_Divide", "alt+KP_Up", "alt+KP_Next", "ctrl+KP_Left"]
 
 
 def idle_keys_change_nothing(s, keys):
