@@ -43,6 +43,10 @@ class Failure(Exception):
     pass
 
 
+# The TERM each emulator sets by default.
+OWN_TERM = {"xterm": "xterm", "urxvt": "rxvt-unicode-256color", "st": "st-256color",
+            "mlterm": "mlterm"}
+
 # How each emulator is started: 80 x 25, everything else its defaults.
 EMULATORS = {
     "xterm": ["xterm", "-geometry", "80x25", "-e"],
@@ -138,6 +142,7 @@ class Session:
         self.output_time = time.time()
         self.input_time = time.time()
         self.exit_status = None
+        self.term = None
         self.output = b""
 
     # --- the recording --------------------------------------------------------
@@ -159,6 +164,8 @@ class Session:
             elif kind == b"I":
                 self.inputs += 1
                 self.input_time = time.time()
+            elif kind == b"T":
+                self.term = body.decode()
             elif kind == b"X":
                 self.exit_status = int(body)
             at += 5 + length
@@ -268,6 +275,7 @@ def open_session(display, emulator, veldrin, sample, workdir):
     s = Session(display, emulator, veldrin, sample, workdir)
     if not s.wait_for_text("(enter alone exits)", 15):
         raise Failure("no save-file prompt; screen:\n" + s.text())
+    check(s.term == OWN_TERM[emulator], "TERM is %r, not %s's own" % (s.term, emulator))
     s.focus()
     s.press("Return")
     if not s.wait_for_text("SAFE EDITING"):

@@ -5,9 +5,9 @@ unchanged and keeping a log of both directions for the test to read.
 
     pty_recorder.py LOG -- PROGRAM [ARG...]
 
-The log is a series of records: one byte of kind (I: bytes the terminal sent,
-O: bytes the program wrote, X: the program ended, with its status in
-decimal), four bytes of length (big-endian) and the bytes. The window size of
+The log is a series of records: one byte of kind (T: the terminal's TERM,
+I: bytes the terminal sent, O: bytes the program wrote, X: the program ended,
+with its status in decimal), four bytes of length (big-endian) and the bytes. The window size of
 the outer terminal is passed on, at the start and on every change.
 """
 import errno
@@ -37,6 +37,7 @@ def main():
         except OSError:
             pass
 
+    record(b"T", os.environ.get("TERM", "").encode())
     pid, master = os.forkpty()
     if pid == 0:
         try:
