@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <string>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
 #include "editor/message_window.h"
-#include "editor/save_file.h"
 #include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 

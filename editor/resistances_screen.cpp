@@ -2,13 +2,13 @@
 // and the 13 current ones beside them, row by row for the same resistance.
 #include <cstdint>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
 #include "editor/screen_tables.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 

@@ -1,4 +1,4 @@
-#include "editor/field_commands.h"
+#include "commands/field_commands.h"
 #include "platform/program_exit.h"
 
 int main(int argc, char** argv) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/program_start.h"
 #include "common/scenario_file.h"
-#include "editor/editor_state.h"
 #include "editor/main_screen.h"
-#include "editor/program_start.h"
-#include "editor/save_file.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"

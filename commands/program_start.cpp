@@ -1,11 +1,11 @@
-#include "editor/program_start.h"
+#include "commands/program_start.h"
 
 #include <cstring>
 
+#include "commands/batch_mode.h"
 #include "common/scenario_file.h"
-#include "editor/batch_mode.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
 

@@ -1,13 +1,13 @@
-#include "editor/inspected_file.h"
+#include "model/inspected_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "commands/named_fields.h"
 #include "common/scenario_file.h"
-#include "editor/named_fields.h"
-#include "editor/save_file.h"
+#include "model/save_file.h"
 #include "platform/regular_file.h"
 
 namespace vd {

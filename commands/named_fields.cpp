@@ -1,15 +1,15 @@
-#include "editor/named_fields.h"
+#include "commands/named_fields.h"
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 
 #include "common/spell_names.h"
-#include "editor/character_record.h"
 #include "editor/field_editor.h"
 #include "editor/item_catalogue.h"
 #include "editor/screen_tables.h"
 #include "editor/statistics_fields.h"
+#include "model/character_record.h"
 
 namespace vd {
 

@@ -1,8 +1,8 @@
-#include "editor/record_diff.h"
+#include "commands/record_diff.h"
 
 #include <algorithm>
 
-#include "editor/named_fields.h"
+#include "commands/named_fields.h"
 
 namespace vd {
 

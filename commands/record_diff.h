@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/inspected_file.h"
+#include "model/inspected_file.h"
 
 namespace vd {
 

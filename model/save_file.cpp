@@ -1,4 +1,4 @@
-#include "editor/save_file.h"
+#include "model/save_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "common/scenario_file.h"
-#include "editor/editor_state.h"
-#include "editor/save_backup.h"
+#include "model/editor_state.h"
+#include "model/save_backup.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
 

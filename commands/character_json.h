@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace vd {
 

@@ -1,9 +1,9 @@
-#include "editor/position_listing.h"
+#include "commands/position_listing.h"
 
+#include "commands/batch_mode.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
-#include "editor/batch_mode.h"
-#include "editor/save_file.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 

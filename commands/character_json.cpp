@@ -1,11 +1,11 @@
-#include "editor/character_json.h"
+#include "commands/character_json.h"
 
 #include <optional>
 #include <set>
 
+#include "commands/named_fields.h"
 #include "common/spell_names.h"
-#include "editor/inspected_file.h"
-#include "editor/named_fields.h"
+#include "model/inspected_file.h"
 
 namespace vd {
 

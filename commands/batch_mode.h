@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace vd {
 

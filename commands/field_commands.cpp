@@ -1,4 +1,4 @@
-#include "editor/field_commands.h"
+#include "commands/field_commands.h"
 
 #include <sys/stat.h>
 
@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/batch_mode.h"
-#include "editor/change_summary.h"
-#include "editor/character_json.h"
-#include "editor/inspected_file.h"
+#include "commands/batch_mode.h"
+#include "commands/change_summary.h"
+#include "commands/character_json.h"
+#include "commands/named_fields.h"
+#include "commands/program_start.h"
+#include "commands/record_diff.h"
 #include "editor/main_screen.h"
-#include "editor/named_fields.h"
-#include "editor/program_start.h"
-#include "editor/record_diff.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
+#include "model/inspected_file.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
 #include "platform/program_exit.h"

@@ -1,4 +1,4 @@
-#include "editor/batch_mode.h"
+#include "commands/batch_mode.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/position_listing.h"
-#include "editor/save_file.h"
+#include "commands/position_listing.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"

@@ -1,4 +1,4 @@
-#include "editor/change_summary.h"
+#include "commands/change_summary.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "editor/inspected_file.h"
-#include "editor/named_fields.h"
-#include "editor/record_diff.h"
-#include "editor/save_backup.h"
+#include "commands/named_fields.h"
+#include "commands/record_diff.h"
+#include "model/inspected_file.h"
+#include "model/save_backup.h"
 #include "platform/regular_file.h"
 
 namespace vd {

@@ -1,4 +1,4 @@
-#include "editor/save_backup.h"
+#include "model/save_backup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
