@@ -21,8 +21,6 @@
 
 namespace vd {
 
-BatchDryRun batch_dry_run;
-
 namespace {
 
 struct SwitchFlags {
@@ -158,17 +156,12 @@ void show_usage() {
     for (const char* line : kLines) con::out("%s\n", line);
 }
 
-void quit_program(int status) {
-    con::cursor_shape(platform::CursorShape::normal);
-    platform::end_program(status);
-}
-
 void batch_failure(const std::string& message) {
     con::out("%s\n", message.c_str());
     quit_program(1);
 }
 
-void HandleCommandLine(int argc, char** argv) {
+void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     if (argc < 3) {
         con::out("\nHandleCommandLine: Error\n");
         quit_program(1);
@@ -193,10 +186,10 @@ void HandleCommandLine(int argc, char** argv) {
     // A wildcard save-file argument named the files to list, not one to change.
     if (listed && platform::has_wildcard(save_file.save_file_name)) return;
 
-    if (batch_dry_run.on) {
+    if (dry_run) {
         // Read only: a dry run cannot write, so it needs no copy either.
         open_for_update(save_path, "rb");
-        batch_dry_run.path = save_path;
+        dry_run->path = save_path;
     } else {
         // The first write that changes a byte makes the backup copy (write_slot).
         open_for_update(save_path);
@@ -221,8 +214,8 @@ void HandleCommandLine(int argc, char** argv) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) batch_failure(save_file.last_error);
         apply_edits(flags, current_record);
-        if (batch_dry_run.on) {
-            batch_dry_run.records[slot] = current_record;
+        if (dry_run) {
+            dry_run->records[slot] = current_record;
             continue;
         }
         if (!write_slot(slot)) batch_failure(save_file.last_error);

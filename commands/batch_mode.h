@@ -7,25 +7,23 @@
 #include <string>
 
 #include "model/character_record.h"
+#include "model/editor_state.h"
 
 namespace vd {
 
 // A dry run of the batch mode: the save file is opened for reading only, no
 // copy is made, and each edited record is kept here instead of being written.
 struct BatchDryRun {
-    bool on = false;
     std::string path;  // the save file as it was opened
     std::array<std::optional<CharacterRecord>, kSlotCount> records;
 };
-extern BatchDryRun batch_dry_run;
 
 void show_usage();
-// Restores the normal cursor shape and ends the program with `status`.
-[[noreturn]] void quit_program(int status);
 // A batch run that cannot go on: the reason on standard output, exit status 1.
 [[noreturn]] void batch_failure(const std::string& message);
 // Scans the switches (argv[2] on), opens argv[1] for update and applies the
 // selected edits to every slot that holds a character.
-void HandleCommandLine(int argc, char** argv);
+// With `dry_run`, nothing is written: the edited records are kept there.
+void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run = nullptr);
 
 }  // namespace vd

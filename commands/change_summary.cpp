@@ -38,26 +38,6 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path
     return bytes;
 }
 
-std::string shell_word(const std::string& text) {
-    bool plain = !text.empty();
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (!(std::isalnum(b) || std::string_view("._-/+,:@%").find(c) != std::string_view::npos)) {
-            plain = false;
-        }
-    }
-    if (plain) return text;
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted.push_back(c);
-        }
-    }
-    return printable(quoted + "'");
-}
-
 std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before,
                            const std::vector<std::uint8_t>& after) {
     if (before == after) return "";

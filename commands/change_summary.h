@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/printable_text.h"
+
 namespace vd {
 
 // The whole file, or nothing when it cannot be read as an ordinary file.
@@ -19,8 +21,5 @@ std::string change_summary(const std::string& path, const std::vector<std::uint8
                            const std::vector<std::uint8_t>& after);
 // The same against the file as it is on disk now.
 std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before);
-
-// A file name as a shell reads it back: as it is when that is safe, else quoted.
-std::string shell_word(const std::string& text);
 
 }  // namespace vd

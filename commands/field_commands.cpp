@@ -15,10 +15,10 @@
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
-#include "editor/main_screen.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
 #include "platform/program_exit.h"
@@ -345,35 +345,34 @@ int import_command(int argc, char** argv) {
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
     if (argc < 4 || argv[3][0] != '/') misuse("--dry-run");
-    batch_dry_run = BatchDryRun{};
-    batch_dry_run.on = true;
     std::vector<char*> shifted(argv + 1, argv + argc);
     shifted[0] = argv[0];
     shifted.push_back(nullptr);
-    try {
-        return program_start(argc - 1, shifted.data(), run_interactive_editor);
-    } catch (platform::ProgramExit& e) {
-        if (e.status != 0 || batch_dry_run.path.empty()) throw;
-        InspectedFile before;
-        std::string error;
-        const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(batch_dry_run.path);
-        if (!bytes || !inspect_bytes(batch_dry_run.path, *bytes, &before, &error)) throw;
+    BatchDryRun dry_run;
+    scenario_check();
+    HandleCommandLine(argc - 1, shifted.data(), &dry_run);
+    con::out("CommandLine Mode\r\n");
+    if (dry_run.path.empty()) return 0;  // a listing only
+    InspectedFile before;
+    std::string error;
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(dry_run.path);
+    if (bytes && inspect_bytes(dry_run.path, *bytes, &before, &error)) {
         std::vector<std::uint8_t> planned = *bytes;
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (!batch_dry_run.records[slot]) continue;
-            const CharacterRecord& r = *batch_dry_run.records[slot];
+            if (!dry_run.records[slot]) continue;
+            const CharacterRecord& r = *dry_run.records[slot];
             std::copy(r.begin(), r.end(),
                       planned.begin() + static_cast<std::ptrdiff_t>(before.slots[slot].at));
         }
         InspectedFile after;
         FileDiff diff;
-        if (inspect_bytes(batch_dry_run.path, planned, &after, &error) &&
+        if (inspect_bytes(dry_run.path, planned, &after, &error) &&
             diff_files(before, after, std::nullopt, &diff, &error)) {
             for (const std::string& line : diff_lines(diff)) say(line + "\n");
         }
-        say("dry run: nothing was written to " + printable(batch_dry_run.path) + "\n");
-        throw;
     }
+    say("dry run: nothing was written to " + printable(dry_run.path) + "\n");
+    return 0;
 }
 
 }  // namespace
@@ -392,31 +391,6 @@ int run_field_command(int argc, char** argv) {
     if (option == "--export") return export_command(argc, argv);
     if (option == "--import") return import_command(argc, argv);
     return dry_run_command(argc, argv);
-}
-
-int run_veldrin(int argc, char** argv) {
-    if (argc > 1 && is_field_command(argv[1])) return run_field_command(argc, argv);
-    if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        show_usage();
-        show_field_command_usage();
-        return 0;
-    }
-    // A batch run or an editor session that changed its save file says so on
-    // standard error, once the terminal is back, on every way out.
-    auto summary = [] {
-        const std::vector<std::uint8_t>& before = save_file.contents_at_open;
-        return before.empty() ? std::string() : change_summary(save_file.path, before);
-    };
-    int status = 0;
-    try {
-        status = program_start(argc, argv, run_interactive_editor);
-    } catch (platform::ProgramExit& e) {
-        e.stderr_text = summary() + e.stderr_text;
-        throw;
-    }
-    const std::string said = summary();
-    if (!said.empty()) platform::end_program(status, said);
-    return status;
 }
 
 void show_field_command_usage() {

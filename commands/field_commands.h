@@ -13,11 +13,6 @@ bool is_field_command(const char* argument);
 // different, 2 trouble. The others: 0 done, 1 refused or failed, 2 misuse.
 int run_field_command(int argc, char** argv);
 
-// The whole veldrin program: the field commands, else program_start with the
-// full-screen editor; a batch run that changed the save file says so on
-// standard error.
-int run_veldrin(int argc, char** argv);
-
 // The lines --help adds for these commands.
 void show_field_command_usage();
 

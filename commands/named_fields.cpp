@@ -5,110 +5,96 @@
 #include <cstdio>
 
 #include "common/spell_names.h"
-#include "editor/field_editor.h"
 #include "editor/item_catalogue.h"
-#include "editor/screen_tables.h"
-#include "editor/statistics_fields.h"
 #include "model/character_record.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
 namespace {
 
-// "    STRENGTH: " -> "STRENGTH", "     Fire : " -> "Fire".
-std::string label_name(std::string_view label) {
-    while (!label.empty() && (label.back() == ' ' || label.back() == ':')) label.remove_suffix(1);
-    while (!label.empty() && label.front() == ' ') label.remove_prefix(1);
-    return std::string(label);
-}
-
-int kind_width(int kind) {
-    switch (kind) {
-        case FIELD_LONG:
-            return 4;
-        case FIELD_WORD:
-            return 2;
-        default:
-            return 1;
-    }
-}
-
-FieldShow kind_show(int kind) {
-    switch (kind) {
-        case FIELD_RACE:
+FieldShow show_of(const layout::Field& f) {
+    switch (f.names) {
+        case layout::Names::kRace:
             return FieldShow::kRace;
-        case FIELD_GENDER:
+        case layout::Names::kGender:
             return FieldShow::kGender;
-        case FIELD_CLASS:
+        case layout::Names::kClass:
             return FieldShow::kClass;
+        case layout::Names::kFacing:
+            return FieldShow::kFacing;
         default:
-            return FieldShow::kNumber;
+            return f.kind == layout::Kind::kItemNumber ? FieldShow::kItem
+                   : f.kind == layout::Kind::kText     ? FieldShow::kText
+                                                       : FieldShow::kNumber;
     }
 }
 
-// The inventory entry's members after the item number, as the record names them.
-struct EntryMember {
-    const char* name;
-    std::size_t offset;
-};
-constexpr EntryMember kEntryMembers[] = {
-    {"weight", inv::kWeight},
-    {"state_a", inv::kStateA},
-    {"category", inv::kCategory},
-    {"property_b", inv::kPropertyB},
-    {"charges", inv::kCharges},
-    {"flags", inv::kFlags},
-    {"state_b", inv::kStateB},
-    {"property_a", inv::kPropertyA},
-    {"regeneration", inv::kRegeneration},
-    {"armor_class", inv::kArmorClass},
-};
+FieldGroup group_of(layout::Group g) {
+    switch (g) {
+        case layout::Group::kName:
+            return FieldGroup::kName;
+        case layout::Group::kAilments:
+            return FieldGroup::kAilments;
+        case layout::Group::kIdentity:
+            return FieldGroup::kIdentity;
+        case layout::Group::kBaseResistances:
+        case layout::Group::kCurrentResistances:
+            return FieldGroup::kResistances;
+        case layout::Group::kSpells:
+            return FieldGroup::kSpells;
+        case layout::Group::kInventory:
+            return FieldGroup::kInventory;
+        case layout::Group::kPosition:
+            return FieldGroup::kPosition;
+        default:
+            return FieldGroup::kStatistics;
+    }
+}
 
-constexpr const char* kAilmentNames[rec::kAilmentCount] = {
-    "afraid",         "sleeping", "paralyzed",        "blindness",  "poison",
-    "nausea/disease", "insane",   "nausea/disease 2", "irritation",
-};
+// The name a reader sees: the label, with the part of the record it belongs
+// to where the label alone would not tell ("base Fire resistance").
+std::string reader_name(const layout::Field& f) {
+    const std::string label(f.label);
+    switch (f.group) {
+        case layout::Group::kAilments:
+            return "ailment " + label;
+        case layout::Group::kBaseResistances:
+            return "base " + label + " resistance";
+        case layout::Group::kCurrentResistances:
+            return "current " + label + " resistance";
+        default:
+            return f.kind == layout::Kind::kText ? std::string(f.id) : label;
+    }
+}
+
+NamedField named(const layout::Field& f, std::string name, int entry) {
+    return {std::move(name), f.offset,          f.width, -1, f.is_signed,
+            show_of(f),      group_of(f.group), entry,   f};
+}
 
 std::vector<NamedField> build_character_fields() {
     std::vector<NamedField> fields;
-    fields.push_back({"name", rec::kName, static_cast<int>(rec::kNameLength), -1, false,
-                      FieldShow::kText, FieldGroup::kName, -1});
-    for (const StatisticsField& e : kStatisticsFieldTable) {
-        // The 32-bit counters are shown signed, as the statistics screen does.
-        fields.push_back({label_name(e.label), e.offset, kind_width(e.kind), -1,
-                          e.kind == FIELD_LONG, FieldShow::kNumber, FieldGroup::kStatistics, -1});
-    }
-    // No screen shows the ailments; only the bulk cure changes them.
-    for (int i = 0; i < rec::kAilmentCount; ++i) {
-        fields.push_back({std::string("ailment ") + kAilmentNames[i], rec::kAilments + i, 1, -1,
-                          false, FieldShow::kNumber, FieldGroup::kAilments, -1});
-    }
-    for (const ScreenFieldEntry& e : identity_field_entries()) {
-        fields.push_back({label_name(e.label), e.offset, 1, -1, false, kind_show(e.kind),
-                          FieldGroup::kIdentity, -1});
-    }
-    const std::span<const char* const> labels = resistance_labels();
-    for (const char* which : {"base", "current"}) {
-        const std::size_t first =
-            std::string_view(which) == "base" ? rec::kBaseResistances : rec::kCurrentResistances;
-        for (std::size_t r = 0; r < labels.size(); ++r) {
-            fields.push_back({std::string(which) + " " + label_name(labels[r]) + " resistance",
-                              first + r, 1, -1, false, FieldShow::kNumber, FieldGroup::kResistances,
-                              -1});
-        }
-    }
-    for (int s = 0; s < rec::kSpellCount; ++s) {
-        fields.push_back({spell_names[s], rec::kSpellsKnown + s / 8, 0, s % 8, false,
-                          FieldShow::kSpell, FieldGroup::kSpells, s});
-    }
-    for (int k = 0; k < rec::kInventoryCount; ++k) {
-        const std::string entry = "item " + std::to_string(k + 1);
-        const std::size_t at = rec::inventory_entry(k);
-        fields.push_back(
-            {entry, at + inv::kItem, 2, -1, true, FieldShow::kItem, FieldGroup::kInventory, k + 1});
-        for (const EntryMember& m : kEntryMembers) {
-            fields.push_back({entry + " " + m.name, at + m.offset, 1, -1, false, FieldShow::kNumber,
-                              FieldGroup::kInventory, k + 1});
+    for (const layout::Field& f : layout::kCharacterFields) {
+        if (f.kind == layout::Kind::kSpellBits) {
+            for (int s = 0; s < f.count; ++s) {
+                fields.push_back({spell_names[s], f.offset + s / 8, 0, s % 8, false,
+                                  FieldShow::kSpell, FieldGroup::kSpells, s, f});
+            }
+        } else if (f.kind == layout::Kind::kInventory) {
+            for (int k = 0; k < f.count; ++k) {
+                const std::string entry = "item " + std::to_string(k + 1);
+                for (const layout::Field& m : layout::kInventoryMembers) {
+                    const layout::Field at = layout::entry_member(m, k);
+                    fields.push_back(named(at,
+                                           m.kind == layout::Kind::kItemNumber
+                                               ? entry
+                                               : entry + " " + std::string(m.id),
+                                           k + 1));
+                }
+            }
+        } else {
+            fields.push_back(named(f, reader_name(f), -1));
         }
     }
     return fields;
@@ -116,13 +102,11 @@ std::vector<NamedField> build_character_fields() {
 
 std::vector<NamedField> build_position_fields_table() {
     std::vector<NamedField> fields;
-    for (const ScreenFieldEntry& e : position_field_entries()) {
-        std::string name = label_name(e.label);
+    for (const layout::Field& f : layout::kPositionFields) {
+        std::string name(f.label);
         // The four numbers nobody has a name for are told apart by their place.
-        if (name == "??") name += " " + std::to_string(e.offset);
-        const FieldShow show = e.offset == pos::kFacing ? FieldShow::kFacing : FieldShow::kNumber;
-        fields.push_back(
-            {name, e.offset, kind_width(e.kind), -1, false, show, FieldGroup::kPosition, -1});
+        if (name == "??") name += " " + std::to_string(f.offset);
+        fields.push_back(named(f, name, -1));
     }
     return fields;
 }
@@ -137,31 +121,19 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "  2 - South" -> "South".
-std::string facing_name(const char* legend) {
-    std::string_view text(legend);
-    const std::size_t dash = text.find("- ");
-    return label_name(dash == std::string_view::npos ? text : text.substr(dash + 2));
-}
-
-std::span<const char* const> names_of(FieldShow show) {
+layout::Names names_of_show(FieldShow show) {
     switch (show) {
         case FieldShow::kRace:
-            return race_names();
+            return layout::Names::kRace;
         case FieldShow::kGender:
-            return gender_names();
+            return layout::Names::kGender;
         case FieldShow::kClass:
-            return class_names();
+            return layout::Names::kClass;
         case FieldShow::kFacing:
-            return facing_names();
+            return layout::Names::kFacing;
         default:
-            return {};
+            return layout::Names::kNone;
     }
-}
-
-std::string table_name(FieldShow show, std::size_t index) {
-    const char* raw = names_of(show)[index];
-    return show == FieldShow::kFacing ? facing_name(raw) : std::string(raw);
 }
 
 }  // namespace
@@ -198,55 +170,26 @@ int find_spell(std::string_view name) {
 }
 
 bool record_byte_is_named(std::size_t offset) {
-    static const std::array<bool, kRecordSize> named = [] {
-        std::array<bool, kRecordSize> mask{};
-        for (const NamedField& f : character_fields()) {
-            const int width = f.width == 0 ? 1 : f.width;
-            for (int i = 0; i < width; ++i) mask[f.offset + i] = true;
-        }
-        return mask;
-    }();
-    return offset < named.size() && named[offset];
+    return layout::record_byte_is_named(offset);
 }
 
 std::int64_t field_value(const NamedField& field, ByteView bytes) {
-    if (field.show == FieldShow::kSpell) return (bytes[field.offset] >> field.bit) & 1;
-    switch (field.width) {
-        case 1:
-            return field.is_signed ? static_cast<std::int8_t>(bytes[field.offset])
-                                   : bytes[field.offset];
-        case 2:
-            return field.is_signed ? get_i16(bytes, field.offset) : get_u16(bytes, field.offset);
-        case 4:
-            // Apart: one conditional would make both of them unsigned.
-            if (field.is_signed) return get_i32(bytes, field.offset);
-            return get_u32(bytes, field.offset);
-        default:
-            return 0;
-    }
+    if (field.show == FieldShow::kSpell) return layout::spell_known(bytes, field.entry) ? 1 : 0;
+    if (field.show == FieldShow::kText) return 0;
+    return layout::get_value(field.layout, bytes);
 }
 
 void set_field_value(const NamedField& field, ByteSpan bytes, std::int64_t value) {
     if (field.show == FieldShow::kSpell) {
-        const auto mask = static_cast<std::uint8_t>(1u << field.bit);
-        bytes[field.offset] =
-            value != 0 ? (bytes[field.offset] | mask) : (bytes[field.offset] & ~mask);
-        return;
-    }
-    const auto raw = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < field.width; ++i) {
-        bytes[field.offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
+        layout::set_spell_known(bytes, field.entry, value != 0);
+    } else if (field.show != FieldShow::kText) {
+        layout::set_value(field.layout, bytes, value);
     }
 }
 
 ValueRange field_range(const NamedField& field) {
-    if (field.show == FieldShow::kSpell) return {0, 1};
-    if (field.width <= 0 || field.width > 4 || field.show == FieldShow::kText) return {0, 0};
-    const int bits = 8 * field.width;
-    if (field.is_signed) {
-        return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << (bits - 1)) - 1};
-    }
-    return {0, (std::int64_t{1} << bits) - 1};
+    const layout::Range r = layout::storable_range(field.layout);
+    return {r.low, r.high};
 }
 
 std::string field_name_text(ByteView record) {
@@ -258,15 +201,15 @@ std::string field_name_text(ByteView record) {
 }
 
 std::optional<std::string> value_name(FieldShow show, std::int64_t value) {
-    const std::span<const char* const> names = names_of(show);
-    if (value < 0 || static_cast<std::size_t>(value) >= names.size()) return std::nullopt;
-    return table_name(show, static_cast<std::size_t>(value));
+    const std::string_view name = layout::value_name(names_of_show(show), value);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
 }
 
 std::optional<std::int64_t> value_for_name(FieldShow show, std::string_view name) {
-    const std::span<const char* const> names = names_of(show);
+    const std::span<const std::string_view> names = layout::names_of(names_of_show(show));
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (same_ignoring_case(name, table_name(show, i))) return static_cast<std::int64_t>(i);
+        if (same_ignoring_case(name, names[i])) return static_cast<std::int64_t>(i);
     }
     return std::nullopt;
 }
@@ -297,23 +240,6 @@ std::string field_text(const NamedField& field, ByteView bytes) {
         text += " (?)";
     }
     return text;
-}
-
-std::string printable(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
-            out += "\\\\";
-        } else if (b >= 32 && b < 127) {
-            out.push_back(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
 }
 
 }  // namespace vd

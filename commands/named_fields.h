@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "model/printable_text.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
@@ -48,6 +50,9 @@ struct NamedField {
     FieldShow show;
     FieldGroup group;
     int entry;  // inventory entry 1..20 or spell number; -1 otherwise
+    // The layout's field, at its place in the record (an inventory member at
+    // its entry's place; for a spell, the spell set).
+    layout::Field layout;
 };
 
 // The character record's fields in record-screen order: name, the statistics
@@ -88,9 +93,5 @@ std::optional<std::string> value_name(FieldShow show, std::int64_t value);
 std::optional<std::int64_t> value_for_name(FieldShow show, std::string_view name);
 // An item's catalogue row with its padding squeezed: "DAGGER 1-4".
 std::string item_description(std::int64_t item);
-
-// Text from a game file made safe for a terminal or a log: printable ASCII
-// as it is, every other byte as \xNN (a backslash as \\).
-std::string printable(std::string_view text);
 
 }  // namespace vd

@@ -12,15 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/batch_mode.h"
-#include "commands/change_summary.h"
-#include "commands/program_start.h"
 #include "editor/character_files.h"
 #include "editor/message_window.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/printable_text.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
 #include "platform/console.h"

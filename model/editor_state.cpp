@@ -1,6 +1,7 @@
 #include "model/editor_state.h"
 
 #include "platform/console.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -21,6 +22,11 @@ void use_normal_colours() {
 
 void use_highlight_colours() {
     use_colours(screen_colours.highlight_fg, screen_colours.highlight_bg);
+}
+
+void quit_program(int status) {
+    con::cursor_shape(platform::CursorShape::normal);
+    platform::end_program(status);
 }
 
 }  // namespace vd

@@ -31,4 +31,7 @@ void use_normal_colours();
 void use_highlight_colours();
 void use_colours(int foreground, int background);
 
+// Restores the normal cursor shape and ends the program with `status`.
+[[noreturn]] void quit_program(int status);
+
 }  // namespace vd

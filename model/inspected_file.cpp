@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commands/named_fields.h"
 #include "common/scenario_file.h"
+#include "model/printable_text.h"
 #include "model/save_file.h"
 #include "platform/regular_file.h"
 
@@ -97,7 +97,7 @@ bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, Ins
 }
 
 std::string slot_label(const InspectedSlot& slot) {
-    const std::string name = printable(field_name_text(slot.record));
+    const std::string name = printable(record_name(slot.record));
     if (slot.slot < 0) return name.empty() ? "character" : name;
     std::string label = "slot " + std::to_string(slot.slot + 1);
     if (slot.holds_character) label += " " + name;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/program_start.h"
 #include "common/scenario_file.h"
 #include "editor/main_screen.h"
 #include "model/editor_state.h"
@@ -84,7 +83,9 @@ class GoldenScreens : public ::testing::Test {
         fs::current_path(temp_.path());
         reset_state();
         display_ = &test_support::attach_recorder();
-        scenario_check();  // finds SCENARIO.DBS: nothing is shown
+        scenario_stream = open_scenario_file();  // as the start does
+        ASSERT_NE(scenario_stream, nullptr);
+        scenario_available = 1;
     }
     void TearDown() override {
         reset_state();
