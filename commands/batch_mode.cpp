@@ -117,10 +117,13 @@ void open_for_update(const std::string& path, const char* mode = "r+b") {
     switch (open_save_file(path, mode)) {
         case OpenResult::kOpened:
             return;
-        case OpenResult::kCannotOpen:
+        case OpenResult::kCannotOpen: {
             con::out("Error opening file %s", save_file.save_file_name.c_str());
             con::set_window(1, 1, 80, 25);
-            quit_program(1);
+            const std::string why =
+                save_file.last_reason.empty() ? save_file.last_error : save_file.last_reason;
+            quit_program(1, platform::error_line(save_file.save_file_name + ": " + why));
+        }
         case OpenResult::kTooShort:
         case OpenResult::kScenarioDatabase:
         case OpenResult::kLocked:
@@ -158,7 +161,7 @@ void show_usage() {
 
 void batch_failure(const std::string& message) {
     con::out("%s\n", message.c_str());
-    quit_program(1);
+    quit_program(1, platform::error_line(message));
 }
 
 void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
@@ -210,15 +213,19 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     }
     if (!decided) batch_failure(save_file.last_error);
 
+    // The whole party in one write after one check: a save by the game during
+    // the run is never mixed with this run's records.
+    std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) batch_failure(save_file.last_error);
         apply_edits(flags, current_record);
-        if (dry_run) {
-            dry_run->records[slot] = current_record;
-            continue;
-        }
-        if (!write_slot(slot)) batch_failure(save_file.last_error);
+        party[slot] = current_record;
+    }
+    if (dry_run) {
+        dry_run->records = party;
+    } else if (!write_party(party)) {
+        batch_failure(save_file.last_error);
     }
     if (!close_save_file()) batch_failure(save_file.last_error);
 }

@@ -6,6 +6,7 @@
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -26,7 +27,10 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
             case OpenResult::kCannotOpen:
                 con::out("File open Error for ");
                 con::print_glyphs(match.name);
-                quit_program(0);
+                quit_program(0, platform::error_line(match.name + ": " +
+                                                     (save_file.last_reason.empty()
+                                                          ? save_file.last_error
+                                                          : save_file.last_reason)));
             case OpenResult::kTooShort:
             case OpenResult::kScenarioDatabase:
             case OpenResult::kLocked:

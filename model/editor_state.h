@@ -3,6 +3,8 @@
 // settings record.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -31,7 +33,8 @@ void use_normal_colours();
 void use_highlight_colours();
 void use_colours(int foreground, int background);
 
-// Restores the normal cursor shape and ends the program with `status`.
-[[noreturn]] void quit_program(int status);
+// Restores the normal cursor shape and ends the program with `status`;
+// `stderr_text` goes to standard error.
+[[noreturn]] void quit_program(int status, std::string stderr_text = {});
 
 }  // namespace vd
