@@ -3,10 +3,9 @@
 // settings record.
 #pragma once
 
-#include <string>
-
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "toolkit/window_settings.h"
 
