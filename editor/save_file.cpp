@@ -30,6 +30,36 @@ bool written_since_open = false;
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
 
+// A stream opened for reading only is never written, so its length and its
+// last bytes (every record and the position record lie there) are read once
+// when it is opened, in one read: the position listing opens thousands.
+struct ReadOnlyTail {
+    bool loaded = false;
+    long length = 0;
+    std::vector<std::uint8_t> bytes;  // the last min(length, kReadOnlyTail) bytes
+};
+ReadOnlyTail read_only_tail;
+constexpr std::size_t kReadOnlyTail = position_distance_from_end(kSlotCount);
+
+bool load_read_only_tail() {
+    read_only_tail = ReadOnlyTail{};
+    const int fd = ::fileno(save_file.stream);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(length - bytes.size() + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    read_only_tail = {true, static_cast<long>(length), std::move(bytes)};
+    return true;
+}
+
 const std::string& file_label() {
     return save_file.path.empty() ? save_file.save_file_name : save_file.path;
 }
@@ -78,6 +108,17 @@ bool seek_from_end(std::size_t distance, const char* what) {
 bool read_exact(std::uint8_t* data, std::size_t size) {
     if (std::fread(data, 1, size, save_file.stream) != size) return fail("reading", true);
     return true;
+}
+
+// `size` bytes from `distance` bytes before the end, by the rules of seek_from_end.
+bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t>& tail = read_only_tail.bytes;
+    if (read_only_tail.loaded && distance <= tail.size() && size <= distance) {
+        const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
+    return seek_from_end(distance, what) && read_exact(data, size);
 }
 
 // The whole file from its first byte.
@@ -188,8 +229,10 @@ bool require_six_records() {
 bool read_slot_name(int slot) {
     std::array<char, 9>& name = save_file.slot_names[slot];
     std::array<std::uint8_t, rec::kNameLength> bytes{};
-    if (!seek_from_end(slot_distance_from_end(slot), "character record")) return false;
-    if (!read_exact(bytes.data(), bytes.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
     std::copy(bytes.begin(), bytes.end(), name.begin());
     name[rec::kNameLength] = '\0';
     return true;
@@ -218,6 +261,7 @@ bool keep_doubtful_name(const std::array<char, 9>& name) {
 
 long save_file_length() {
     if (!require_stream()) return -1;
+    if (read_only_tail.loaded) return read_only_tail.length;
     long length = -1;
     if (std::fseek(save_file.stream, 0, SEEK_END) == 0) length = std::ftell(save_file.stream);
     if (length < 0) fail("seeking in");
@@ -227,8 +271,10 @@ long save_file_length() {
 bool read_slot(int slot) {
     if (!require_stream() || !valid_slot(slot)) return false;
     CharacterRecord record;
-    if (!seek_from_end(slot_distance_from_end(slot), "character record")) return false;
-    if (!read_exact(record.data(), record.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", record.data(),
+                       record.size())) {
+        return false;
+    }
     current_record = record;
     return true;
 }
@@ -286,6 +332,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.changed_on_disk = false;
     written_since_open = false;
     opened_for_update = false;
+    read_only_tail = ReadOnlyTail{};
     if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
     if (is_scenario_database(path)) {
         save_file.last_error =
@@ -306,6 +353,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         std::fclose(save_file.stream);
         save_file.stream = nullptr;
         save_file.contents.clear();
+        read_only_tail = ReadOnlyTail{};
         return result;
     };
     const bool update = std::strchr(mode, '+') != nullptr;
@@ -313,23 +361,25 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         return give_up(OpenResult::kLocked);
     }
     opened_for_update = update;
+    // A failed read here leaves the reads to the stream, which say why.
+    if (!update) load_read_only_tail();
     const long length = save_file_length();
     if (length < 0) return give_up(OpenResult::kCannotOpen);
     if (static_cast<std::size_t>(length) < kPartyBytes) {
         save_file.last_error = too_short_message(length);
         return give_up(OpenResult::kTooShort);
     }
+    if (!update) return OpenResult::kOpened;
     // Only a file that can be read whole can be checked before every write.
-    if (!read_whole_file(&save_file.contents) && update) {
-        return give_up(OpenResult::kCannotOpen);
-    }
-    if (update) save_file.contents_at_open = save_file.contents;
+    if (!read_whole_file(&save_file.contents)) return give_up(OpenResult::kCannotOpen);
+    save_file.contents_at_open = save_file.contents;
     return OpenResult::kOpened;
 }
 
 bool reread_save_file() {
     if (!require_stream()) return false;
     save_file.changed_on_disk = false;
+    if (!opened_for_update) load_read_only_tail();
     if (!read_whole_file(&save_file.contents)) return false;
     forget_backup_of(file_label());
     return true;
@@ -355,6 +405,7 @@ bool close_save_file() {
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
     save_file.contents.clear();
+    read_only_tail = ReadOnlyTail{};
     if (std::fclose(stream) != 0 && ok) ok = fail("closing");
     return ok;
 }
@@ -363,8 +414,10 @@ bool read_position_record(PositionRecord& record) {
     if (!require_stream()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
     PositionRecord bytes;
-    if (!seek_from_end(position_distance_from_end(count), "position record")) return false;
-    if (!read_exact(bytes.data(), bytes.size())) return false;
+    if (!read_from_end(position_distance_from_end(count), "position record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
     record = bytes;
     return true;
 }

@@ -20,7 +20,7 @@ struct SaveFile {
     std::array<std::array<char, 9>, kSlotCount> slot_names{};
     std::int16_t party_count = 0;
     std::string last_error;  // words for the last failed operation, with the file name
-    // The whole file as this run last read or wrote it:
+    // The whole file as this run last read or wrote it (opened for update only):
     // before every write the file on the disk must still hold these bytes.
     std::vector<std::uint8_t> contents;
     // The last failure was a write refused because the file on the disk no
