@@ -109,7 +109,6 @@ class DosNameReads : public ::testing::Test {
 TEST_F(DosNameReads, ANameThatExistsAsTypedReadsNoDirectory) {
     EXPECT_EQ(find(games() + "SAVE.DBS"), std::make_pair(games() + "SAVE.DBS", std::size_t{0}));
     // Only the part typed in another case costs a read: the file is then there as typed.
-    settle(temp_.path());
     EXPECT_EQ(find(root() + "games/SAVE.DBS"),
               std::make_pair(games() + "SAVE.DBS", std::size_t{1}));
 }
