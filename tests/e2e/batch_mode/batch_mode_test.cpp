@@ -12,7 +12,7 @@
 #include <set>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd {

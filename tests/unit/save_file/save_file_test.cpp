@@ -1,4 +1,4 @@
-#include "editor/save_file.h"
+#include "model/save_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/save_backup.h"
+#include "model/save_backup.h"
 #include "tests/support/temp_files.h"
 
 namespace vd {
