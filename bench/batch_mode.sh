@@ -7,6 +7,8 @@
 # - the listing's cost per file at 10000 saves over its cost per file at 1000,
 #   which stays near 1 while the listing's work grows with the files alone.
 # Usage: bench/batch_mode.sh [BUILD_DIR]   (default: build/default; builds nothing)
+# The files go under build/ (on the disk, for the syncs; 250 MB for a while),
+# or under $VELDRIN_BENCH_DIR when it is set.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
