@@ -1,5 +1,7 @@
 #include "commands/batch_mode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +19,6 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
-#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -108,8 +109,11 @@ void run_listing(const std::string& spec, const std::string& save_path,
     save_file.slot_names = before.slot_names;
     save_file.party_count = before.party_count;
     save_file.path = before.path;
+    // The save file is looked at once, not once for every listed file.
+    struct stat save {};
+    if (::stat(save_path.c_str(), &save) != 0) return;
     for (const ListedParty& party : listed) {
-        if (platform::same_file(party.path, save_path)) save_file_slots = party;
+        if (party.device == save.st_dev && party.inode == save.st_ino) save_file_slots = party;
     }
 }
 

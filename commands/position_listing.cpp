@@ -12,9 +12,12 @@ namespace vd {
 
 void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
     // The scenario database sits among the saved games but is none of them.
+    // Which files it is, is found once here, not again for every match.
+    const PinnedScenarioIdentity scenario;
     std::vector<platform::DosMatch> matches = platform::find_dos_files(spec);
-    std::erase_if(matches,
-                  [](const platform::DosMatch& m) { return is_scenario_database(m.path); });
+    std::erase_if(matches, [&](const platform::DosMatch& m) {
+        return is_scenario_file(m.path, m.device, m.inode, scenario);
+    });
     if (matches.empty()) {
         con::out("Filespec not found\n");
         quit_program(0);
@@ -47,8 +50,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
         if (!close_save_file()) batch_failure(save_file.last_error);
         con::out("\n");
         if (listed) {
-            listed->push_back(
-                {match.path, save_file.slot_empty, save_file.slot_names, save_file.party_count});
+            listed->push_back({match.path, save_file.slot_empty, save_file.slot_names,
+                               save_file.party_count, match.device, match.inode});
         }
     }
 }

@@ -31,6 +31,36 @@ bool written_since_open = false;
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
 
+// A stream opened for reading only is never written, so its length and its
+// last bytes (every record and the position record lie there) are read once
+// when it is opened, in one read: the position listing opens thousands.
+struct ReadOnlyTail {
+    bool loaded = false;
+    long length = 0;
+    std::vector<std::uint8_t> bytes;  // the last min(length, kReadOnlyTail) bytes
+};
+ReadOnlyTail read_only_tail;
+constexpr std::size_t kReadOnlyTail = position_distance_from_end(kSlotCount);
+
+bool load_read_only_tail() {
+    read_only_tail = ReadOnlyTail{};
+    const int fd = ::fileno(save_file.stream);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(length - bytes.size() + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    read_only_tail = {true, static_cast<long>(length), std::move(bytes)};
+    return true;
+}
+
 const std::string& file_label() {
     return save_file.path.empty() ? save_file.save_file_name : save_file.path;
 }
@@ -54,6 +84,14 @@ bool require_stream() {
     save_file.last_error = "No save file is open";
     save_file.last_reason.clear();
     return false;
+}
+
+// A stream opened for reading only holds no copy of the whole file to write into.
+bool require_update() {
+    if (!require_stream()) return false;
+    if (opened_for_update) return true;
+    errno = EBADF;
+    return fail("writing");
 }
 
 std::string too_short_message(long length) {
@@ -91,6 +129,18 @@ bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size) {
         got += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
+bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t>& tail = read_only_tail.bytes;
+    if (read_only_tail.loaded && distance <= tail.size() && size <= distance) {
+        const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
+    std::size_t offset = 0;
+    return offset_from_end(distance, what, &offset) && read_exact(offset, data, size);
 }
 
 // The whole file from its first byte.
@@ -167,9 +217,10 @@ bool require_six_records() {
 bool read_slot_name(int slot) {
     std::array<char, 9>& name = save_file.slot_names[slot];
     std::array<std::uint8_t, rec::kNameLength> bytes{};
-    std::size_t offset = 0;
-    if (!offset_from_end(slot_distance_from_end(slot), "character record", &offset)) return false;
-    if (!read_exact(offset, bytes.data(), bytes.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
     std::copy(bytes.begin(), bytes.end(), name.begin());
     name[rec::kNameLength] = '\0';
     return true;
@@ -198,6 +249,7 @@ bool keep_doubtful_name(const std::array<char, 9>& name) {
 
 long save_file_length() {
     if (!require_stream()) return -1;
+    if (read_only_tail.loaded) return read_only_tail.length;
     struct stat info {};
     if (::fstat(descriptor(), &info) != 0) {
         fail("looking at");
@@ -209,21 +261,18 @@ long save_file_length() {
 bool read_slot(int slot) {
     if (!require_stream() || !valid_slot(slot)) return false;
     CharacterRecord record;
-    std::size_t offset = 0;
-    if (!offset_from_end(slot_distance_from_end(slot), "character record", &offset)) return false;
-    if (!read_exact(offset, record.data(), record.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", record.data(),
+                       record.size())) {
+        return false;
+    }
     current_record = record;
     return true;
 }
 
 bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end) {
-    if (!require_stream()) return false;
     save_file.changed_on_disk = false;
     save_file.last_reason.clear();
-    if (!opened_for_update) {
-        errno = EBADF;
-        return fail("writing");
-    }
+    if (!require_update()) return false;
     std::vector<std::uint8_t>& known = save_file.contents;
     if (wanted.size() != known.size() || begin > end || end > known.size() ||
         !std::equal(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -278,7 +327,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted) {
 }
 
 bool write_slot(int slot) {
-    if (!require_stream() || !valid_slot(slot)) return false;
+    if (!require_update() || !valid_slot(slot)) return false;
     std::vector<std::uint8_t> wanted = save_file.contents;
     if (!put_before_end(wanted, slot_distance_from_end(slot), "character record",
                         current_record.data(), current_record.size())) {
@@ -289,7 +338,7 @@ bool write_slot(int slot) {
 }
 
 bool write_party(const std::array<std::optional<CharacterRecord>, kSlotCount>& records) {
-    if (!require_stream()) return false;
+    if (!require_update()) return false;
     std::vector<std::uint8_t> wanted = save_file.contents;
     std::size_t begin = wanted.size(), end = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -353,6 +402,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.changed_on_disk = false;
     written_since_open = false;
     opened_for_update = false;
+    read_only_tail = ReadOnlyTail{};
     if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
     if (is_scenario_database(path)) {
         save_file.last_error =
@@ -377,6 +427,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         std::fclose(save_file.stream);
         save_file.stream = nullptr;
         save_file.contents.clear();
+        read_only_tail = ReadOnlyTail{};
         return result;
     };
     const bool update = std::strchr(mode, '+') != nullptr;
@@ -386,23 +437,25 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     opened_for_update = update;
     // Holding the lock, no other veldrin is making a copy of this file now.
     if (update) remove_stale_backup_temporaries(path);
+    // A failed read here leaves the reads to the stream, which say why.
+    if (!update) load_read_only_tail();
     const long length = save_file_length();
     if (length < 0) return give_up(OpenResult::kCannotOpen);
     if (static_cast<std::size_t>(length) < kPartyBytes) {
         save_file.last_error = too_short_message(length);
         return give_up(OpenResult::kTooShort);
     }
+    if (!update) return OpenResult::kOpened;
     // Only a file that can be read whole can be checked before every write.
-    if (!read_whole_file(&save_file.contents) && update) {
-        return give_up(OpenResult::kCannotOpen);
-    }
-    if (update) save_file.contents_at_open = save_file.contents;
+    if (!read_whole_file(&save_file.contents)) return give_up(OpenResult::kCannotOpen);
+    save_file.contents_at_open = save_file.contents;
     return OpenResult::kOpened;
 }
 
 bool reread_save_file() {
     if (!require_stream()) return false;
     save_file.changed_on_disk = false;
+    if (!opened_for_update) load_read_only_tail();
     if (!read_whole_file(&save_file.contents)) return false;
     forget_backup_of(file_label());
     return true;
@@ -428,6 +481,7 @@ bool close_save_file() {
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
     save_file.contents.clear();
+    read_only_tail = ReadOnlyTail{};
     if (std::fclose(stream) != 0 && ok) ok = fail("closing");
     return ok;
 }
@@ -436,17 +490,16 @@ bool read_position_record(PositionRecord& record) {
     if (!require_stream()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
     PositionRecord bytes;
-    std::size_t offset = 0;
-    if (!offset_from_end(position_distance_from_end(count), "position record", &offset)) {
+    if (!read_from_end(position_distance_from_end(count), "position record", bytes.data(),
+                       bytes.size())) {
         return false;
     }
-    if (!read_exact(offset, bytes.data(), bytes.size())) return false;
     record = bytes;
     return true;
 }
 
 bool write_position_record(const PositionRecord& record) {
-    if (!require_stream()) return false;
+    if (!require_update()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
     std::vector<std::uint8_t> wanted = save_file.contents;
     if (!put_before_end(wanted, position_distance_from_end(count), "position record", record.data(),

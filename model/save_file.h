@@ -23,7 +23,7 @@ struct SaveFile {
     std::int16_t party_count = 0;
     std::string last_error;   // words for the last failed operation, with the file name
     std::string last_reason;  // the system's reason alone ("Permission denied"), when it gave one
-    // The whole file as this run last read or wrote it:
+    // The whole file as this run last read or wrote it (opened for update only):
     // before every write the file on the disk must still hold these bytes.
     std::vector<std::uint8_t> contents;
     // The last failure was a write refused because the file on the disk no
