@@ -187,6 +187,7 @@ class TerminalDisplay : public Display {
 
     InputEvent next_event(bool wait);
     void take_byte(int c, bool waited);
+    bool esc_then_another_key() const;
     int read_unit(int timeout_ms, bool* waited = nullptr);
     [[noreturn]] void terminal_gone();
     // One key of the convention, or -1 when what came was no key.
@@ -547,6 +548,15 @@ void TerminalDisplay::terminal_gone() {
     end_program(1, "the terminal was closed\n");
 }
 
+// Esc, then a key pressed after it: ESC ESC (Alt with a key of a sequence)
+// and ESC with a control key (Alt+Enter) are Alt forms only when the
+// terminal sent them as one write.
+bool TerminalDisplay::esc_then_another_key() const {
+    if (input_.size() < 2 || input_[0] != '\x1b' || !new_burst_[1]) return false;
+    const auto next = static_cast<unsigned char>(input_[1]);
+    return next < 0x20 || next == 0x7F;
+}
+
 void TerminalDisplay::take_byte(int c, bool waited) {
     input_ += static_cast<char>(c);
     new_burst_.push_back(waited);
@@ -557,9 +567,7 @@ InputEvent TerminalDisplay::next_event(bool wait) {
         if (take_stop_request()) suspend();
         if (!input_.empty()) {
             DecodeResult r;
-            if (input_.size() >= 2 && input_[0] == '\x1b' && input_[1] == '\x1b' && new_burst_[1]) {
-                // Esc, then a key pressed after it: ESC ESC is Alt with a key
-                // only when the terminal sent it as one sequence.
+            if (esc_then_another_key()) {
                 r = decoder_.decode(std::string_view(input_).substr(0, 1), false);
             } else {
                 r = decoder_.decode(input_, true);
