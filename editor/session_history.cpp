@@ -1,0 +1,186 @@
+#include "editor/session_history.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "editor/character_record.h"
+#include "editor/message_window.h"
+#include "editor/save_file.h"
+#include "editor/write_back.h"
+
+namespace vd {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct SessionWrite {
+    SessionCommand kind;
+    Bytes before;
+    Bytes after;
+};
+
+std::vector<SessionWrite> steps;
+// Bumped whenever the steps are forgotten, so that a command during which the
+// file was read anew keeps no step either.
+unsigned generation = 0;
+
+struct Range {
+    std::size_t offset;
+    std::size_t size;
+};
+
+Range slot_range(std::size_t length, int slot) {
+    return {length - slot_distance_from_end(slot), kRecordSize};
+}
+
+bool differs(const Bytes& a, const Bytes& b, Range r) {
+    return !std::equal(a.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                       a.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size),
+                       b.begin() + static_cast<std::ptrdiff_t>(r.offset));
+}
+
+std::vector<int> changed_slots(const Bytes& before, const Bytes& after) {
+    std::vector<int> slots;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (differs(before, after, slot_range(before.size(), slot))) slots.push_back(slot);
+    }
+    return slots;
+}
+
+std::string slot_and_name(int slot) {
+    std::string text = "slot " + std::to_string(slot + 1);
+    if (!slot_is_empty(slot) && save_file.slot_names[slot][0] != '\0') {
+        text += " (" + std::string(save_file.slot_names[slot].data()) + ")";
+    }
+    return text;
+}
+
+std::string characters_in_words(int count) {
+    static const char* const kWords[] = {"no", "one", "two", "three", "four", "five", "six"};
+    if (count == 1) return "the one character";
+    return std::string("all ") + kWords[std::clamp(count, 0, kSlotCount)] + " characters";
+}
+
+std::string describe(const SessionWrite& step) {
+    const std::vector<int> slots = changed_slots(step.before, step.after);
+    switch (step.kind) {
+        case SessionCommand::kCharacterScreens:
+            return slots.empty() ? "the character's changes"
+                                 : "the changes to " + slot_and_name(slots.front());
+        case SessionCommand::kMaximise: {
+            int characters = 0;
+            for (int slot = 0; slot < kSlotCount; ++slot) characters += slot_is_empty(slot) ? 0 : 1;
+            return "^M, " + characters_in_words(characters);
+        }
+        case SessionCommand::kLoad:
+            return slots.empty() ? "^L" : "^L into " + slot_and_name(slots.front());
+        case SessionCommand::kPosition:
+            return "F1, the party's position";
+    }
+    return "the last change";
+}
+
+// Writes back, slot by slot and then the position record, what differs from
+// `wanted`: each through write_slot or write_position_record, which check the
+// file on the disk and make the backup first. Again after a failure, it
+// writes only what is still to be put back.
+bool put_back(const Bytes& wanted) {
+    const std::size_t length = save_file.contents.size();
+    if (length != wanted.size()) {
+        save_file.last_error = "The save file is no longer as long as it was";
+        return false;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Range r = slot_range(length, slot);
+        if (!differs(save_file.contents, wanted, r)) continue;
+        std::copy_n(wanted.begin() + static_cast<std::ptrdiff_t>(r.offset), kRecordSize,
+                    current_record.begin());
+        if (!write_slot(slot)) return false;
+    }
+    const std::size_t distance =
+        position_distance_from_end(std::clamp<int>(save_file.party_count, 0, kSlotCount));
+    if (distance <= length) {
+        const Range r{length - distance, kPositionRecordSize};
+        if (differs(save_file.contents, wanted, r)) {
+            PositionRecord position;
+            std::copy_n(wanted.begin() + static_cast<std::ptrdiff_t>(r.offset), position.size(),
+                        position.begin());
+            if (!write_position_record(position)) return false;
+        }
+    }
+    if (save_file.contents != wanted) {
+        save_file.last_error = "Bytes outside the characters and the position differ";
+        return false;
+    }
+    return true;
+}
+
+// The party list shows who is in each slot after the undo.
+void refresh_names(const std::vector<int>& slots) {
+    for (int slot : slots) {
+        if (slot_is_empty(slot)) continue;
+        const std::size_t at = slot_range(save_file.contents.size(), slot).offset;
+        std::copy_n(save_file.contents.begin() + static_cast<std::ptrdiff_t>(at), rec::kNameLength,
+                    save_file.slot_names[slot].begin());
+        save_file.slot_names[slot][rec::kNameLength] = '\0';
+    }
+}
+
+}  // namespace
+
+void keep_session_write(SessionCommand kind, const std::function<void()>& command) {
+    const unsigned started = generation;
+    Bytes before = save_file.contents;
+    command();
+    if (generation != started || before.empty() || save_file.contents == before ||
+        save_file.contents.size() != before.size()) {
+        return;
+    }
+    steps.push_back({kind, std::move(before), save_file.contents});
+}
+
+UndoOutcome undo_last_session_write(std::string* said) {
+    if (steps.empty()) return UndoOutcome::kNothingToUndo;
+    const SessionWrite step = steps.back();
+    const std::string what = describe(step);
+    if (save_file.contents != step.after) {
+        // Cannot happen while every write is kept; never write on a guess.
+        forget_session_writes();
+        show_message("The save file is not as the last change left it; nothing was undone.");
+        return UndoOutcome::kNotWritten;
+    }
+    if (!save_file_unchanged_on_disk()) {
+        if (!save_file.changed_on_disk) {
+            show_message(save_file.last_error + ". Nothing was undone.");
+            return UndoOutcome::kNotWritten;
+        }
+        show_message(save_file.last_error +
+                     ". Nothing was undone, so that what was saved there is not lost. The file is"
+                     " read again now; what this session wrote before can no longer be undone"
+                     " here (veldrin --restore puts a copy back).");
+        read_save_file_again();
+        return UndoOutcome::kNotWritten;
+    }
+    const unsigned started = generation;
+    const bool written = write_to_save_file([&] { return put_back(step.before); },
+                                            "The undo of " + what + " is", nullptr);
+    if (!written || generation != started) return UndoOutcome::kNotWritten;
+    steps.pop_back();
+    const std::vector<int> slots = changed_slots(step.before, step.after);
+    refresh_names(slots);
+    if (said) *said = "Undone: " + what;
+    return UndoOutcome::kUndone;
+}
+
+std::size_t session_writes() {
+    return steps.size();
+}
+
+void forget_session_writes() {
+    steps.clear();
+    ++generation;
+}
+
+}  // namespace vd
