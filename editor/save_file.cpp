@@ -359,6 +359,17 @@ bool close_save_file() {
     return ok;
 }
 
+bool write_whole_save_file(const std::vector<std::uint8_t>& bytes) {
+    if (!require_stream()) return false;
+    if (bytes.size() != save_file.contents.size()) {
+        save_file.last_error = "The bytes to write are " + std::to_string(bytes.size()) +
+                               " long, " + file_label() + " is " +
+                               std::to_string(save_file.contents.size());
+        return false;
+    }
+    return write_from_end(bytes.size(), "save file", bytes.data(), bytes.size());
+}
+
 bool read_position_record(PositionRecord& record) {
     if (!require_stream()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);

@@ -70,6 +70,11 @@ bool close_save_file();
 // The file's length in bytes, or -1 (last_error set).
 long save_file_length();
 
+// The whole file replaced by `bytes`, which must be as long as the file, by
+// the rules of write_slot: nothing when they are the same, the backup first,
+// refused when the file on the disk is no longer as this run read it.
+bool write_whole_save_file(const std::vector<std::uint8_t>& bytes);
+
 // The party's position record, located with party_count. Refused where it
 // would lie before the start of the file.
 bool read_position_record(PositionRecord& record);
