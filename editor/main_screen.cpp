@@ -312,7 +312,7 @@ int run_editor(const std::string& initial_name) {
     tk::setup_win_rtn();
     build_statistics_fields();
     save_file.save_file_name = initial_name;
-    forget_session_writes();
+    start_session_history();
     status_line.clear();
 
     draw_title_and_clear();

@@ -25,6 +25,7 @@ std::vector<SessionWrite> steps;
 // Bumped whenever the steps are forgotten, so that a command during which the
 // file was read anew keeps no step either.
 unsigned generation = 0;
+bool complete = true;
 
 struct Range {
     std::size_t offset;
@@ -133,12 +134,22 @@ void refresh_names(const std::vector<int>& slots) {
 void keep_session_write(SessionCommand kind, const std::function<void()>& command) {
     const unsigned started = generation;
     Bytes before = save_file.contents;
-    command();
-    if (generation != started || before.empty() || save_file.contents == before ||
-        save_file.contents.size() != before.size()) {
-        return;
+    const auto keep = [&] {
+        if (generation != started || before.empty() || save_file.contents == before ||
+            save_file.contents.size() != before.size()) {
+            return;
+        }
+        steps.push_back({kind, std::move(before), save_file.contents});
+    };
+    try {
+        command();
+    } catch (...) {
+        // A way out in the middle of a command (the program ending) keeps what
+        // was written up to there.
+        keep();
+        throw;
     }
-    steps.push_back({kind, std::move(before), save_file.contents});
+    keep();
 }
 
 UndoOutcome undo_last_session_write(std::string* said) {
@@ -178,9 +189,20 @@ std::size_t session_writes() {
     return steps.size();
 }
 
+void start_session_history() {
+    steps.clear();
+    ++generation;
+    complete = true;
+}
+
 void forget_session_writes() {
     steps.clear();
     ++generation;
+    complete = false;
+}
+
+bool session_writes_cover_the_session() {
+    return complete;
 }
 
 }  // namespace vd

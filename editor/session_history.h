@@ -29,8 +29,13 @@ UndoOutcome undo_last_session_write(std::string* said);
 
 // How many steps an undo could still take back.
 std::size_t session_writes();
-// The file was read anew (someone else saved it) or another file opened: no
-// step applies to it any more.
+// A new session: nothing to undo yet.
+void start_session_history();
+// The file was read anew (someone else saved it): no step applies to it any
+// more.
 void forget_session_writes();
+// True while every write of the session since it started is a kept step, so
+// that undoing them all brings back the file as it was opened.
+bool session_writes_cover_the_session();
 
 }  // namespace vd
