@@ -4,9 +4,11 @@
 #include "editor/main_screen.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -666,6 +668,41 @@ TEST_F(MainScreenTest, AnUndoIsNotWrittenOverAFileTheGameSavedMeanwhile) {
     EXPECT_TRUE(last().trimmed(20).starts_with("Nothing to undo"))
         << "the file read again is where undo starts over";
     EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+}
+
+// A file size limit below the last slot makes the undo's write fail: it is
+// said, left unwritten on Esc, kept, and written when tried again.
+TEST_F(MainScreenTest, AnUndoWhoseWriteFailsIsSaidAndCanBeTriedAgain) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+    open_game();
+    keys({'6', key::kF3, key::kEsc, key::kCtrlZ, key::kEsc, key::kCtrlZ, key::kEsc});
+    Bytes edited;
+    int main_waits = 0;
+    for (std::size_t wait = 0; wait < 20; ++wait) {
+        display->hooks[wait] = [&] {
+            if (platform::screen_dump().find("FILENAME:") == std::string::npos) return;
+            ++main_waits;
+            struct rlimit limit = old_limit;
+            if (main_waits == 2) {
+                edited = game();
+                limit.rlim_cur = slot_start(5) - 100;
+            }
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        };
+    }
+    const int status = run();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_signal);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(edited, original);
+    const int failed = find_picture("not written");
+    ASSERT_GE(failed, 0) << platform::screen_dump();
+    EXPECT_NE(picture(failed).dump().find("Enter - try again"), std::string::npos);
+    const int undone = find_picture("Undone: the changes to slot 6 (THESSA)");
+    EXPECT_GT(undone, failed) << "kept after the failure, written the second time";
+    EXPECT_EQ(game(), original);
 }
 
 }  // namespace
