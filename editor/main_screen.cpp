@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,18 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/batch_mode.h"
-#include "editor/change_summary.h"
 #include "editor/character_files.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/program_start.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
 #include "editor/write_back.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/printable_text.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"
@@ -217,6 +216,8 @@ void maximise_party() {
     if (answer != 'Y' && answer != 'y') return;
     if (!file_is_as_read()) return;
     std::string failures;
+    // The whole party goes in one write after one check.
+    std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) {
@@ -229,15 +230,12 @@ void maximise_party() {
         edit_cure(current_record);
         edit_attributes_18(current_record);
         edit_skills_100(current_record);
-        const CharacterRecord maximised = current_record;
-        const bool written = write_to_save_file(
-            [&] {
-                current_record = maximised;
-                return write_slot(slot);
-            },
-            "Slot " + std::to_string(slot + 1) + " is", nullptr);
-        // After a file read anew the slots may be others: the user starts over.
-        if (!written) return;
+        party[slot] = current_record;
+    }
+    // After a file read anew the slots may be others: the user starts over.
+    if (!write_to_save_file([&] { return write_party(party); }, "The maximised party is",
+                            nullptr)) {
+        return;
     }
     if (!failures.empty()) show_message(failures + "Those characters were not maximised.");
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/character_record.h"
 #include "editor/message_window.h"
-#include "editor/save_file.h"
 #include "editor/write_back.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 
 namespace vd {
 
@@ -83,39 +83,14 @@ std::string describe(const SessionWrite& step) {
     return "the last change";
 }
 
-// Writes back, slot by slot and then the position record, what differs from
-// `wanted`: each through write_slot or write_position_record, which check the
-// file on the disk and make the backup first. Again after a failure, it
-// writes only what is still to be put back.
+// Writes back what differs from `wanted` in one write, through the write road
+// (the on-disk check, the backup rule).
 bool put_back(const Bytes& wanted) {
-    const std::size_t length = save_file.contents.size();
-    if (length != wanted.size()) {
+    if (save_file.contents.size() != wanted.size()) {
         save_file.last_error = "The save file is no longer as long as it was";
         return false;
     }
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        const Range r = slot_range(length, slot);
-        if (!differs(save_file.contents, wanted, r)) continue;
-        std::copy_n(wanted.begin() + static_cast<std::ptrdiff_t>(r.offset), kRecordSize,
-                    current_record.begin());
-        if (!write_slot(slot)) return false;
-    }
-    const std::size_t distance =
-        position_distance_from_end(std::clamp<int>(save_file.party_count, 0, kSlotCount));
-    if (distance <= length) {
-        const Range r{length - distance, kPositionRecordSize};
-        if (differs(save_file.contents, wanted, r)) {
-            PositionRecord position;
-            std::copy_n(wanted.begin() + static_cast<std::ptrdiff_t>(r.offset), position.size(),
-                        position.begin());
-            if (!write_position_record(position)) return false;
-        }
-    }
-    if (save_file.contents != wanted) {
-        save_file.last_error = "Bytes outside the characters and the position differ";
-        return false;
-    }
-    return true;
+    return write_save_file(wanted);
 }
 
 // The party list shows who is in each slot after the undo.

@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd::test_support {

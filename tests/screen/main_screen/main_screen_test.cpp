@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -490,7 +490,12 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
                                                           << platform::screen_dump();
         EXPECT_GE(find_picture(c.shown), 0) << c.name;
         EXPECT_EQ(game(), theirs) << c.name;
-        EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        if (std::string(c.name) == "before the edit") {
+            EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        } else {
+            // The copy is made from what the editor read, before the check that finds theirs.
+            EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original) << c.name;
+        }
         if (std::string(c.name) == "before the edit") {
             EXPECT_EQ(find_picture("NAME: KORVEN"), -1)
                 << "no screen for a record read before the change";

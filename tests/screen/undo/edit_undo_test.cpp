@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
 #include "editor/position_editor.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
 #include "editor/statistics_screen.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/keys.h"
 #include "tests/support/screen_recorder.h"
 #include "toolkit/window_routines.h"
