@@ -93,6 +93,11 @@ TEST_F(Restore, ListsTheCopiesNewestFirstWithTimePartyAndDifference) {
     EXPECT_EQ(odd.status, 0);
     EXPECT_NE(odd.out.find("cannot be restored"), std::string::npos) << odd.out;
     EXPECT_EQ(odd.out.find(kCopies[3]), std::string::npos) << "a missing copy is not listed";
+
+    for (const char* copy : kCopies) fs::remove_all(dir() / copy);
+    const RunResult none = run({"--restore", "SAVEGAME.DBS"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.out.find("  none"), std::string::npos) << none.out;
 }
 
 TEST_F(Restore, PutsAnyCopyBackAndTheFileAsItWasBecomesTheNewestCopy) {
