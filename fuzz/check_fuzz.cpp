@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/field_commands.h"
 #include "common/scenario_item.h"
-#include "editor/field_commands.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

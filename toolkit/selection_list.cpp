@@ -402,7 +402,8 @@ int run_filter(const ListView& all) {
     apply_filter(all, f, view);
     for (;;) {
         if (view.count > 0) draw_highlight(view);
-        const int input = con::read_key();
+        // Text is typed here: a Meta character is the character, not Alt+key.
+        const int input = con::read_text_key();
         if (input == key::kEsc) return -1;
         if (input == key::kEnter) {
             if (view.count > 0) return view.entry_index(view.top + view.row);
@@ -420,7 +421,7 @@ int run_filter(const ListView& all) {
             }
             continue;
         }
-        if (input >= ' ' && input <= '~') {
+        if ((input >= ' ' && input <= '~') || (input >= 128 && input <= 255)) {
             if (f.text.size() < filter_room(view)) {
                 f.text.push_back(static_cast<char>(input));
                 apply_filter(all, f, view);

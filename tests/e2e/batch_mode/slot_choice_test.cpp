@@ -8,7 +8,7 @@
 #include <regex>
 #include <set>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd::test_support {

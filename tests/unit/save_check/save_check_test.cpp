@@ -2,7 +2,7 @@
 // what the program itself writes: every batch edit, the main screen's
 // maximise and the values safe editing lets through, over sound records made
 // at random.
-#include "editor/save_check.h"
+#include "commands/save_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,16 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commands/check_rules.h"
 #include "common/bytes.h"
-#include "editor/character_record.h"
-#include "editor/check_rules.h"
 #include "editor/field_editor.h"
 #include "editor/screens.h"
+#include "editor/statistics_fields.h"
 #include "editor/statistics_screen.h"
+#include "model/character_record.h"
 
 namespace vd {
 namespace {
@@ -224,6 +226,14 @@ TEST(SaveCheck, NothingTheProgramWritesMakesAFinding) {
     }
 }
 
+int statistics_index(std::string_view id) {
+    for (int i = 0; i < kStatisticsFieldCount; ++i) {
+        if (kStatisticsFieldTable[i].field->id == id) return i;
+    }
+    ADD_FAILURE() << "no statistics field " << id;
+    return 0;
+}
+
 TEST(SaveCheck, SafeEditingKeepsEveryValueInItsRange) {
     build_statistics_fields();
     const std::uint32_t typed[] = {0,     1,     18,    19,    20,         99,         100,
@@ -255,9 +265,9 @@ TEST(SaveCheck, SafeEditingLetsACurrentValueAboveItsMaximumThrough) {
         std::uint32_t typed;
         const char* found;
     } cases[] = {
-        {kHealthFields.first, 500, "slot 2: HP 500 is above MAX HP 77"},
-        {kHealthFields.first, 40000, "slot 2: HP 32700 is above MAX HP 77"},
-        {kSpellPointFields.first, 40000, "slot 2: Fire 512 is above MAX Fire 9"},
+        {statistics_index("hp"), 500, "slot 2: HP 500 is above MAX HP 77"},
+        {statistics_index("hp"), 40000, "slot 2: HP 32700 is above MAX HP 77"},
+        {statistics_index("fire_points"), 40000, "slot 2: Fire 512 is above MAX Fire 9"},
     };
     for (const auto& c : cases) {
         CharacterRecord r = sound_record();
