@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
+#include "toolkit/screen_primitives.h"
 #include "toolkit/selection_list.h"
 
 namespace {
@@ -217,6 +218,16 @@ TEST_F(SelectionSearchTest, NoMatchSaysSoRingsAndPicksNothing) {
     keys.push_back({key::kEsc});
     EXPECT_EQ(run(keys), -1);
     EXPECT_EQ(result[0], '\0');
+}
+
+// Text is typed into the filter: a terminal's eight-bit Meta character is the
+// character there (in the list itself ± is Alt+1, that is F1).
+TEST_F(SelectionSearchTest, AMetaCharacterIsTextInTheFilter) {
+    ASSERT_EQ(run({{'/'}, {key::meta_character(0xB1)}}), -99);
+    EXPECT_EQ(tk::get_video_page(), 0);
+    EXPECT_EQ(platform::row_text(25, 1, 12), "  Filter: \xF1_");
+    EXPECT_EQ(row_trimmed(1), "  No name contains \"\xF1\"");
+    EXPECT_EQ(display->bells(), 1);
 }
 
 TEST_F(SelectionSearchTest, EscTakesTheFilterAwayAndKeepsTheHighlight) {
