@@ -10,6 +10,7 @@
 #include "common/bytes.h"
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
+#include "tests/e2e/harness/tmux_session.h"
 
 namespace vd::test_support {
 namespace {
@@ -101,6 +102,25 @@ TEST_F(Check, AfterEveryBatchSwitchTheSampleIsStillSound) {
         EXPECT_EQ(check.status, 0) << check.out << check.err;
         EXPECT_EQ(check.out, "");
     }
+}
+
+// The main screen's maximise (Enter, then Y) in a real terminal, then --check.
+TEST_F(Check, AfterTheMainScreensMaximiseTheSampleIsStillSound) {
+    e2e::TmuxSession s(std::string(VELDRIN_BINARY) + " SAVEGAME.DBS", dir().string());
+    ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("F1 - Change Position")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("Are you Sure")) << s.capture();
+    s.send_text("Y");
+    ASSERT_TRUE(s.wait_for_gone("Are you Sure")) << s.capture();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_exit()) << s.capture();
+    ASSERT_EQ(s.exit_status(), 0);
+    ASSERT_NE(read_bytes(dir() / "SAVEGAME.DBS"), save_) << "the maximise wrote nothing";
+    const RunResult check = run({"--check", "SAVEGAME.DBS"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "");
 }
 
 TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
