@@ -68,9 +68,9 @@ std::string reader_name(const layout::Field& f) {
     }
 }
 
-NamedField named(const layout::Field& f, std::string name, int entry) {
-    return {std::move(name), f.offset,          f.width, -1, f.is_signed,
-            show_of(f),      group_of(f.group), entry,   f};
+NamedField named(const layout::Field& f, std::string name, std::string key, int entry) {
+    return {std::move(name), std::move(key), f.offset,          f.width, -1,
+            f.is_signed,     show_of(f),     group_of(f.group), entry,   f};
 }
 
 std::vector<NamedField> build_character_fields() {
@@ -78,23 +78,24 @@ std::vector<NamedField> build_character_fields() {
     for (const layout::Field& f : layout::kCharacterFields) {
         if (f.kind == layout::Kind::kSpellBits) {
             for (int s = 0; s < f.count; ++s) {
-                fields.push_back({spell_names[s], f.offset + s / 8, 0, s % 8, false,
-                                  FieldShow::kSpell, FieldGroup::kSpells, s, f});
+                fields.push_back({spell_names[s], "spells[" + std::to_string(s) + "]",
+                                  f.offset + s / 8, 0, s % 8, false, FieldShow::kSpell,
+                                  FieldGroup::kSpells, s, f});
             }
         } else if (f.kind == layout::Kind::kInventory) {
             for (int k = 0; k < f.count; ++k) {
                 const std::string entry = "item " + std::to_string(k + 1);
                 for (const layout::Field& m : layout::kInventoryMembers) {
                     const layout::Field at = layout::entry_member(m, k);
-                    fields.push_back(named(at,
-                                           m.kind == layout::Kind::kItemNumber
-                                               ? entry
-                                               : entry + " " + std::string(m.id),
-                                           k + 1));
+                    fields.push_back(
+                        named(at,
+                              m.kind == layout::Kind::kItemNumber ? entry
+                                                                  : entry + " " + std::string(m.id),
+                              "items[" + std::to_string(k) + "]." + std::string(m.id), k + 1));
                 }
             }
         } else {
-            fields.push_back(named(f, reader_name(f), -1));
+            fields.push_back(named(f, reader_name(f), std::string(f.id), -1));
         }
     }
     return fields;
@@ -106,7 +107,7 @@ std::vector<NamedField> build_position_fields_table() {
         std::string name(f.label);
         // The four numbers nobody has a name for are told apart by their place.
         if (name == "??") name += " " + std::to_string(f.offset);
-        fields.push_back(named(f, name, -1));
+        fields.push_back(named(f, name, std::string(f.id), -1));
     }
     return fields;
 }

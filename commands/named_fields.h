@@ -42,7 +42,8 @@ enum class FieldShow {
 };
 
 struct NamedField {
-    std::string name;
+    std::string name;  // as a reader sees it: "STRENGTH", "item 4 charges"
+    std::string key;   // as JSON and scripts name it: "strength", "items[3].charges", "spells[17]"
     std::size_t offset;  // in the character record, or in the position record
     int width;           // bytes; a spell is one bit of the byte at `offset`
     int bit;             // the spell's bit in that byte, -1 for the others
