@@ -512,9 +512,12 @@ int import_command(int argc, char** argv) {
 
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
-    if (argc < 4 || argv[3][0] != '/') return misuse("--dry-run");
     std::vector<char*> shifted(argv + 1, argv + argc);
     shifted[0] = argv[0];
+    if (shifted.size() > 1 && std::strcmp(shifted[1], "--") == 0)
+        shifted.erase(shifted.begin() + 1);
+    if (shifted.size() < 3 || shifted[2][0] != '/') return misuse("--dry-run");
+    argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
     scenario_check();
