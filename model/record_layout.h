@@ -53,6 +53,10 @@ struct Range {
     constexpr bool contains(std::int64_t v) const { return v >= low && v <= high; }
 };
 
+// No limit: the safe range of a field that safe editing leaves alone.
+inline constexpr Range kWholeRange{std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()};
+
 // What safe editing does with a value outside `safe`: the value it becomes,
 // or, with kNearestBound, the bound it passed.
 inline constexpr std::int64_t kNearestBound = std::numeric_limits<std::int64_t>::min();
@@ -68,7 +72,7 @@ struct Field {
     Names names = Names::kNone;
     // The range safe editing (Validate_Value) holds the value to, read signed
     // the way the check reads it; a field without a rule has its whole range.
-    Range safe{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    Range safe = kWholeRange;
     std::int64_t out_of_safe_becomes = kNearestBound;
     std::string_view meaning = {};  // for the key reference
     int count = 1;                  // spells in the set, entries in the inventory
@@ -135,7 +139,7 @@ constexpr Field ailment(std::string_view id, std::string_view label, int i) {
             Kind::kNumber,
             Group::kAilments,
             Names::kNone,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kWholeRange,
             kNearestBound,
             "ailment (0 is not afflicted)"};
 }
@@ -149,7 +153,7 @@ constexpr Field identity(std::string_view id, std::string_view label, std::size_
             names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
             Group::kIdentity,
             names,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kWholeRange,
             kNearestBound,
             meaning};
 }
@@ -162,7 +166,7 @@ constexpr Field resistance(std::string_view id, std::string_view label, int r, b
             Kind::kNumber,
             current ? Group::kCurrentResistances : Group::kBaseResistances,
             Names::kNone,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kWholeRange,
             kNearestBound,
             current ? "resistance, current" : "resistance, base"};
 }
@@ -171,8 +175,7 @@ constexpr Field counter(std::string_view id, std::string_view label, std::size_t
     return {id,           label, offset,        4,      true, Kind::kNumber, Group::kMiscellaneous,
             Names::kNone, safe,  kNearestBound, meaning};
 }
-constexpr Range kWhole{std::numeric_limits<std::int64_t>::min(),
-                       std::numeric_limits<std::int64_t>::max()};
+constexpr Range kWhole = kWholeRange;
 constexpr Field member(std::string_view id, std::size_t offset, Kind kind,
                        std::string_view meaning) {
     return {id,           id,     offset,        1,      false, kind, Group::kInventory,
