@@ -331,10 +331,11 @@ class Reader {
             }
             const Field* f = layout::find_field(layout::kCharacterFields, key);
             if (!f) {
+                const std::string& wanted = key;  // a lambda cannot take a structured binding
                 const bool is_name_key =
                     std::any_of(layout::kCharacterFields, std::end(layout::kCharacterFields),
                                 [&](const Field& g) {
-                                    return g.kind == Kind::kNameTable && name_key(g) == key;
+                                    return g.kind == Kind::kNameTable && name_key(g) == wanted;
                                 });
                 if (is_name_key) continue;
                 return unknown_key(where.empty() ? "" : where.substr(0, where.size() - 1), key,

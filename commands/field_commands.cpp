@@ -568,8 +568,8 @@ void show_field_command_usage() {
     static const char* const kLines[] = {
         "",
         "Looking at characters by field name:",
-        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save files,",
-        "                                        584-byte character files, JSON exports;",
+        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
+        "                                        files, character files, JSON exports;",
         "                                        exit 0 same, 1 different, 2 trouble;",
         "                                        --json for scripts, -q only whether)",
         "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
@@ -579,7 +579,7 @@ void show_field_command_usage() {
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
         "                                        it would change",
         "  veldrin --version",
-        "  veldrin -- FILE ...                   -- ends the options (also in the commands)",
+        "  veldrin -- FILE ...                   \"--\" ends the options, in the commands too",
         "JSON keys: veldrin-json(5).",
     };
     for (const char* line : kLines) say(std::string(line) + "\n");
