@@ -1,5 +1,7 @@
 #include "commands/batch_mode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +19,6 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
-#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -108,8 +109,11 @@ void run_listing(const std::string& spec, const std::string& save_path,
     save_file.slot_names = before.slot_names;
     save_file.party_count = before.party_count;
     save_file.path = before.path;
+    // The save file is looked at once, not once for every listed file.
+    struct stat save {};
+    if (::stat(save_path.c_str(), &save) != 0) return;
     for (const ListedParty& party : listed) {
-        if (platform::same_file(party.path, save_path)) save_file_slots = party;
+        if (party.device == save.st_dev && party.inode == save.st_ino) save_file_slots = party;
     }
 }
 
@@ -117,10 +121,13 @@ void open_for_update(const std::string& path, const char* mode = "r+b") {
     switch (open_save_file(path, mode)) {
         case OpenResult::kOpened:
             return;
-        case OpenResult::kCannotOpen:
+        case OpenResult::kCannotOpen: {
             con::out("Error opening file %s", save_file.save_file_name.c_str());
             con::set_window(1, 1, 80, 25);
-            quit_program(1);
+            const std::string why =
+                save_file.last_reason.empty() ? save_file.last_error : save_file.last_reason;
+            quit_program(1, platform::error_line(save_file.save_file_name + ": " + why));
+        }
         case OpenResult::kTooShort:
         case OpenResult::kScenarioDatabase:
         case OpenResult::kLocked:
@@ -158,7 +165,7 @@ void show_usage() {
 
 void batch_failure(const std::string& message) {
     con::out("%s\n", message.c_str());
-    quit_program(1);
+    quit_program(1, platform::error_line(message));
 }
 
 void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
@@ -210,15 +217,19 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     }
     if (!decided) batch_failure(save_file.last_error);
 
+    // The whole party in one write after one check: a save by the game during
+    // the run is never mixed with this run's records.
+    std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) batch_failure(save_file.last_error);
         apply_edits(flags, current_record);
-        if (dry_run) {
-            dry_run->records[slot] = current_record;
-            continue;
-        }
-        if (!write_slot(slot)) batch_failure(save_file.last_error);
+        party[slot] = current_record;
+    }
+    if (dry_run) {
+        dry_run->records = party;
+    } else if (!write_party(party)) {
+        batch_failure(save_file.last_error);
     }
     if (!close_save_file()) batch_failure(save_file.last_error);
 }

@@ -6,14 +6,18 @@
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
 void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
     // The scenario database sits among the saved games but is none of them.
+    // Which files it is, is found once here, not again for every match.
+    const PinnedScenarioIdentity scenario;
     std::vector<platform::DosMatch> matches = platform::find_dos_files(spec);
-    std::erase_if(matches,
-                  [](const platform::DosMatch& m) { return is_scenario_database(m.path); });
+    std::erase_if(matches, [&](const platform::DosMatch& m) {
+        return is_scenario_file(m.path, m.device, m.inode, scenario);
+    });
     if (matches.empty()) {
         con::out("Filespec not found\n");
         quit_program(0);
@@ -26,7 +30,10 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
             case OpenResult::kCannotOpen:
                 con::out("File open Error for ");
                 con::print_glyphs(match.name);
-                quit_program(0);
+                quit_program(0, platform::error_line(match.name + ": " +
+                                                     (save_file.last_reason.empty()
+                                                          ? save_file.last_error
+                                                          : save_file.last_reason)));
             case OpenResult::kTooShort:
             case OpenResult::kScenarioDatabase:
             case OpenResult::kLocked:
@@ -43,8 +50,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
         if (!close_save_file()) batch_failure(save_file.last_error);
         con::out("\n");
         if (listed) {
-            listed->push_back(
-                {match.path, save_file.slot_empty, save_file.slot_names, save_file.party_count});
+            listed->push_back({match.path, save_file.slot_empty, save_file.slot_names,
+                               save_file.party_count, match.device, match.inode});
         }
     }
 }

@@ -1,6 +1,8 @@
 // The batch mode's listing of the party positions stored in a set of save files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,8 @@ struct ListedParty {
     std::array<std::int16_t, kSlotCount> slot_empty{};
     std::array<std::array<char, 9>, kSlotCount> slot_names{};
     std::int16_t party_count = 0;
+    dev_t device = 0;  // which file it is, as the listing found it
+    ino_t inode = 0;
 };
 
 // One line per file matching the DOS file specification `spec`: its bare name

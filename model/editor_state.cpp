@@ -1,5 +1,7 @@
 #include "model/editor_state.h"
 
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
@@ -24,9 +26,9 @@ void use_highlight_colours() {
     use_colours(screen_colours.highlight_fg, screen_colours.highlight_bg);
 }
 
-void quit_program(int status) {
+void quit_program(int status, std::string stderr_text) {
     con::cursor_shape(platform::CursorShape::normal);
-    platform::end_program(status);
+    platform::end_program(status, std::move(stderr_text));
 }
 
 }  // namespace vd

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "toolkit/window_settings.h"
 
@@ -31,7 +32,8 @@ void use_normal_colours();
 void use_highlight_colours();
 void use_colours(int foreground, int background);
 
-// Restores the normal cursor shape and ends the program with `status`.
-[[noreturn]] void quit_program(int status);
+// Restores the normal cursor shape and ends the program with `status`;
+// `stderr_text` goes to standard error.
+[[noreturn]] void quit_program(int status, std::string stderr_text = {});
 
 }  // namespace vd

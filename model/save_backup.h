@@ -34,11 +34,19 @@ std::vector<std::string> backup_paths(const std::string& path);
 // lock the caller holds on it). The first call for a path in a run rotates
 // the older copies and puts `current` in place as NAME.BAK: written to a
 // temporary name, synced, then renamed, each step atomic. Later calls for the
-// same path do nothing and return true. False with the reason in *error (the
+// same path do nothing and return true. The copies below the first free name
+// move one age on, so that a name an interrupted run left free is filled and
+// five are kept; a NAME.BAK that already holds `current` exactly (left by a
+// run that made it and then wrote nothing) is kept as the copy. The copy
+// counts as made once its folder is synced. False with the reason in *error (the
 // file names included): the copy could not be made, and the caller must
 // write nothing.
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error);
+
+// Removes the temporaries of NAME.BAK left beside `path` by a killed run
+// (platform::remove_stale_temporaries); call it while holding the file's lock.
+int remove_stale_backup_temporaries(const std::string& path);
 
 // The next change of `path` makes a new copy: for a file that was read anew
 // because someone else changed it, so that their version is kept too.

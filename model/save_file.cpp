@@ -13,6 +13,7 @@
 #include "model/editor_state.h"
 #include "model/save_backup.h"
 #include "platform/console.h"
+#include "platform/file_replace.h"
 #include "platform/regular_file.h"
 
 namespace vd {
@@ -30,26 +31,67 @@ bool written_since_open = false;
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
 
+// A stream opened for reading only is never written, so its length and its
+// last bytes (every record and the position record lie there) are read once
+// when it is opened, in one read: the position listing opens thousands.
+struct ReadOnlyTail {
+    bool loaded = false;
+    long length = 0;
+    std::vector<std::uint8_t> bytes;  // the last min(length, kReadOnlyTail) bytes
+};
+ReadOnlyTail read_only_tail;
+constexpr std::size_t kReadOnlyTail = position_distance_from_end(kSlotCount);
+
+bool load_read_only_tail() {
+    read_only_tail = ReadOnlyTail{};
+    const int fd = ::fileno(save_file.stream);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(length - bytes.size() + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    read_only_tail = {true, static_cast<long>(length), std::move(bytes)};
+    return true;
+}
+
 const std::string& file_label() {
     return save_file.path.empty() ? save_file.save_file_name : save_file.path;
+}
+
+int descriptor() {
+    return ::fileno(save_file.stream);
 }
 
 // Records why an operation failed, in words, with the file name and the
 // system's reason (errno is taken before anything else can change it).
 bool fail(const char* action, bool short_transfer = false) {
     const int saved_errno = errno;
-    std::string reason = short_transfer && (!save_file.stream || !std::ferror(save_file.stream))
-                             ? "the file ends too early"
-                             : std::strerror(saved_errno);
-    if (save_file.stream) std::clearerr(save_file.stream);
-    save_file.last_error = std::string("Error ") + action + " " + file_label() + ": " + reason;
+    save_file.last_reason = short_transfer ? "the file ends too early" : std::strerror(saved_errno);
+    save_file.last_error =
+        std::string("Error ") + action + " " + file_label() + ": " + save_file.last_reason;
     return false;
 }
 
 bool require_stream() {
     if (save_file.stream) return true;
     save_file.last_error = "No save file is open";
+    save_file.last_reason.clear();
     return false;
+}
+
+// A stream opened for reading only holds no copy of the whole file to write into.
+bool require_update() {
+    if (!require_stream()) return false;
+    if (opened_for_update) return true;
+    errno = EBADF;
+    return fail("writing");
 }
 
 std::string too_short_message(long length) {
@@ -58,26 +100,47 @@ std::string too_short_message(long length) {
            std::to_string(kPartyBytes) + " bytes";
 }
 
-// Positions the stream `distance` bytes before the end; refuses to go before
-// the start of the file, where a short file would put a record.
-bool seek_from_end(std::size_t distance, const char* what) {
+// The offset `distance` bytes before the end; refuses to go before the start
+// of the file, where a short file would put a record.
+bool offset_from_end(std::size_t distance, const char* what, std::size_t* offset) {
     const long length = save_file_length();
     if (length < 0) return false;
     if (static_cast<std::size_t>(length) < distance) {
         save_file.last_error = "The " + std::string(what) + " of " + file_label() +
                                " would lie before the start of the file (it is " +
                                std::to_string(length) + " bytes long)";
+        save_file.last_reason.clear();
         return false;
     }
-    if (std::fseek(save_file.stream, length - static_cast<long>(distance), SEEK_SET) != 0) {
-        return fail("seeking in");
+    *offset = static_cast<std::size_t>(length) - distance;
+    return true;
+}
+
+// Reads and writes go straight to the descriptor at their offset: no buffer
+// of the stream can hand back bytes the disk no longer holds.
+bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n =
+            ::pread(descriptor(), data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("reading");
+        if (n == 0) return fail("reading", true);
+        got += static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool read_exact(std::uint8_t* data, std::size_t size) {
-    if (std::fread(data, 1, size, save_file.stream) != size) return fail("reading", true);
-    return true;
+// `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
+bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t>& tail = read_only_tail.bytes;
+    if (read_only_tail.loaded && distance <= tail.size() && size <= distance) {
+        const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
+    std::size_t offset = 0;
+    return offset_from_end(distance, what, &offset) && read_exact(offset, data, size);
 }
 
 // The whole file from its first byte.
@@ -85,57 +148,23 @@ bool read_whole_file(std::vector<std::uint8_t>* bytes) {
     const long length = save_file_length();
     if (length < 0) return false;
     std::vector<std::uint8_t> all(static_cast<std::size_t>(length));
-    if (std::fseek(save_file.stream, 0, SEEK_SET) != 0) return fail("seeking in");
-    if (!read_exact(all.data(), all.size())) return false;
+    if (!read_exact(0, all.data(), all.size())) return false;
     *bytes = std::move(all);
     return true;
 }
 
-// Writes `size` bytes `distance` bytes before the end of the file, by the
-// rules of write_slot.
-bool write_from_end(std::size_t distance, const char* what, const std::uint8_t* data,
-                    std::size_t size) {
-    save_file.changed_on_disk = false;
-    if (!opened_for_update) {
-        errno = EBADF;
-        return fail("writing");
-    }
-    std::vector<std::uint8_t>& known = save_file.contents;
-    if (known.size() < distance) {
+// Puts `size` bytes of `data` `distance` bytes before the end of `bytes`.
+bool put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance, const char* what,
+                    const std::uint8_t* data, std::size_t size) {
+    if (bytes.size() < distance) {
         save_file.last_error = "The " + std::string(what) + " of " + file_label() +
                                " would lie before the start of the file (it is " +
-                               std::to_string(known.size()) + " bytes long)";
+                               std::to_string(bytes.size()) + " bytes long)";
+        save_file.last_reason.clear();
         return false;
     }
-    const std::size_t offset = known.size() - distance;
-    const bool changes_a_byte =
-        !std::equal(data, data + size, known.begin() + static_cast<std::ptrdiff_t>(offset));
-    if (!save_file_unchanged_on_disk()) {
-        // Putting back what this run read would undo the other writer's work there.
-        if (!changes_a_byte && save_file.changed_on_disk) return true;
-        return false;
-    }
-    if (changes_a_byte) {
-        std::string backup_error;
-        if (!back_up_before_first_change(file_label(), known, &backup_error)) {
-            save_file.last_error = backup_error + ", so " + file_label() + " was not changed";
-            return false;
-        }
-    }
-    if (std::fseek(save_file.stream, static_cast<long>(offset), SEEK_SET) != 0) {
-        return fail("seeking in");
-    }
-    written_since_open = true;
-    const bool written = std::fwrite(data, 1, size, save_file.stream) == size;
-    if (!written || std::fflush(save_file.stream) != 0) {
-        fail("writing", !written);
-        // Whatever part of it reached the file is our own doing, not someone else's.
-        const std::string why = save_file.last_error;
-        read_whole_file(&known);
-        save_file.last_error = why;
-        return false;
-    }
-    std::copy(data, data + size, known.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(data, data + size,
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - distance));
     return true;
 }
 
@@ -188,8 +217,10 @@ bool require_six_records() {
 bool read_slot_name(int slot) {
     std::array<char, 9>& name = save_file.slot_names[slot];
     std::array<std::uint8_t, rec::kNameLength> bytes{};
-    if (!seek_from_end(slot_distance_from_end(slot), "character record")) return false;
-    if (!read_exact(bytes.data(), bytes.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
     std::copy(bytes.begin(), bytes.end(), name.begin());
     name[rec::kNameLength] = '\0';
     return true;
@@ -218,25 +249,110 @@ bool keep_doubtful_name(const std::array<char, 9>& name) {
 
 long save_file_length() {
     if (!require_stream()) return -1;
-    long length = -1;
-    if (std::fseek(save_file.stream, 0, SEEK_END) == 0) length = std::ftell(save_file.stream);
-    if (length < 0) fail("seeking in");
-    return length;
+    if (read_only_tail.loaded) return read_only_tail.length;
+    struct stat info {};
+    if (::fstat(descriptor(), &info) != 0) {
+        fail("looking at");
+        return -1;
+    }
+    return static_cast<long>(info.st_size);
 }
 
 bool read_slot(int slot) {
     if (!require_stream() || !valid_slot(slot)) return false;
     CharacterRecord record;
-    if (!seek_from_end(slot_distance_from_end(slot), "character record")) return false;
-    if (!read_exact(record.data(), record.size())) return false;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", record.data(),
+                       record.size())) {
+        return false;
+    }
     current_record = record;
     return true;
 }
 
+bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end) {
+    save_file.changed_on_disk = false;
+    save_file.last_reason.clear();
+    if (!require_update()) return false;
+    std::vector<std::uint8_t>& known = save_file.contents;
+    if (wanted.size() != known.size() || begin > end || end > known.size() ||
+        !std::equal(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(begin),
+                    wanted.begin()) ||
+        !std::equal(known.begin() + static_cast<std::ptrdiff_t>(end), known.end(),
+                    wanted.begin() + static_cast<std::ptrdiff_t>(end))) {
+        save_file.last_error = "A write to " + file_label() +
+                               " was refused: it would change bytes outside its own range or"
+                               " the file's length";
+        return false;
+    }
+    const bool changes_a_byte = !std::equal(known.begin(), known.end(), wanted.begin());
+    // The copy comes from the bytes this run read, and the check after it:
+    // whatever saved the file while the copy was made is seen and kept.
+    if (changes_a_byte) {
+        std::string backup_error;
+        if (!back_up_before_first_change(file_label(), known, &backup_error)) {
+            save_file.last_error = backup_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
+    if (!save_file_unchanged_on_disk()) {
+        // Putting back what this run read would undo the other writer's work there.
+        return !changes_a_byte && save_file.changed_on_disk;
+    }
+    written_since_open = true;
+    const bool written = platform::write_all_at(descriptor(), wanted.data() + begin, end - begin,
+                                                static_cast<off_t>(begin));
+    if (!written || ::fsync(descriptor()) != 0) {
+        fail("writing");
+        // Whatever part of it reached the file is our own doing, not someone else's.
+        const std::string why = save_file.last_error;
+        const std::string reason = save_file.last_reason;
+        read_whole_file(&known);
+        save_file.last_error = why;
+        save_file.last_reason = reason;
+        return false;
+    }
+    std::copy(wanted.begin(), wanted.end(), known.begin());
+    return true;
+}
+
+bool write_save_file(std::span<const std::uint8_t> wanted) {
+    if (!require_stream()) return false;
+    const std::vector<std::uint8_t>& known = save_file.contents;
+    if (wanted.size() != known.size()) return write_save_file(wanted, 0, 0);
+    const auto first = std::mismatch(known.begin(), known.end(), wanted.begin()).first;
+    if (first == known.end()) return true;
+    std::size_t end = known.size();
+    while (known[end - 1] == wanted[end - 1]) --end;
+    return write_save_file(wanted, static_cast<std::size_t>(first - known.begin()), end);
+}
+
 bool write_slot(int slot) {
-    if (!require_stream() || !valid_slot(slot)) return false;
-    return write_from_end(slot_distance_from_end(slot), "character record", current_record.data(),
-                          current_record.size());
+    if (!require_update() || !valid_slot(slot)) return false;
+    std::vector<std::uint8_t> wanted = save_file.contents;
+    if (!put_before_end(wanted, slot_distance_from_end(slot), "character record",
+                        current_record.data(), current_record.size())) {
+        return false;
+    }
+    const std::size_t at = wanted.size() - slot_distance_from_end(slot);
+    return write_save_file(wanted, at, at + kRecordSize);
+}
+
+bool write_party(const std::array<std::optional<CharacterRecord>, kSlotCount>& records) {
+    if (!require_update()) return false;
+    std::vector<std::uint8_t> wanted = save_file.contents;
+    std::size_t begin = wanted.size(), end = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!records[slot]) continue;
+        if (!put_before_end(wanted, slot_distance_from_end(slot), "character record",
+                            records[slot]->data(), records[slot]->size())) {
+            return false;
+        }
+        const std::size_t at = wanted.size() - slot_distance_from_end(slot);
+        begin = std::min(begin, at);
+        end = std::max(end, at + kRecordSize);
+    }
+    if (begin >= end) return true;
+    return write_save_file(wanted, begin, end);
 }
 
 int slot_is_empty(int slot) {
@@ -286,6 +402,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.changed_on_disk = false;
     written_since_open = false;
     opened_for_update = false;
+    read_only_tail = ReadOnlyTail{};
     if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
     if (is_scenario_database(path)) {
         save_file.last_error =
@@ -296,6 +413,10 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.stream = platform::open_regular_file(path, mode, &not_regular);
     if (!save_file.stream) {
         if (not_regular) {
+            struct stat info {};
+            save_file.last_reason = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                                        ? std::strerror(EISDIR)
+                                        : "not an ordinary file";
             save_file.last_error = path + " is not an ordinary file";
         } else {
             fail("opening");
@@ -306,6 +427,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         std::fclose(save_file.stream);
         save_file.stream = nullptr;
         save_file.contents.clear();
+        read_only_tail = ReadOnlyTail{};
         return result;
     };
     const bool update = std::strchr(mode, '+') != nullptr;
@@ -313,23 +435,27 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         return give_up(OpenResult::kLocked);
     }
     opened_for_update = update;
+    // Holding the lock, no other veldrin is making a copy of this file now.
+    if (update) remove_stale_backup_temporaries(path);
+    // A failed read here leaves the reads to the stream, which say why.
+    if (!update) load_read_only_tail();
     const long length = save_file_length();
     if (length < 0) return give_up(OpenResult::kCannotOpen);
     if (static_cast<std::size_t>(length) < kPartyBytes) {
         save_file.last_error = too_short_message(length);
         return give_up(OpenResult::kTooShort);
     }
+    if (!update) return OpenResult::kOpened;
     // Only a file that can be read whole can be checked before every write.
-    if (!read_whole_file(&save_file.contents) && update) {
-        return give_up(OpenResult::kCannotOpen);
-    }
-    if (update) save_file.contents_at_open = save_file.contents;
+    if (!read_whole_file(&save_file.contents)) return give_up(OpenResult::kCannotOpen);
+    save_file.contents_at_open = save_file.contents;
     return OpenResult::kOpened;
 }
 
 bool reread_save_file() {
     if (!require_stream()) return false;
     save_file.changed_on_disk = false;
+    if (!opened_for_update) load_read_only_tail();
     if (!read_whole_file(&save_file.contents)) return false;
     forget_backup_of(file_label());
     return true;
@@ -355,6 +481,7 @@ bool close_save_file() {
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
     save_file.contents.clear();
+    read_only_tail = ReadOnlyTail{};
     if (std::fclose(stream) != 0 && ok) ok = fail("closing");
     return ok;
 }
@@ -363,17 +490,24 @@ bool read_position_record(PositionRecord& record) {
     if (!require_stream()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
     PositionRecord bytes;
-    if (!seek_from_end(position_distance_from_end(count), "position record")) return false;
-    if (!read_exact(bytes.data(), bytes.size())) return false;
+    if (!read_from_end(position_distance_from_end(count), "position record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
     record = bytes;
     return true;
 }
 
 bool write_position_record(const PositionRecord& record) {
-    if (!require_stream()) return false;
+    if (!require_update()) return false;
     const int count = std::clamp<int>(save_file.party_count, 0, kSlotCount);
-    return write_from_end(position_distance_from_end(count), "position record", record.data(),
-                          record.size());
+    std::vector<std::uint8_t> wanted = save_file.contents;
+    if (!put_before_end(wanted, position_distance_from_end(count), "position record", record.data(),
+                        record.size())) {
+        return false;
+    }
+    const std::size_t at = wanted.size() - position_distance_from_end(count);
+    return write_save_file(wanted, at, at + record.size());
 }
 
 }  // namespace vd

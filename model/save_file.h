@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,9 @@ struct SaveFile {
     std::array<std::int16_t, kSlotCount> slot_empty{};  // 1 = no character
     std::array<std::array<char, 9>, kSlotCount> slot_names{};
     std::int16_t party_count = 0;
-    std::string last_error;  // words for the last failed operation, with the file name
-    // The whole file as this run last read or wrote it:
+    std::string last_error;   // words for the last failed operation, with the file name
+    std::string last_reason;  // the system's reason alone ("Permission denied"), when it gave one
+    // The whole file as this run last read or wrote it (opened for update only):
     // before every write the file on the disk must still hold these bytes.
     std::vector<std::uint8_t> contents;
     // The last failure was a write refused because the file on the disk no
@@ -43,6 +46,21 @@ extern CharacterRecord current_record;
 // set, when the file on the disk is no longer as this run read it.
 bool read_slot(int slot);
 bool write_slot(int slot);
+// Every slot that has a record in `records`, in one write after one check.
+bool write_party(const std::array<std::optional<CharacterRecord>, kSlotCount>& records);
+// The write road every change of the save file takes. `wanted` is the whole
+// file as it should be (as long as `contents`); the bytes [begin, end) are
+// written, in one write, and no byte outside them may differ from
+// `contents`. In this order: when a byte changes, the copy of `contents`
+// (back_up_before_first_change: temporary, fsync, rotation, folder synced);
+// the check that the disk still holds `contents`; the write; fsync. A
+// failure at any step writes nothing further and leaves the reason in
+// last_error (last_reason the system's words alone); changed_on_disk tells
+// that someone else saved the file meanwhile (then a write that changes
+// nothing is done, having nothing to do). Without a range, the bytes from the
+// first to the last that differ are written, and nothing when none differ.
+bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end);
+bool write_save_file(std::span<const std::uint8_t> wanted);
 int slot_is_empty(int slot);
 // Decides slot_empty, slot_names and party_count from the names in the file,
 // asking about doubtful names on the console. False on a failed seek or read.
