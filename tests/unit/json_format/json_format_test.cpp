@@ -141,6 +141,21 @@ InspectedFile save_of(const std::vector<CharacterRecord>& party) {
     return file;
 }
 
+// Identifiers are JSON keys for scripts: lower-case ASCII, each used once in
+// its table; the labels beside them may change freely.
+TEST(JsonFormat, IdentifiersAreStableLowerCaseKeys) {
+    for (const std::span<const layout::Field> table :
+         {std::span<const layout::Field>(layout::kCharacterFields),
+          std::span<const layout::Field>(layout::kInventoryMembers),
+          std::span<const layout::Field>(layout::kPositionFields)}) {
+        std::set<std::string_view> seen;
+        for (const layout::Field& f : table) {
+            EXPECT_TRUE(seen.insert(f.id).second) << f.id << " twice";
+            EXPECT_TRUE(std::regex_match(std::string(f.id), std::regex("[a-z][a-z0-9_]*"))) << f.id;
+        }
+    }
+}
+
 TEST(JsonFormat, TheManualPageIsTheOneTheLayoutMakes) {
     EXPECT_EQ(read_text(VELDRIN_MANUAL_PAGE), json_manual_page())
         << "man/veldrin-json.5 is out of date: build/default/tools/json_reference/json_reference "
