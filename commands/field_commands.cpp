@@ -418,8 +418,7 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
         *why = "Cannot read " + shown;
         return false;
     }
-    const bool is_text = std::find(bytes->begin(), bytes->end(), 0) == bytes->end();
-    if (looks_like_json(*bytes) || (bytes->size() != kRecordSize && is_text)) {
+    if (looks_like_json(*bytes)) {
         ExportDocument doc;
         const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         if (!read_export(text, &doc, why)) {
@@ -445,7 +444,7 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
     } else {
         *why = shown + " is " + std::to_string(bytes->size()) +
                " bytes long: a character file is " + std::to_string(kRecordSize) +
-               " bytes, and an export is a JSON text";
+               " bytes, and an export is a JSON object";
         return false;
     }
     if (!name_holds_character(*record)) {

@@ -360,9 +360,10 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         std::string said;
     };
     const Case cases[] = {
-        {"", "is not valid JSON: the text ends before the JSON does"},
+        {"", "is 0 bytes long: a character file is 584 bytes, and an export is a JSON object"},
+        {"{", "is not valid JSON: the text ends before the JSON does"},
         {"{\"format\": \"veldrin/1\", \"characters\": [", "is not valid JSON"},
-        {"[1, 2]", "must hold one JSON object"},
+        {"[1, 2]", "is 6 bytes long: a character file is 584 bytes"},
         {"{\"format\": \"veldrin/1\", \"characters\": [{\"gold\": 1e400}]}",
          "gold: the number is out of the field's range -2147483648..2147483647"},
         {raw("gold", "123456789012345678901234567890"),
@@ -446,6 +447,7 @@ TEST_F(NamedFields, ACharacterFileIsHeldToTheNameCheckAndItsSize) {
         {Bytes(iselda.begin(), iselda.end() - 1),
          "is 583 bytes long: a character file is 584 bytes"},
         {Bytes(600, 0), "is 600 bytes long: a character file is 584 bytes"},
+        {Bytes(583, 'O'), "is 583 bytes long: a character file is 584 bytes"},
     };
     for (const Case& c : cases) {
         write_bytes(dir() / "C.CHR", c.bytes);
