@@ -112,16 +112,6 @@ std::vector<NamedField> build_position_fields_table() {
     return fields;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 layout::Names names_of_show(FieldShow show) {
     switch (show) {
         case FieldShow::kRace:
@@ -149,48 +139,10 @@ const std::vector<NamedField>& position_record_fields() {
     return fields;
 }
 
-const NamedField* find_character_field(std::string_view name) {
-    for (const NamedField& f : character_fields()) {
-        if (f.show != FieldShow::kSpell && f.name == name) return &f;
-    }
-    return nullptr;
-}
-
-const NamedField* find_position_field(std::string_view name) {
-    for (const NamedField& f : position_record_fields()) {
-        if (f.name == name) return &f;
-    }
-    return nullptr;
-}
-
-int find_spell(std::string_view name) {
-    for (int s = 0; s < rec::kSpellCount; ++s) {
-        if (same_ignoring_case(name, spell_names[s])) return s;
-    }
-    return -1;
-}
-
-bool record_byte_is_named(std::size_t offset) {
-    return layout::record_byte_is_named(offset);
-}
-
 std::int64_t field_value(const NamedField& field, ByteView bytes) {
     if (field.show == FieldShow::kSpell) return layout::spell_known(bytes, field.entry) ? 1 : 0;
     if (field.show == FieldShow::kText) return 0;
     return layout::get_value(field.layout, bytes);
-}
-
-void set_field_value(const NamedField& field, ByteSpan bytes, std::int64_t value) {
-    if (field.show == FieldShow::kSpell) {
-        layout::set_spell_known(bytes, field.entry, value != 0);
-    } else if (field.show != FieldShow::kText) {
-        layout::set_value(field.layout, bytes, value);
-    }
-}
-
-ValueRange field_range(const NamedField& field) {
-    const layout::Range r = layout::storable_range(field.layout);
-    return {r.low, r.high};
 }
 
 std::string field_name_text(ByteView record) {
@@ -205,14 +157,6 @@ std::optional<std::string> value_name(FieldShow show, std::int64_t value) {
     const std::string_view name = layout::value_name(names_of_show(show), value);
     if (name.empty()) return std::nullopt;
     return std::string(name);
-}
-
-std::optional<std::int64_t> value_for_name(FieldShow show, std::string_view name) {
-    const std::span<const std::string_view> names = layout::names_of(names_of_show(show));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (same_ignoring_case(name, names[i])) return static_cast<std::int64_t>(i);
-    }
-    return std::nullopt;
 }
 
 std::string item_description(std::int64_t item) {

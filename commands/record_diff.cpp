@@ -41,7 +41,7 @@ std::vector<FieldChange> changes_in(const std::vector<NamedField>& fields, ByteV
 std::size_t unnamed_in_record(ByteView before, ByteView after) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < kRecordSize; ++i) {
-        if (before[i] != after[i] && !record_byte_is_named(i)) ++count;
+        if (before[i] != after[i] && !layout::record_byte_is_named(i)) ++count;
     }
     return count;
 }
