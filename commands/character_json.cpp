@@ -114,7 +114,7 @@ std::string nearest_hint(std::string_view key, const std::vector<std::string>& k
         if (d < best_distance) best_distance = d, best = k;
     }
     const std::size_t limit = std::max<std::size_t>(2, key.size() / 3);
-    return best_distance <= limit ? "; did you mean \"" + best + "\"?" : "";
+    return best_distance <= limit ? " (did you mean \"" + best + "\"?)" : "";
 }
 
 class Reader {

@@ -377,7 +377,7 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         {with([](Json& j) { j["record"] = "00ff"; }), "record: must be 1168 hex digits"},
         {with([](Json& j) { j["record"] = std::string(1168, 'g'); }), "record: character 1"},
         {with([](Json& j) { j["Strenth"] = 18; }),
-         "\"Strenth\" is no key of a character; did you mean \"strength\"?"},
+         "\"Strenth\" is no key of a character (did you mean \"strength\"?)"},
         {with([](Json& j) { j["STRENGTH"] = 18; }), "did you mean \"strength\"?"},
         {with([](Json& j) { j["strength"] = 256; }),
          "strength: 256 is out of the field's range 0..255"},
