@@ -16,9 +16,9 @@ namespace {
 // range for it (the one safe editing holds it to), and a coded value to the
 // names its table has.
 RangeRule rule_of(const NamedField& f) {
-    const ValueRange bytes = field_range(f);
-    RangeRule r{f.name, f.offset, f.width, f.is_signed, bytes.low, bytes.high};
     const layout::Field& l = f.layout;
+    const layout::Range bytes = layout::storable_range(l);
+    RangeRule r{f.name, f.key, f.offset, f.width, f.is_signed, bytes.low, bytes.high};
     r.low = std::max(r.low, l.safe.low);
     r.high = std::min(r.high, l.safe.high);
     if (l.names != layout::Names::kNone) {

@@ -14,6 +14,7 @@ namespace vd {
 
 struct RangeRule {
     std::string name;  // the field's name, as --show and --diff call it
+    std::string key;   // as JSON calls it
     std::size_t offset;
     int width;  // bytes
     bool is_signed;

@@ -18,7 +18,6 @@
 #include "editor/item_catalogue.h"
 #include "model/inspected_file.h"
 #include "platform/dos_files.h"
-#include "platform/program_exit.h"
 #include "platform/regular_file.h"
 
 namespace vd {
@@ -30,8 +29,9 @@ constexpr int kFindings = 1;
 constexpr int kTrouble = 2;
 constexpr const char* kUsage = "usage: veldrin --check [--json] FILE [SLOT] (see veldrin --help)";
 
-[[noreturn]] void trouble(const std::string& why) {
-    platform::end_program(kTrouble, "veldrin: " + why + "\n");
+int trouble(const std::string& why) {
+    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
+    return kTrouble;
 }
 
 std::string prefix(const std::string& label) {
@@ -44,6 +44,7 @@ void check_range(const RangeRule& rule, ByteView bytes, const CheckFinding& like
     if (v >= rule.low && v <= rule.high) return;
     CheckFinding base = like;
     base.field = rule.name;
+    base.key = rule.key;
     base.value = v;
     base.rule = CheckRule::kRange;
     base.low = rule.low;
@@ -60,97 +61,99 @@ std::string name_problem(const CharacterRecord& record) {
     return "the name \"" + printable(name) + "\" fails the name check";
 }
 
-struct ReadFile {
-    std::string path;
-    std::vector<std::uint8_t> bytes;
-};
-
-ReadFile read_or_trouble(const std::string& typed) {
-    ReadFile f;
-    f.path = platform::find_dos_name(typed);
-    if (is_scenario_name(f.path)) {
-        trouble(f.path +
-                " is the game's scenario database, not a save file, a character file or an "
-                "exported character");
+// The file read whole, with the reason when it cannot be.
+bool read_whole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
+    if (is_scenario_name(path)) {
+        *error = path +
+                 " is the game's scenario database, not a save file, a character file or an "
+                 "exported character";
+        return false;
     }
     bool not_regular = false;
-    std::FILE* stream = platform::open_regular_file(f.path, "rb", &not_regular);
+    std::FILE* stream = platform::open_regular_file(path, "rb", &not_regular);
     if (!stream) {
-        trouble(not_regular ? f.path + " is not an ordinary file"
-                            : "Cannot open " + f.path + ": " + std::strerror(errno));
+        *error = not_regular ? path + " is not an ordinary file"
+                             : "Cannot open " + path + ": " + std::strerror(errno);
+        return false;
     }
     std::uint8_t buffer[64 * 1024];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-        f.bytes.insert(f.bytes.end(), buffer, buffer + got);
+        bytes->insert(bytes->end(), buffer, buffer + got);
     }
     const bool failed = std::ferror(stream) != 0;
     const int saved_errno = errno;
     std::fclose(stream);
-    if (failed) trouble("Cannot read " + f.path + ": " + std::strerror(saved_errno));
-    return f;
-}
-
-// An exported character is a JSON object; no save file or record starts so
-// and parses whole.
-bool looks_like_json(const std::vector<std::uint8_t>& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size() && std::strchr(" \t\r\n", bytes[i])) ++i;
-    if (i == bytes.size() || bytes[i] != '{') return false;
-    return Json::accept(bytes.begin(), bytes.end());
+    if (failed) {
+        *error = "Cannot read " + path + ": " + std::strerror(saved_errno);
+        return false;
+    }
+    return true;
 }
 
 struct Checked {
     std::string path;
-    std::string kind;  // "save file", "character file", "exported character"
+    std::string kind;  // "save file", "character file", "export"
     std::vector<CheckFinding> findings;
 };
 
-Checked check_json(const ReadFile& f) {
-    Checked c{f.path, "exported character", {}};
-    const std::string_view text(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
-    CharacterRecord record{};
-    std::string error;
-    if (!character_from_json(text, &record, &error)) {
-        // A value too large for its field is a finding; anything else makes
-        // it no exported character.
-        if (error.find(" is out of range ") == std::string::npos) {
-            trouble(printable(f.path) + ": " + error);
-        }
-        CheckFinding finding;
-        finding.field = error.substr(0, error.find(':'));
-        finding.rule = CheckRule::kRange;
-        finding.text = printable(f.path) + ": " + error;
-        c.findings.push_back(finding);
-        return c;
-    }
-    int slot = -1;
-    const Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_object() && doc.contains("slot") && doc["slot"].is_number_integer()) {
-        const auto n = doc["slot"].get<std::int64_t>();
-        if (n >= 1 && n <= kSlotCount) slot = static_cast<int>(n) - 1;
-    }
-    const std::string name = printable(field_name_text(record));
-    const std::string label =
-        slot >= 0 ? "slot " + std::to_string(slot + 1) + (name.empty() ? "" : " " + name)
-                  : (name.empty() ? printable(f.path) : name);
-    c.findings = check_character(record, slot, label, find_item_rows());
-    return c;
+void add(Checked& c, const std::vector<CheckFinding>& found) {
+    c.findings.insert(c.findings.end(), found.begin(), found.end());
 }
 
-Checked check_records(ReadFile f, std::optional<int> only) {
-    InspectedFile file;
-    std::string error;
-    if (!inspect_bytes(f.path, std::move(f.bytes), &file, &error)) trouble(error);
-    Checked c{f.path, file.is_character_file ? "character file" : "save file", {}};
+std::string slot_name_label(int slot, const CharacterRecord& record, bool named) {
+    const std::string name = printable(field_name_text(record));
+    if (slot < 0) return name.empty() ? "character" : name;
+    return "slot " + std::to_string(slot + 1) + (named && !name.empty() ? " " + name : "");
+}
+
+// An export: its characters and position as it describes them. A value its
+// field's bytes cannot hold makes no record: that is the one finding.
+int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::string* error) {
+    c.kind = "export";
+    if (!read_export_file(&file, error)) {
+        if (error->find("out of the field's range") == std::string::npos) return kTrouble;
+        CheckFinding f;
+        f.field = error->substr(0, error->find(':'));
+        f.rule = CheckRule::kRange;
+        f.text = printable(file.path) + ": " + *error;
+        c.findings.push_back(f);
+        return kFindings;
+    }
+    if (only && file.is_character_file) {
+        *error = printable(file.path) + " is an exported character without a slot";
+        return kTrouble;
+    }
+    const ItemRows items = find_item_rows();
+    bool found_slot = false;
+    for (const InspectedSlot& s : file.slots) {
+        if (only && s.slot != *only) continue;
+        found_slot = true;
+        add(c, check_character(s.record, s.slot,
+                               slot_name_label(s.slot, s.record, s.holds_character), items));
+    }
+    if (only && !found_slot) {
+        *error = printable(file.path) + " holds no slot " + std::to_string(*only + 1);
+        return kTrouble;
+    }
+    if (!only && file.position) add(c, check_position(*file.position));
+    return c.findings.empty() ? kSound : kFindings;
+}
+
+int check_records(const InspectedFile& file, std::optional<int> only, Checked& c,
+                  std::string* error) {
     const ItemRows items = find_item_rows();
     if (file.is_character_file) {
-        if (only) trouble(f.path + " is a character file: it has no slots");
+        c.kind = "character file";
+        if (only) {
+            *error = file.path + " is a character file: it has no slots";
+            return kTrouble;
+        }
         const InspectedSlot& s = file.slots.front();
-        const std::string name = printable(field_name_text(s.record));
-        c.findings = check_character(s.record, -1, name.empty() ? "character" : name, items);
-        return c;
+        add(c, check_character(s.record, -1, slot_name_label(-1, s.record, true), items));
+        return c.findings.empty() ? kSound : kFindings;
     }
+    c.kind = "save file";
     // The party fills the last slots: from the first slot with a name on, every
     // slot holds a character; the slots before it lie over other game data.
     int first = kSlotCount;
@@ -162,11 +165,8 @@ Checked check_records(ReadFile f, std::optional<int> only) {
     }
     for (const InspectedSlot& s : file.slots) {
         if (only ? s.slot != *only : s.slot < first) continue;
-        const std::string name = printable(field_name_text(s.record));
-        const std::string label = "slot " + std::to_string(s.slot + 1) +
-                                  (s.holds_character && !name.empty() ? " " + name : "");
-        const std::vector<CheckFinding> found = check_character(s.record, s.slot, label, items);
-        c.findings.insert(c.findings.end(), found.begin(), found.end());
+        add(c, check_character(s.record, s.slot,
+                               slot_name_label(s.slot, s.record, s.holds_character), items));
     }
     // The position lies before the party as this check takes it, a slot with
     // a failing name in it included.
@@ -175,10 +175,9 @@ Checked check_records(ReadFile f, std::optional<int> only) {
         PositionRecord position{};
         std::copy_n(file.bytes.end() - static_cast<std::ptrdiff_t>(distance), position.size(),
                     position.begin());
-        const std::vector<CheckFinding> found = check_position(position);
-        c.findings.insert(c.findings.end(), found.begin(), found.end());
+        add(c, check_position(position));
     }
-    return c;
+    return c.findings.empty() ? kSound : kFindings;
 }
 
 const char* rule_id(CheckRule rule) {
@@ -204,6 +203,7 @@ Json finding_json(const CheckFinding& f) {
     }
     if (!f.position) j["character"] = f.character;
     j["field"] = f.field;
+    if (!f.key.empty()) j["key"] = f.key;
     if (f.rule != CheckRule::kNameCheck) j["value"] = f.value;
     j["rule"] = rule_id(f.rule);
     if (f.rule == CheckRule::kRange && f.low <= f.high) {
@@ -254,6 +254,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
     if (!name_holds_character(record)) {
         CheckFinding f = base;
         f.field = "name";
+        f.key = "name";
         f.rule = CheckRule::kNameCheck;
         f.text = prefix(label) + name_problem(record);
         out.push_back(f);
@@ -280,6 +281,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         if (item >= 0 && item < items.count) continue;
         CheckFinding f = base;
         f.field = "item " + std::to_string(k + 1);
+        f.key = "items[" + std::to_string(k) + "].item";
         f.value = item;
         f.rule = CheckRule::kNoItemRow;
         f.low = 0;
@@ -307,32 +309,38 @@ std::vector<CheckFinding> check_position(const PositionRecord& record) {
 int check_command(int argc, char** argv) {
     bool json = false;
     std::vector<const char*> words;
+    bool options = true;
     for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
+        if (options && std::strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(argv[i], "--json") == 0) {
             json = true;
         } else {
             words.push_back(argv[i]);
         }
     }
-    if (words.empty() || words.size() > 2) trouble(kUsage);
+    if (words.empty() || words.size() > 2) return trouble(kUsage);
     std::optional<int> only;
     if (words.size() == 2) {
         const std::string_view s = words[1];
         if (s.size() != 1 || s[0] < '1' || s[0] > '0' + kSlotCount) {
-            trouble("no slot " + printable(s) + ": a slot is a number from 1 to " +
-                    std::to_string(kSlotCount));
+            return trouble("no slot " + printable(s) + ": a slot is a number from 1 to " +
+                           std::to_string(kSlotCount));
         }
         only = s[0] - '1';
     }
-    ReadFile file = read_or_trouble(words[0]);
-    Checked checked;
-    if (looks_like_json(file.bytes)) {
-        if (only) trouble(printable(file.path) + " is an exported character: it has no slots");
-        checked = check_json(file);
-    } else {
-        checked = check_records(std::move(file), only);
+    const std::string path = platform::find_dos_name(words[0]);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!read_whole(path, &bytes, &error)) return trouble(error);
+    InspectedFile file;
+    if (!inspect_bytes(path, std::move(bytes), &file, &error)) return trouble(error);
+    Checked checked{path, "", {}};
+    const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
+                                                      : check_records(file, only, checked, &error);
+    if (status == kTrouble) {
+        return trouble(error.rfind(path, 0) == 0 ? error : printable(path) + ": " + error);
     }
-    const int status = checked.findings.empty() ? kSound : kFindings;
     if (json) {
         Json out = Json::object();
         out["file"] = printable(checked.path);
@@ -350,7 +358,8 @@ int check_command(int argc, char** argv) {
     const std::string said = printable(checked.path) + ": " +
                              (n == 0 ? "sound: nothing in it that the game cannot hold"
                                      : std::to_string(n) + (n == 1 ? " finding" : " findings"));
-    platform::end_program(status, said + "\n");
+    std::fputs((said + "\n").c_str(), stderr);
+    return status;
 }
 
 }  // namespace vd

@@ -23,6 +23,7 @@ struct CheckFinding {
     bool position = false;  // a finding of the party's position record
     std::string character;  // the name as it stands (printable)
     std::string field;
+    std::string key;  // the field as JSON names it ("hp", "items[3].item")
     std::int64_t value = 0;
     CheckRule rule = CheckRule::kRange;
     std::int64_t low = 0, high = 0;  // kRange: the range; kNoItemRow: the item numbers there are

@@ -194,25 +194,42 @@ TEST_F(Check, AnExportedCharacterIsHeldToTheSameRules) {
     ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "2", "iselda.json"}).status, 0);
     const Json exported = Json::parse(read_text(dir() / "iselda.json"));
     const struct {
-        const char* field;
-        std::int64_t value;
+        const char* key;
+        Json value;
         std::string line;
     } cases[] = {
-        {"STRENGTH", 25, "slot 2 ISELDA: STRENGTH 25 is above its highest value 19\n"},
-        {"Stamina", 81, "slot 2 ISELDA: Stamina 81 is above MAX Stam 80\n"},
+        {"strength", 25, "slot 2 ISELDA: STRENGTH 25 is above its highest value 19\n"},
+        {"stamina", 81, "slot 2 ISELDA: Stamina 81 is above MAX Stam 80\n"},
+        {"name", "JO-ANN", "slot 2: the name \"JO-ANN\" fails the name check\n"},
         // More than the field's bytes hold: no record can carry it.
-        {"HP", 70000, "edited.json: HP: 70000 is out of range 0..65535 (2 bytes)\n"},
+        {"hp", 70000, "edited.json: hp: 70000 is out of the field's range 0..65535\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(c.key);
         Json edited = exported;
-        edited["fields"][c.field] = c.value;
+        edited["characters"][0][c.key] = c.value;
         const std::string text = edited.dump(2);
         write_bytes(dir() / "edited.json", Bytes(text.begin(), text.end()));
         const RunResult r = run({"--check", "edited.json"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out, c.line);
     }
+    // The slot an export holds, and one it does not.
+    EXPECT_EQ(run({"--check", "iselda.json", "2"}).status, 0);
+    const RunResult other = run({"--check", "iselda.json", "3"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("holds no slot 3"), std::string::npos) << other.err;
+    // A whole save file as JSON is checked slot by slot, its position too.
+    const RunResult shown = run({"--show", "--json", "SAVEGAME.DBS"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    Json whole = Json::parse(shown.out);
+    whole["characters"][1]["hp"] = 910;
+    whole["characters"][1]["max_hp"] = 400;
+    const std::string text = whole.dump(2);
+    write_bytes(dir() / "party.json", Bytes(text.begin(), text.end()));
+    const RunResult party = run({"--check", "party.json"});
+    EXPECT_EQ(party.status, 1) << party.err;
+    EXPECT_EQ(party.out, "slot 2 ISELDA: HP 910 is above MAX HP 400\n");
 }
 
 TEST_F(Check, TroubleIsStatusTwoAndWritesNothing) {
@@ -229,7 +246,7 @@ TEST_F(Check, TroubleIsStatusTwoAndWritesNothing) {
         {{"--check", "NOPE.DBS"}, "Cannot open NOPE.DBS"},
         {{"--check", "SCENARIO.DBS"}, "scenario database"},
         {{"--check", "SHORT.DBS"}, "1000 bytes long"},
-        {{"--check", "broken.json"}, "3 bytes long"},
+        {{"--check", "broken.json"}, "broken.json: is not valid JSON"},
         {{"--check", "SAVEGAME.DBS", "7"}, "no slot 7"},
         {{"--check", "SAVEGAME.DBS", "0"}, "no slot 0"},
         {{"--check", "HERO.CHR", "1"}, "a character file: it has no slots"},
