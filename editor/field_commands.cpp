@@ -246,7 +246,9 @@ void check_export_target(const std::string& target, const InspectedFile& save) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) return;
     if (!S_ISREG(info.st_mode)) refuse(1, target + " is not an ordinary file; nothing was written");
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target);
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target, &why);
+    if (!bytes) refuse(1, why + "; nothing was written");
     std::size_t i = 0;
     while (bytes && i < bytes->size() && std::strchr(" \t\r\n", (*bytes)[i])) ++i;
     if (!bytes || (!bytes->empty() && (i == bytes->size() || (*bytes)[i] != '{'))) {
@@ -269,12 +271,19 @@ int export_command(int argc, char** argv) {
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
+    platform::remove_stale_temporaries(target);
     const platform::ReplaceResult result = platform::replace_file(
         target, mode,
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                       text.size()));
     if (!result) {
-        refuse(1, "Cannot write " + target + ": " + std::strerror(result.error));
+        const char* what = result.failed == platform::ReplaceStep::sync_directory
+                               ? "Cannot sync the folder of "
+                               : "Cannot write ";
+        refuse(1, what + target + ": " + std::strerror(result.error) +
+                      (result.failed == platform::ReplaceStep::sync_directory
+                           ? " (the new file may not survive a power cut)"
+                           : ""));
     }
     return 0;
 }
@@ -287,8 +296,9 @@ CharacterRecord read_import(const std::string& name) {
         refuse(1, "Cannot open " + path + ": " + std::strerror(errno) + "; nothing was written");
     }
     if (!S_ISREG(info.st_mode)) refuse(1, path + " is not an ordinary file; nothing was written");
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path);
-    if (!bytes) refuse(1, "Cannot read " + path + "; nothing was written");
+    std::string why;
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path, &why);
+    if (!bytes) refuse(1, why + "; nothing was written");
     CharacterRecord record{};
     if (bytes->size() == kRecordSize) {
         std::copy(bytes->begin(), bytes->end(), record.begin());
