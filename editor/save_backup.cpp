@@ -145,7 +145,7 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
 }
 
 int remove_stale_backup_temporaries(const std::string& path) {
-    return platform::remove_stale_temporaries(backup_path(path));
+    return platform::remove_stale_temporaries(backup_path(path), false);
 }
 
 void forget_backup_of(const std::string& path) {

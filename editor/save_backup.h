@@ -44,8 +44,9 @@ std::vector<std::string> backup_paths(const std::string& path);
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error);
 
-// Removes the temporaries of NAME.BAK left beside `path` by a killed run
-// (platform::remove_stale_temporaries); call it while holding the file's lock.
+// Removes the temporaries of NAME.BAK left beside `path` by killed runs
+// (platform::remove_stale_temporaries), all but this process's own: call it
+// only while holding the file's lock, when no other veldrin copies it.
 int remove_stale_backup_temporaries(const std::string& path);
 
 // The next change of `path` makes a new copy: for a file that was read anew

@@ -139,11 +139,12 @@ std::string lock_holder(int fd) {
 // descriptor of the file is closed, so the editor never opens its save file a
 // second time. A file system without locks is no reason to refuse the file;
 // the check before every write still stands.
-bool lock_for_update(int fd, const std::string& path) {
+bool lock_for_update(int fd, const std::string& path, bool* held) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+    *held = ::fcntl(fd, F_SETLK, &lock) == 0;
+    if (*held) return true;
     if (errno != EACCES && errno != EAGAIN) return true;
     save_file.last_error = path + " is being changed by " + lock_holder(fd) +
                            "; leave that first, so that neither loses the other's changes";
@@ -380,12 +381,14 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         return result;
     };
     const bool update = std::strchr(mode, '+') != nullptr;
-    if (update && !lock_for_update(::fileno(save_file.stream), path)) {
+    bool locked = false;
+    if (update && !lock_for_update(::fileno(save_file.stream), path, &locked)) {
         return give_up(OpenResult::kLocked);
     }
     opened_for_update = update;
-    // Holding the lock, no other veldrin is making a copy of this file now.
-    if (update) remove_stale_backup_temporaries(path);
+    // Holding the lock, no other veldrin is making a copy of this file now:
+    // every temporary of the copy's naming is left over from a killed run.
+    if (locked) remove_stale_backup_temporaries(path);
     const long length = save_file_length();
     if (length < 0) return give_up(OpenResult::kCannotOpen);
     if (static_cast<std::size_t>(length) < kPartyBytes) {

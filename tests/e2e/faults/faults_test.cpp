@@ -7,7 +7,8 @@
 //   - the original is the file or one of its copies;
 //   - the file is the original or the result, never a mix unless a copy holds
 //     the original, and never of another length;
-//   - a run that reported success wrote the result and its copies;
+//   - a run that reported success wrote the result and its copies, and met
+//     no failed write, sync or rename;
 //   - the next normal run succeeds, writes the result and keeps five
 //     distinct older originals, and no stray file is left in the folder.
 // A race test pauses the program at each step of the copy and the check that
@@ -81,6 +82,13 @@ const std::vector<Command>& commands() {
              {{key::kEnter, '1', key::kEnter, key::kCtrlY}, typed("18"), {key::kEnter, key::kEsc}}),
          "SAVE.DBS"},
         {"maximise", true, {"SAVE.DBS"}, join({{key::kEnter, key::kEnter, 'Y'}}), "SAVE.DBS"},
+        {"position",
+         true,
+         {"SAVE.DBS"},
+         join({{key::kEnter, key::kF1, key::kEnter, key::kCtrlY},
+               typed("77"),
+               {key::kEnter, key::kEsc}}),
+         "SAVE.DBS"},
         {"save_character",
          true,
          {"SAVE.DBS"},
@@ -267,6 +275,16 @@ std::vector<std::string> faults_for(const std::string& call) {
     return {"eio"};
 }
 
+// A call whose failure no run may pass over: it writes, moves or makes safe
+// what the run changes (a failed read may be answered otherwise).
+bool must_fail(const Call& call, const std::string& kind) {
+    if (kind != "eio" && kind != "enospc" && kind != "eacces") return false;
+    static const std::set<std::string> writing = {"fsync",  "write",   "pwrite",
+                                                  "rename", "mkstemp", "fchmod"};
+    return writing.count(call.name) != 0 ||
+           (call.name == "close" && call.file.find(".tmp-") != std::string::npos);
+}
+
 std::vector<std::optional<Bytes>> copies_of(const fs::path& dir, const std::string& file) {
     std::vector<std::optional<Bytes>> copies;
     for (int age = 0; age < kCopies; ++age) {
@@ -341,6 +359,7 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
                   "a mix and no copy of the original");
             check(file == original || copy_holds_original, "the original is lost");
             if (succeeded(c, faulty)) {
+                check(!must_fail(call, kind), "a failed call passed over and success reported");
                 check(file == result, "success reported, result not written");
                 check(copies == after_success, "success reported, copies wrong");
             } else if (faulty.status == 1 && !c.editor) {
@@ -373,7 +392,8 @@ std::string walk_name(const ::testing::TestParamInfo<std::tuple<std::size_t, boo
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriteCommand, FaultWalk,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 6), ::testing::Bool()),
+                         ::testing::Combine(::testing::Range<std::size_t>(0, commands().size()),
+                                            ::testing::Bool()),
                          walk_name);
 
 // Another program saves the game while veldrin makes its copy.
@@ -425,8 +445,16 @@ std::string race_name(const ::testing::TestParamInfo<std::size_t>& info) {
 }
 
 // The commands that change the save file itself.
-INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveDuringTheCopy, ::testing::Values(0, 1, 2, 3, 5),
-                         race_name);
+std::vector<std::size_t> save_file_writes() {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < commands().size(); ++i) {
+        if (std::string(commands()[i].target) == "SAVE.DBS") rows.push_back(i);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveDuringTheCopy,
+                         ::testing::ValuesIn(save_file_writes()), race_name);
 
 }  // namespace
 }  // namespace vd::test_support

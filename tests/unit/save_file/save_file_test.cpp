@@ -16,6 +16,7 @@
 
 #include "common/bytes.h"
 #include "editor/save_backup.h"
+#include "platform/file_replace.h"
 #include "tests/support/temp_files.h"
 
 namespace vd {
@@ -377,7 +378,7 @@ TEST_F(SaveFileTest, ACopyLeftByARunThatWroteNothingIsNotMadeTwice) {
     EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK.2"));
 }
 
-TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
+TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfOurNaming) {
     const Bytes original = noise(9000, 3);
     // A process id that no longer runs: a child that has ended and been reaped.
     const pid_t gone = ::fork();
@@ -386,9 +387,11 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
     ::waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone);
     const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> stale = {"GAME.DBS.BAK.tmp-" + dead + "-a1B2c3"};
+    // Holding the lock, a temporary of a process that runs is stale too: no
+    // veldrin makes a copy of a file another one has locked (its id was reused).
+    const std::vector<std::string> stale = {"GAME.DBS.BAK.tmp-" + dead + "-a1B2c3",
+                                            "GAME.DBS.BAK.tmp-" + alive + "-a1B2c3"};
     const std::vector<std::string> kept = {
-        "GAME.DBS.BAK.tmp-" + alive + "-a1B2c3",  // its maker may still be at work
         "GAME.DBS.BAK.a1B2c3",                    // not of our naming
         "GAME.DBS.BAK.tmp-" + dead + "-a1B2",     // nor this
         "OTHER.DBS.BAK.tmp-" + dead + "-a1B2c3",  // beside another file
@@ -400,6 +403,12 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
     ASSERT_TRUE(close_save_file());
+
+    // Without a lock (a character file), only those of ended processes go.
+    for (const std::string& name : stale) write_bytes(dir_ / ("HERO.CHR" + name.substr(12)), {3});
+    EXPECT_EQ(platform::remove_stale_temporaries((dir_ / "HERO.CHR").string()), 1);
+    EXPECT_FALSE(fs::exists(dir_ / ("HERO.CHR.tmp-" + dead + "-a1B2c3")));
+    EXPECT_TRUE(fs::exists(dir_ / ("HERO.CHR.tmp-" + alive + "-a1B2c3")));
 }
 
 TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {
