@@ -16,7 +16,8 @@
 // survives. A new write command is one more row of kCommands.
 //
 // With VD_FAULT_COUNTS set to a file, each walk appends
-// "command<TAB>points<TAB>faults<TAB>survivors" to it (bench/faults.sh).
+// "command<TAB>points<TAB>faults<TAB>survivors" to it, and each race
+// "race:command<TAB>points<TAB>points<TAB>saves kept" (bench/faults.sh).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -420,6 +421,7 @@ TEST_P(SaveDuringTheCopy, TheOtherWritersBytesSurvive) {
     const std::size_t slot0 = theirs.size() - 6 * kRecord;
     theirs[slot0 + 20] ^= 0x11;                // the game saved slot 1 ...
     theirs[slot0 + 3 * kRecord + 40] ^= 0x22;  // ... and slot 4
+    long survivors = 0;
     for (long at = first; at < write; ++at) {
         const Call& call = calls[static_cast<std::size_t>(at - 1)];
         const std::string what = std::string(c.name) + ": saved before call " + std::to_string(at) +
@@ -437,6 +439,11 @@ TEST_P(SaveDuringTheCopy, TheOtherWritersBytesSurvive) {
         EXPECT_FALSE(succeeded(c, r)) << what << ": success reported";
         EXPECT_TRUE(read_bytes(dir / "SAVE.DBS.BAK") == l.save)
             << what << ": the copy is not of what veldrin read";
+        if (read_bytes(dir / "SAVE.DBS") == theirs && !succeeded(c, r)) ++survivors;
+    }
+    if (const char* counts = std::getenv("VD_FAULT_COUNTS")) {
+        std::ofstream(counts, std::ios::app) << "race:" << c.name << '\t' << write - first << '\t'
+                                             << write - first << '\t' << survivors << '\n';
     }
 }
 
