@@ -2,7 +2,8 @@
 // fault walker can run an editor session as a process of its own: the keys
 // come from the file named by VD_KEYS (decimal key codes), and a session that
 // ends normally after showing a failure ends with status 4 instead of 0, so
-// that the walker can tell a reported failure from a success.
+// that the walker can tell a reported failure from a success; the screen of
+// the first failure goes to the file named by VD_SCREENS.
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -32,12 +33,20 @@ class WatchingDisplay : public platform::HeadlessDisplay {
     using HeadlessDisplay::HeadlessDisplay;
     void present(const platform::VideoMemory& vm) override {
         HeadlessDisplay::present(vm);
+        std::string screen;
+        bool failure = false;
         for (int row = 1; row <= platform::VideoMemory::kRows; ++row) {
             const std::string text = platform::row_text(row);
+            screen += text + "\n";
             for (const char* word : kFailureWords) {
-                if (text.find(word) != std::string::npos) failure_shown = true;
+                if (text.find(word) != std::string::npos) failure = true;
             }
         }
+        // The walker reads what the failures said (VD_SCREENS, a file outside the folder).
+        if (failure && !failure_shown && std::getenv("VD_SCREENS")) {
+            std::ofstream(std::getenv("VD_SCREENS"), std::ios::app) << screen;
+        }
+        failure_shown = failure_shown || failure;
     }
 };
 

@@ -25,8 +25,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -156,7 +159,29 @@ struct Outcome {
     int status = -1;  // exit status, or 128 + signal
     std::string out;
     std::string err;
+    std::string screens;  // the editor's screen where it first showed a failure
 };
+
+// The words inside the message window's frame (code page 437's vertical
+// line), its lines joined.
+std::string words_of(const std::string& screen) {
+    constexpr char kFrame = static_cast<char>(0xB3);
+    std::string words;
+    std::istringstream rows(screen);
+    for (std::string row; std::getline(rows, row);) {
+        const auto left = row.find(kFrame), right = row.rfind(kFrame);
+        if (left == std::string::npos || right == left) continue;
+        for (const char ch : row.substr(left + 1, right - left - 1)) {
+            if (ch != ' ') {
+                words += ch;
+            } else if (!words.empty() && words.back() != ' ') {
+                words += ' ';
+            }
+        }
+        if (!words.empty() && words.back() != ' ') words += ' ';
+    }
+    return words;
+}
 
 std::string slurp(const fs::path& p) {
     const Bytes b = read_bytes(p);
@@ -186,6 +211,7 @@ Outcome run(const Command& c, const fs::path& dir, const fs::path& side, const F
         "VD_FAULT_DIR=" + dir.string(),
         "VD_FAULT_TRACE=" + (side / "trace").string(),
         "VD_KEYS=" + keys.string(),
+        "VD_SCREENS=" + (side / "screens").string(),
         "VD_FAULT_AT=" + std::to_string(fault.at),
         "VD_FAULT_KIND=" + fault.kind,
         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
@@ -194,6 +220,7 @@ Outcome run(const Command& c, const fs::path& dir, const fs::path& side, const F
     };
     if (fault.pause) env.push_back("VD_FAULT_PAUSE=" + pause.string());
     fs::remove(side / "trace");
+    fs::remove(side / "screens");
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in_fd = ::open("/dev/null", O_RDONLY);
@@ -234,6 +261,7 @@ Outcome run(const Command& c, const fs::path& dir, const fs::path& side, const F
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = slurp(out);
     r.err = slurp(err);
+    r.screens = slurp(side / "screens");
     return r;
 }
 
@@ -284,6 +312,14 @@ bool must_fail(const Call& call, const std::string& kind) {
                                                   "rename", "mkstemp", "fchmod"};
     return writing.count(call.name) != 0 ||
            (call.name == "close" && call.file.find(".tmp-") != std::string::npos);
+}
+
+// The words of the error a fault makes, or "" for a fault that is no error.
+std::string reason_of(const std::string& kind) {
+    if (kind == "eio") return std::strerror(EIO);
+    if (kind == "enospc") return std::strerror(ENOSPC);
+    if (kind == "eacces") return std::strerror(EACCES);
+    return "";
 }
 
 std::vector<std::optional<Bytes>> copies_of(const fs::path& dir, const std::string& file) {
@@ -363,9 +399,16 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
                 check(!must_fail(call, kind), "a failed call passed over and success reported");
                 check(file == result, "success reported, result not written");
                 check(copies == after_success, "success reported, copies wrong");
+            } else if (c.editor && faulty.status == 4) {
+                const std::string reason = reason_of(kind);
+                check(reason.empty() || words_of(faulty.screens).find(reason) != std::string::npos,
+                      "the system's reason is not shown: " + words_of(faulty.screens));
             } else if (faulty.status == 1 && !c.editor) {
                 check(faulty.err.find("veldrin: ") != std::string::npos,
                       "a failure without its reason on standard error: " + faulty.err);
+                const std::string reason = reason_of(kind);
+                check(reason.empty() || faulty.err.find(reason) != std::string::npos,
+                      "the system's reason is not said: " + faulty.err);
             }
 
             const bool mixed = file != original && file != result;
