@@ -13,17 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/batch_mode.h"
-#include "editor/change_summary.h"
 #include "editor/character_files.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/program_start.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/printable_text.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -126,13 +126,13 @@ void edit_current(FieldScreen& screen, bool validate) {
 }  // namespace
 
 int statistics_field_offset(int index) {
-    return static_cast<int>(kStatisticsFieldTable[index].offset);
+    return static_cast<int>(kStatisticsFieldTable[index].field->offset);
 }
 
 void build_statistics_fields() {
     for (int i = 0; i < kStatisticsFieldCount; ++i) {
         const StatisticsField& f = kStatisticsFieldTable[i];
-        set_field(&statistics_fields[i], f.label, f.kind, f.column, f.row);
+        set_layout_field(&statistics_fields[i], *f.field, f.pad, ": ", f.column, f.row);
     }
 }
 

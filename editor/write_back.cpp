@@ -1,9 +1,9 @@
 #include "editor/write_back.h"
 
 #include "editor/character_files.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/save_file.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 

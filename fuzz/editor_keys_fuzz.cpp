@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "commands/program_start.h"
 #include "editor/main_screen.h"
-#include "editor/program_start.h"
-#include "editor/save_file.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd {
@@ -511,6 +511,9 @@ TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
 
 TEST_F(BatchMode, TheListingSkipsTheScenarioDatabase) {
     write_bytes(dir() / "scenario.dbs", Bytes(42008, 0));
+    // Under other names too: the same file by a link of either kind.
+    fs::create_hard_link(dir() / "scenario.dbs", dir() / "COPY.DBS");
+    fs::create_symlink("SCENARIO.GLD", dir() / "GOLD.DBS");
     const RunResult run = run_veldrin(dir(), {"*.*", "/P"}, "NN");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\n" + kParty4Questions +

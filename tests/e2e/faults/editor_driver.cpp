@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/program_start.h"
 #include "editor/main_screen.h"
-#include "editor/program_start.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/program_exit.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/terminals/pty_session.h"
 #include "tests/support/temp_files.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/item_catalogue.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/keys.h"
 #include "tests/support/screen_recorder.h"
 

@@ -1,4 +1,4 @@
-#include "editor/save_file.h"
+#include "model/save_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/save_backup.h"
+#include "model/save_backup.h"
 #include "platform/file_replace.h"
 #include "tests/support/temp_files.h"
 
