@@ -440,6 +440,61 @@ INSTANTIATE_TEST_SUITE_P(EveryWriteCommand, FaultWalk,
                                             ::testing::Bool()),
                          walk_name);
 
+// A file that cannot be opened: the text of the batch mode or the listing on
+// standard output, as it stands, and the file with the system's reason on
+// standard error.
+TEST(OpenFailures, KeepTheirTextAndSayTheReasonOnStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* opened;  // the file whose first open fails
+        const char* kind;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"SAVE.DBS", "/ALL"},
+         "SAVE.DBS",
+         "eacces",
+         "Error opening file SAVE.DBS",
+         "veldrin: SAVE.DBS: Permission denied\n"},
+        {{"SAVE.DBS", "/HEAL"},
+         "SAVE.DBS",
+         "eio",
+         "Error opening file SAVE.DBS",
+         "veldrin: SAVE.DBS: Input/output error\n"},
+        {{"*.DBS", "/P"},
+         "SAVE.DBS",
+         "eacces",
+         "\nFile open Error for SAVE.DBS",
+         "veldrin: SAVE.DBS: Permission denied\n"},
+        {{"--import", "SAVE.DBS", "1", "HERO.CHR"},
+         "HERO.CHR",
+         "eacces",
+         "",
+         "veldrin: Cannot open HERO.CHR: Permission denied; nothing was written\n"},
+    };
+    const Layout l = layout(false);
+    for (const Case& t : cases) {
+        TempDir temp("vd-open");
+        const fs::path dir = temp.path() / "game", side = temp.path();
+        const Command c{"open", false, t.args, {}, "SAVE.DBS"};
+        lay_out(dir, l);
+        run(c, dir, side, {});
+        long at = 0;
+        const std::vector<Call> calls = trace(side);
+        for (std::size_t i = 0; i < calls.size() && !at; ++i) {
+            if (calls[i].name == "open" && calls[i].file == t.opened) at = static_cast<long>(i + 1);
+        }
+        ASSERT_GT(at, 0) << t.opened;
+        lay_out(dir, l);
+        const Outcome r = run(c, dir, side, {at, t.kind});
+        EXPECT_EQ(r.status, t.args[0] == "*.DBS" ? 0 : 1) << t.args[0];
+        EXPECT_EQ(r.out, t.out) << t.args[0];
+        EXPECT_EQ(r.err, t.err) << t.args[0];
+        EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == l.save);
+    }
+}
+
 // Another program saves the game while veldrin makes its copy.
 class SaveDuringTheCopy : public ::testing::TestWithParam<std::size_t> {};
 
