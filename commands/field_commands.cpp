@@ -327,6 +327,9 @@ int import_command(int argc, char** argv) {
     const CharacterRecord record = read_import(argv[4]);
     const std::vector<std::string> changes = record_changes(old.record, record);
     if (record == old.record) {
+        // Opened and closed all the same: under its lock the file is tidied of
+        // what a killed run left beside it.
+        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) close_save_file();
         say(slot_label(old) + ": nothing to change\n");
         return 0;
     }

@@ -295,7 +295,18 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
             return false;
         }
     }
+    // The note of the write goes before the check, so that nothing but the
+    // write itself lies between the check and the write.
+    if (changes_a_byte) {
+        std::string note_error;
+        if (!note_write(file_label(), begin, wanted.subspan(begin, end - begin), &note_error)) {
+            save_file.last_error = note_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
     if (!save_file_unchanged_on_disk()) {
+        // Nothing of ours is in what the other writer saved.
+        if (save_file.changed_on_disk) write_seen_through(file_label());
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && save_file.changed_on_disk;
     }
@@ -313,6 +324,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         return false;
     }
     std::copy(wanted.begin(), wanted.end(), known.begin());
+    write_seen_through(file_label());
     return true;
 }
 
@@ -437,9 +449,6 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         return give_up(OpenResult::kLocked);
     }
     opened_for_update = update;
-    // Holding the lock, no other veldrin is making a copy of this file now:
-    // every temporary of the copy's naming is left over from a killed run.
-    if (locked) remove_stale_backup_temporaries(path);
     // A failed read here leaves the reads to the stream, which say why.
     if (!update) load_read_only_tail();
     const long length = save_file_length();
@@ -452,6 +461,12 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     // Only a file that can be read whole can be checked before every write.
     if (!read_whole_file(&save_file.contents)) return give_up(OpenResult::kCannotOpen);
     save_file.contents_at_open = save_file.contents;
+    // Holding the lock, no other veldrin is making a copy of this file now:
+    // every temporary of the copy's naming is left over from a killed run.
+    if (locked) {
+        adopt_copy_of_torn_write(path, save_file.contents);
+        remove_stale_backup_temporaries(path);
+    }
     return OpenResult::kOpened;
 }
 

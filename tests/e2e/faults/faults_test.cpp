@@ -416,9 +416,11 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
             check(succeeded(c, next), "the next run failed (" + std::to_string(next.status) +
                                           ")\n" + next.out + next.err);
             check(read_bytes(dir / c.target) == result, "the next run did not write the result");
-            check(copies_of(dir, c.target) ==
-                      (mixed ? expected_copies(l, c.target, {file, original}) : after_success),
-                  "the copies after the next run are not the five older originals");
+            // A file a killed write left half done is no game of the player's:
+            // it does not push an older copy out.
+            check(copies_of(dir, c.target) == after_success,
+                  std::string("the copies after the next run are not the five older originals") +
+                      (mixed ? " (after a write cut short)" : ""));
             check(names_in(dir) == names, "stray or missing files after the next run");
             if (survived) ++survivors;
         }

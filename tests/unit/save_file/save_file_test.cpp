@@ -411,6 +411,57 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfOurNaming) {
     EXPECT_TRUE(fs::exists(dir_ / ("HERO.CHR.tmp-" + alive + "-a1B2c3")));
 }
 
+TEST_F(SaveFileTest, AWriteCutShortByAKillIsNoGameToKeepButASaveSinceIs) {
+    const Bytes original = noise(9000, 4);
+    Bytes meant = original;
+    const std::size_t at = 9000 - 584 * 2;
+    for (std::size_t i = 0; i < 584; ++i) meant[at + i] ^= 0x5A;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    // The note a killed run left: magic, offset (little-endian), the bytes it meant.
+    Bytes note = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1'};
+    for (int i = 0; i < 8; ++i) note.push_back(static_cast<std::uint8_t>(at >> (8 * i)));
+    note.insert(note.end(), meant.begin() + static_cast<long>(at),
+                meant.begin() + static_cast<long>(at + 584));
+    const std::string note_name = "GAME.DBS.BAK.tmp-" + std::to_string(gone) + "-q1W2e3";
+    Bytes torn = original;
+    std::copy(meant.begin() + static_cast<long>(at), meant.begin() + static_cast<long>(at + 300),
+              torn.begin() + static_cast<long>(at));
+    Bytes saved_since = torn;
+    saved_since[100] ^= 1;  // the game saved after the killed run
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool copied;  // whether the next change makes a new copy of the file
+    };
+    const Case cases[] = {{"cut short", torn, false},
+                          {"saved since", saved_since, true},
+                          {"written whole", meant, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        forget_backup_of(path_.string());
+        write_bytes(dir_ / "GAME.DBS.BAK", original);
+        write_bytes(dir_ / "GAME.DBS.BAK.1", noise(9000, 5));
+        write_bytes(dir_ / note_name, note);
+        open(c.file);
+        EXPECT_FALSE(fs::exists(dir_ / note_name)) << c.name;
+        ASSERT_TRUE(read_slot(5)) << c.name;
+        current_record[0] ^= 0x20;
+        ASSERT_TRUE(write_slot(5)) << save_file.last_error;
+        ASSERT_TRUE(close_save_file());
+        EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK") == c.file, c.copied) << c.name;
+        EXPECT_EQ(read_bytes(dir_ / (c.copied ? "GAME.DBS.BAK.1" : "GAME.DBS.BAK")) == original,
+                  true)
+            << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+                  c.copied ? 4 : 3)
+            << c.name << ": no note is left behind";
+    }
+}
+
 TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {
     for (const char* blocker : {"GAME.DBS.BAK", "GAME.DBS.BAK.2", "GAME.DBS.BAK.4"}) {
         fs::remove_all(dir_);
