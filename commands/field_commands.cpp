@@ -15,6 +15,7 @@
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
+#include "commands/restore_command.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
@@ -40,6 +41,7 @@ constexpr Command kCommands[] = {
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
     {"--import", "veldrin --import SAVE SLOT FILE.json"},
     {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
+    {"--restore", "veldrin --restore FILE [N]"},
 };
 
 void say(const std::string& text) {
@@ -403,6 +405,7 @@ int run_field_command(int argc, char** argv) {
     if (option == "--show") return show_command(argc, argv);
     if (option == "--export") return export_command(argc, argv);
     if (option == "--import") return import_command(argc, argv);
+    if (option == "--restore") return restore_command(argc, argv);
     return dry_run_command(argc, argv);
 }
 
@@ -419,6 +422,9 @@ void show_field_command_usage() {
         "                                        file (the save file is copied to .BAK first)",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
         "                                        it would change",
+        "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
+        "                                        with N puts copy N back (the file as it",
+        "                                        was becomes copy 0: N=0 undoes that)",
         "  veldrin --version",
     };
     for (const char* line : kLines) say(std::string(line) + "\n");

@@ -80,7 +80,7 @@ class ValueText {
 
     int run() {
         for (;;) {
-            const int k = con::read_key();
+            const int k = con::read_text_key();
             switch (k) {
                 case key::kEnter:
                 case key::kEsc:

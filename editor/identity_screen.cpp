@@ -86,7 +86,7 @@ void draw_identity_screen() {
 void identity_screen() {
     build_identity_fields();
     FieldScreen screen{kIdentityFields, draw_identity_field, draw_identity_screen};
-    run_byte_field_screen(screen, identity_fields, identity_values);
+    run_byte_field_screen(screen, EditScreen::kIdentity, identity_fields, identity_values);
 }
 
 }  // namespace vd

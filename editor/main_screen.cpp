@@ -16,6 +16,7 @@
 #include "editor/character_files.h"
 #include "editor/message_window.h"
 #include "editor/screens.h"
+#include "editor/session_history.h"
 #include "editor/write_back.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
@@ -65,6 +66,11 @@ constexpr const char* kKeyHelp[] = {
     "ESC - QUIT",
 };
 constexpr int kNoticeTop = 21;
+constexpr int kStatusRow = 20;
+
+// One line under the party list that tells what the last key did (an undo),
+// until the next key.
+std::string status_line;
 
 int last_row() {
     return screen_colours.screen_rows;
@@ -96,7 +102,8 @@ void draw_notice() {
     const std::string backup = backup_path(save_file.path);
     con::print(
         "Every change goes into the save file at once: on leaving a character's screens\r\n");
-    con::print("or the position editor (F1), and with ^M and ^L. No undo inside the program,\r\n");
+    con::print(
+        "or the position editor (F1), and with ^M and ^L; ^Z takes them back one by one,\r\n");
     con::print("%s\r\n", backup_notice_line(backup).c_str());
     con::print("%s\r\n", diff_notice_line(backup).c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
@@ -229,6 +236,20 @@ void maximise_party() {
     write_to_save_file([&] { return write_party(party); }, "The maximised party is", nullptr);
 }
 
+void undo_on_main_screen() {
+    switch (undo_last_session_write(&status_line)) {
+        case UndoOutcome::kUndone:
+            break;
+        case UndoOutcome::kNothingToUndo:
+            status_line = "Nothing to undo: the file is as it was opened (or read again).";
+            con::out("\a");
+            break;
+        case UndoOutcome::kNotWritten:
+            break;
+    }
+    whole_screen();
+}
+
 void end_of_program() {
     whole_screen();
     use_colours(kLightGrey, kBlack);
@@ -253,6 +274,10 @@ void draw_main_screen() {
     con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
     con::goto_xy(1, 6);
     con::print(" Characters: ");
+    if (!status_line.empty()) {
+        con::goto_xy(1, kStatusRow);
+        con::print_glyphs(status_line.substr(0, kColumns - 1));
+    }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         con::goto_xy(1, 7 + slot);
         con::print("%d) ", slot + 1);
@@ -281,6 +306,8 @@ int run_editor(const std::string& initial_name) {
     tk::setup_win_rtn();
     build_statistics_fields();
     save_file.save_file_name = initial_name;
+    start_session_history();
+    status_line.clear();
 
     draw_title_and_clear();
     if (!save_file.stream) {
@@ -295,6 +322,7 @@ int run_editor(const std::string& initial_name) {
     for (;;) {
         draw_main_screen();
         const int k = con::read_key();
+        status_line.clear();
         if (k == key::kEsc) break;
         switch (k) {
             case '1':
@@ -303,23 +331,27 @@ int run_editor(const std::string& initial_name) {
             case '4':
             case '5':
             case '6':
-                edit_character(k - '1');
+                keep_session_write(SessionCommand::kCharacterScreens,
+                                   [k] { edit_character(k - '1'); });
                 break;
             case key::kF1:
-                edit_position();
+                keep_session_write(SessionCommand::kPosition, edit_position);
                 whole_screen();
                 break;
             case key::kCtrlE:
                 safe_editing = safe_editing == 1 ? 0 : 1;
                 break;
             case key::kEnter:
-                maximise_party();
+                keep_session_write(SessionCommand::kMaximise, maximise_party);
                 break;
             case key::kCtrlS:
                 save_character_to_file();
                 break;
             case key::kCtrlL:
-                load_character_from_file();
+                keep_session_write(SessionCommand::kLoad, load_character_from_file);
+                break;
+            case key::kCtrlZ:
+                undo_on_main_screen();
                 break;
             default:
                 con::out("\a");

@@ -40,6 +40,8 @@ constexpr const char* kKnownPlaces[] = {
 constexpr int kPlacesOnTheRight = 14;
 
 std::array<std::uint8_t*, kPositionFields> position_values{};
+// The position editor's own undo, back to the record as read on entering.
+EditUndo position_undo;
 
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
@@ -93,6 +95,7 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
 }
 
 void position_screen() {
+    position_undo.start(position_record);
     FieldScreen screen{kPositionFields, draw_position_field,
                        [] { draw_position_screen(position_values); }};
     open_field_screen(screen);
@@ -114,14 +117,20 @@ void position_screen() {
                         " F1 - help screen",
                         "",
                         "ESC - Exit this screen",
+                        kUndoHelpLine,
                     });
                 break;
             case key::kEsc:
                 leave_field_screen();
                 return;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, position_undo, EditScreen::kPosition);
+                break;
             default:  // Enter and every other key
                 edit_on_field_screen(screen, [i = screen.current] {
-                    edit_value(position_fields[i], position_values[i]);
+                    position_undo.track(EditScreen::kPosition, i, [i] {
+                        edit_value(position_fields[i], position_values[i]);
+                    });
                 });
                 break;
         }

@@ -81,7 +81,7 @@ void resistances_screen() {
     build_resistance_fields();
     FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
                        base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, resistance_fields, resistance_values);
+    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields, resistance_values);
 }
 
 }  // namespace vd
