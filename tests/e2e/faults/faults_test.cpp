@@ -13,7 +13,7 @@
 //     distinct older originals, and no stray file is left in the folder.
 // A race test pauses the program at each step of the copy and the check that
 // follows it while another program saves the game, and checks that its save
-// survives. A new write command is one more row of kCommands.
+// survives. A new write command is one more row of commands().
 //
 // With VD_FAULT_COUNTS set to a file, each walk appends
 // "command<TAB>points<TAB>faults<TAB>survivors" to it, and each race
@@ -36,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,12 +53,24 @@ constexpr int kRecord = 584;
 constexpr int kCopies = 5;
 
 // One write command: how to run it and which file it changes.
+struct Command;
+// The normal run after a fault, for a command that does not mean the same
+// when run again (a restore by number, an undo): given the folder as the
+// fault left it and the result the command is to reach, the command that
+// reaches it and writes nothing where it is reached already.
+using NextRun = Command (*)(const std::filesystem::path& dir,
+                            const std::vector<std::uint8_t>& result);
+
 struct Command {
     const char* name;
     bool editor;  // the headless editor session (keys) instead of veldrin itself
     std::vector<std::string> args;
     std::vector<int> keys;
     const char* target;
+    NextRun next = nullptr;  // none: the same command again
+    // Whether it writes more than once, so that a fault between its writes
+    // leaves a state of its own that the next run keeps a copy of.
+    bool writes_twice = false;
 };
 
 std::vector<int> typed(const std::string& text) {
@@ -73,6 +86,44 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
         all.push_back(k);
     }
     return all;
+}
+
+std::string copy_name(const std::string& file, int age);
+const std::vector<Command>& commands();
+
+const Command& command_named(const std::string& name) {
+    for (const Command& c : commands()) {
+        if (c.name == name) return c;
+    }
+    throw std::logic_error("no command " + name);
+}
+
+// Restoring the copy that holds the result, wherever the fault left it (a
+// restore that already happened finds it the same and writes nothing).
+Command restore_the_result(const std::filesystem::path& dir,
+                           const std::vector<std::uint8_t>& result) {
+    Command again = command_named("restore");
+    again.next = nullptr;
+    again.args.back() = "none of the copies holds the result";
+    for (int age = 0; age < kCopies; ++age) {
+        if (read_bytes(dir / copy_name("SAVE.DBS", age)) == result) {
+            again.args.back() = std::to_string(age);
+        }
+    }
+    return again;
+}
+
+// The undo's net change made anew: slot 1's STRENGTH 18 and slot 2's 8, each
+// written only where it is not so already.
+Command the_undos_result(const std::filesystem::path&, const std::vector<std::uint8_t>&) {
+    Command again = command_named("undo");
+    again.next = nullptr;
+    again.keys = join({{key::kEnter, '1', key::kEnter, key::kCtrlY},
+                       typed("18"),
+                       {key::kEnter, key::kEsc, '2', key::kEnter, key::kCtrlY},
+                       typed("8"),
+                       {key::kEnter, key::kEsc}});
+    return again;
 }
 
 const std::vector<Command>& commands() {
@@ -98,6 +149,19 @@ const std::vector<Command>& commands() {
          {"SAVE.DBS"},
          join({{key::kEnter, key::kCtrlS, '1', key::kEnter}, typed("HERO.CHR"), {key::kEnter}}),
          "HERO.CHR"},
+        {"restore", false, {"--restore", "SAVE.DBS", "2"}, {}, "SAVE.DBS", restore_the_result},
+        // Two edits and the undo of the second: the first stays.
+        {"undo",
+         true,
+         {"SAVE.DBS"},
+         join({{key::kEnter, '1', key::kEnter, key::kCtrlY},
+               typed("18"),
+               {key::kEnter, key::kEsc, '2', key::kEnter, key::kCtrlY},
+               typed("18"),
+               {key::kEnter, key::kEsc, key::kCtrlZ}}),
+         "SAVE.DBS",
+         the_undos_result,
+         true},
         {"load_character",
          true,
          {"SAVE.DBS"},
@@ -124,7 +188,8 @@ Layout layout(bool hole) {
     Layout l;
     l.save = read_bytes(fs::path(VELDRIN_SAMPLE_DIR) / "SAVEGAME.DBS");
     const std::size_t slot0 = l.save.size() - 6 * kRecord;
-    l.save[slot0 + 368] = 7;  // STRENGTH of slot 1, for the field write
+    l.save[slot0 + 368] = 7;            // STRENGTH of slot 1, for the field write
+    l.save[slot0 + kRecord + 368] = 8;  // and of slot 2, for the undo
     l.hero.assign(l.save.begin() + static_cast<long>(slot0 + 2 * kRecord),
                   l.save.begin() + static_cast<long>(slot0 + 3 * kRecord));
     l.hero[368] = 3;
@@ -344,6 +409,23 @@ std::vector<std::optional<Bytes>> expected_copies(const Layout& l, const std::st
     return expected;
 }
 
+// The copies in words: which of the expected ones each holds.
+std::string which_copies(const std::vector<std::optional<Bytes>>& copies, const Bytes& original,
+                         const Bytes& result, const std::vector<std::optional<Bytes>>& expected) {
+    std::string words;
+    for (const auto& copy : copies) {
+        std::string word = !copy               ? "none"
+                           : *copy == original ? "original"
+                           : *copy == result   ? "result"
+                                               : "other";
+        for (std::size_t i = 1; copy && word == "other" && i < expected.size(); ++i) {
+            if (expected[i] && *expected[i] == *copy) word = "expected " + std::to_string(i);
+        }
+        words += word + " ";
+    }
+    return words;
+}
+
 class FaultWalk : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
 
 std::string describe(const Command& c, const Call& call, long at, const std::string& kind,
@@ -412,15 +494,21 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
             }
 
             const bool mixed = file != original && file != result;
-            const Outcome next = run(c, dir, side, {});
+            const Outcome next = run(c.next ? c.next(dir, result) : c, dir, side, {});
             check(succeeded(c, next), "the next run failed (" + std::to_string(next.status) +
                                           ")\n" + next.out + next.err);
             check(read_bytes(dir / c.target) == result, "the next run did not write the result");
             // A file a killed write left half done is no game of the player's:
             // it does not push an older copy out.
-            check(copies_of(dir, c.target) == after_success,
+            const auto copies_now = copies_of(dir, c.target);
+            // A command that writes twice may leave its first write alone, a
+            // state of the file the next run keeps a copy of.
+            const bool own_state = c.writes_twice && mixed &&
+                                   copies_now == expected_copies(l, c.target, {file, original});
+            check(copies_now == after_success || own_state,
                   std::string("the copies after the next run are not the five older originals") +
-                      (mixed ? " (after a write cut short)" : ""));
+                      (mixed ? " (after a write cut short)" : "") + ": " +
+                      which_copies(copies_now, original, result, after_success));
             check(names_in(dir) == names, "stray or missing files after the next run");
             if (survived) ++survivors;
         }
@@ -508,11 +596,19 @@ TEST_P(SaveDuringTheCopy, TheOtherWritersBytesSurvive) {
     lay_out(dir, l);
     ASSERT_TRUE(succeeded(c, run(c, dir, side, {})));
     const std::vector<Call> calls = trace(side);
-    // From the first step of the copy to the write itself.
+    // From the first step of the copy (the look at SAVE.DBS.BAK before its
+    // temporary is made) to the write itself.
     long first = 0, write = 0;
     for (long i = 1; i <= static_cast<long>(calls.size()); ++i) {
         const Call& call = calls[static_cast<std::size_t>(i - 1)];
-        if (!first && call.file.find(".BAK") != std::string::npos) first = i;
+        if (!first && call.name == "mkstemp") {
+            first = i;
+            for (long j = i - 1; j >= 1; --j) {
+                const Call& before = calls[static_cast<std::size_t>(j - 1)];
+                if (before.file != "SAVE.DBS.BAK") break;
+                first = j;
+            }
+        }
         if (first && !write && call.name == "pwrite" && call.file == "SAVE.DBS") write = i;
     }
     ASSERT_GT(first, 0);
