@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -23,17 +24,28 @@ std::string count_of(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path,
+                                                         std::string* error) {
     // Never blocks on a FIFO or a device: those are no save files anyway.
-    std::FILE* stream = platform::open_regular_file(path, "rb");
-    if (!stream) return std::nullopt;
+    bool not_regular = false;
+    std::FILE* stream = platform::open_regular_file(path, "rb", &not_regular);
+    if (!stream) {
+        if (error) {
+            *error = not_regular ? path + " is not an ordinary file"
+                                 : "Cannot open " + path + ": " + std::strerror(errno);
+        }
+        return std::nullopt;
+    }
     std::optional<std::vector<std::uint8_t>> bytes(std::in_place);
     std::uint8_t buffer[64 * 1024];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
         bytes->insert(bytes->end(), buffer, buffer + got);
     }
-    if (std::ferror(stream)) bytes.reset();
+    if (std::ferror(stream)) {
+        if (error) *error = "Cannot read " + path + ": " + std::strerror(errno);
+        bytes.reset();
+    }
     std::fclose(stream);
     return bytes;
 }

@@ -13,7 +13,9 @@
 namespace vd {
 
 // The whole file, or nothing when it cannot be read as an ordinary file.
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path);
+// Null when it cannot be read, with the reason (file name included) in *error when given.
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path,
+                                                         std::string* error = nullptr);
 
 // "NAME: BRANDOCK 5 fields, ISELDA 1 field changed; before: NAME.BAK (veldrin
 // --diff NAME.BAK NAME)\n", or "" when the bytes are the same.

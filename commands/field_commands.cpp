@@ -354,8 +354,13 @@ bool export_target_refused(const std::string& target, const InspectedFile& save,
         *why = printable(target) + " is not an ordinary file; nothing was written";
         return true;
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target);
-    if (!bytes || (!bytes->empty() && !looks_like_json(*bytes))) {
+    std::string unread;
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target, &unread);
+    if (!bytes) {
+        *why = unread + "; nothing was written";
+        return true;
+    }
+    if (!bytes->empty() && !looks_like_json(*bytes)) {
         *why = printable(target) + " exists and is no exported character; nothing was written";
         return true;
     }
@@ -389,13 +394,17 @@ int export_command(int argc, char** argv) {
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
+    platform::remove_stale_temporaries(target);
     const platform::ReplaceResult result = platform::replace_file(
         target, mode,
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                       text.size()));
     if (!result) {
+        const bool unsynced = result.failed == platform::ReplaceStep::sync_directory;
         return refuse(kRefused,
-                      "Cannot write " + printable(target) + ": " + std::strerror(result.error));
+                      (unsynced ? "Cannot sync the folder of " : "Cannot write ") +
+                          printable(target) + ": " + std::strerror(result.error) +
+                          (unsynced ? " (the new file may not survive a power cut)" : ""));
     }
     return kDone;
 }
@@ -415,11 +424,8 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
         *why = shown + " is not an ordinary file";
         return false;
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path);
-    if (!bytes) {
-        *why = "Cannot read " + shown;
-        return false;
-    }
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path, why);
+    if (!bytes) return false;
     if (looks_like_json(*bytes)) {
         ExportDocument doc;
         const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -484,6 +490,9 @@ int import_command(int argc, char** argv) {
         return refuse(kRefused, error + "; nothing was written");
     }
     if (record == old.record) {
+        // Opened and closed all the same: under its lock the file is tidied of
+        // what a killed run left beside it.
+        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) close_save_file();
         say(slot_label(old) + ": nothing to change\n");
         return kDone;
     }

@@ -155,6 +155,9 @@ std::string restored_line(const InspectedFile& now, int age) {
 
 int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int age) {
     if (copy.bytes == now.bytes) {
+        // Opened and closed all the same: under its lock the file is tidied of
+        // what a killed run left beside it.
+        if (open_save_file(now.path, "r+b") == OpenResult::kOpened) close_save_file();
         say(printable(now.path) + " already holds what " + printable(copy.path) +
             " holds; nothing was written\n");
         return 0;

@@ -112,14 +112,19 @@ bool write_character_file(const std::string& path, const CharacterRecord& record
     CharacterRecord old{};
     if (!existing_character_file(path, &exists, &old, error)) return false;
     if (exists && old == record) return true;
+    // What a killed save left beside the file is of no use to anyone now.
+    platform::remove_stale_temporaries(path);
+    platform::remove_stale_temporaries(backup_path(path));
     if (exists && !back_up_before_first_change(path, old, error)) return false;
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                              : platform::default_file_mode();
     const platform::ReplaceResult result = platform::replace_file(path, mode, record);
     if (result) return true;
-    const char* what =
-        result.failed == platform::ReplaceStep::write ? "Cannot write " : "Cannot create ";
+    const char* what = result.failed == platform::ReplaceStep::write ? "Cannot write "
+                       : result.failed == platform::ReplaceStep::sync_directory
+                           ? "Cannot sync the folder of "
+                           : "Cannot create ";
     *error = what + path + ": " + std::strerror(result.error);
     return false;
 }

@@ -215,14 +215,14 @@ void maximise_party() {
     const int answer = con::read_key();
     if (answer != 'Y' && answer != 'y') return;
     if (!file_is_as_read()) return;
-    std::string failures;
-    // The whole party goes in one write after one check.
+    // The whole party goes in one write after one check, or none of it: a
+    // party half maximised is no state the player asked for.
     std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) {
-            failures += save_file.last_error + ". ";
-            continue;
+            show_message(save_file.last_error + ". The party was not maximised.");
+            return;
         }
         edit_all_spells(current_record);
         edit_full_spell_points(current_record);
@@ -233,11 +233,7 @@ void maximise_party() {
         party[slot] = current_record;
     }
     // After a file read anew the slots may be others: the user starts over.
-    if (!write_to_save_file([&] { return write_party(party); }, "The maximised party is",
-                            nullptr)) {
-        return;
-    }
-    if (!failures.empty()) show_message(failures + "Those characters were not maximised.");
+    write_to_save_file([&] { return write_party(party); }, "The maximised party is", nullptr);
 }
 
 void undo_on_main_screen() {

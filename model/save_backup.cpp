@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -40,25 +42,43 @@ bool holds_something_else(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-// Whether the file at `path` holds exactly `bytes` (false when it cannot be read).
-bool holds_exactly(const std::string& path, std::span<const std::uint8_t> bytes) {
+// The whole of an ordinary file, or nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     struct stat info {};
-    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                static_cast<std::size_t>(info.st_size) == bytes.size();
-    std::vector<std::uint8_t> held(same ? bytes.size() : 0);
+    std::optional<std::vector<std::uint8_t>> held;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        held.emplace(static_cast<std::size_t>(info.st_size));
+    }
     std::size_t got = 0;
-    while (same && got < held.size()) {
-        const ssize_t n = ::read(fd, held.data() + got, held.size() - got);
+    while (held && got < held->size()) {
+        const ssize_t n = ::read(fd, held->data() + got, held->size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            same = false;
-        else
+        if (n <= 0) {
+            held.reset();
+        } else {
             got += static_cast<std::size_t>(n);
+        }
     }
     ::close(fd);
-    return same && std::equal(held.begin(), held.end(), bytes.begin());
+    return held;
+}
+
+// Whether the file at `path` holds exactly `bytes` (false when it cannot be read).
+bool holds_exactly(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const auto held = read_ordinary(path);
+    return held && std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
+}
+
+// A note of a write in progress: the magic, the offset and the new bytes.
+constexpr char kNoteMagic[8] = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1'};
+constexpr std::size_t kNoteHead = sizeof kNoteMagic + 8;
+
+// The notes this process made and has not yet seen through, by file.
+std::map<std::string, std::vector<std::string>>& notes_made() {
+    static std::map<std::string, std::vector<std::string>> notes;
+    return notes;
 }
 
 bool report(std::string* error, const std::string& text, int error_number) {
@@ -145,7 +165,79 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
 }
 
 int remove_stale_backup_temporaries(const std::string& path) {
-    return platform::remove_stale_temporaries(backup_path(path));
+    return platform::remove_stale_temporaries(backup_path(path), false);
+}
+
+bool note_write(const std::string& path, std::size_t offset, std::span<const std::uint8_t> bytes,
+                std::string* error) {
+    std::vector<std::uint8_t> note(kNoteMagic, kNoteMagic + sizeof kNoteMagic);
+    for (int i = 0; i < 8; ++i) note.push_back(static_cast<std::uint8_t>(offset >> (8 * i)));
+    note.insert(note.end(), bytes.begin(), bytes.end());
+    // Not synced: it serves a run that was killed, not one that lost its power.
+    std::string name = backup_path(path) + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return report(error, "Cannot note the write of " + path + " beside it", errno);
+    const bool written = platform::write_all(fd, note.data(), note.size());
+    const int saved = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(name.c_str());
+        return report(error, "Cannot note the write of " + path + " in " + name,
+                      written ? errno : saved);
+    }
+    notes_made()[key_of(path)].push_back(name);
+    return true;
+}
+
+void write_seen_through(const std::string& path) {
+    auto it = notes_made().find(key_of(path));
+    if (it == notes_made().end()) return;
+    for (const std::string& name : it->second) ::unlink(name.c_str());
+    notes_made().erase(it);
+}
+
+bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current) {
+    const std::string newest = backup_path(path);
+    const std::size_t slash = newest.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : newest.substr(0, slash);
+    const std::string base = slash == std::string::npos ? newest : newest.substr(slash + 1);
+    std::error_code ignored;
+    std::vector<std::string> notes;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (platform::is_temporary_of(name, base)) notes.push_back(entry.path().string());
+    }
+    if (notes.empty()) return false;
+    const auto original = read_ordinary(newest);
+    if (!original || original->size() != current.size()) return false;
+    for (const std::string& name : notes) {
+        const auto note = read_ordinary(name);
+        if (!note || note->size() < kNoteHead ||
+            !std::equal(kNoteMagic, kNoteMagic + sizeof kNoteMagic, note->begin())) {
+            continue;
+        }
+        std::size_t offset = 0;
+        for (int i = 0; i < 8; ++i)
+            offset |= std::size_t{(*note)[sizeof kNoteMagic + i]} << (8 * i);
+        const std::size_t size = note->size() - kNoteHead;
+        if (offset > current.size() || size > current.size() - offset) continue;
+        // Outside the write the file is the copy; inside, each byte is the
+        // copy's or the write's; and the write did not get through whole.
+        bool mix = std::equal(current.begin(), current.begin() + static_cast<long>(offset),
+                              original->begin()) &&
+                   std::equal(current.begin() + static_cast<long>(offset + size), current.end(),
+                              original->begin() + static_cast<long>(offset + size));
+        bool whole = true;
+        for (std::size_t i = 0; mix && i < size; ++i) {
+            const std::uint8_t now = current[offset + i], meant = (*note)[kNoteHead + i];
+            mix = now == meant || now == (*original)[offset + i];
+            whole = whole && now == meant;
+        }
+        if (mix && !whole) {
+            backed_up().insert(key_of(path));
+            return true;
+        }
+    }
+    return false;
 }
 
 void forget_backup_of(const std::string& path) {

@@ -44,9 +44,25 @@ std::vector<std::string> backup_paths(const std::string& path);
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error);
 
-// Removes the temporaries of NAME.BAK left beside `path` by a killed run
-// (platform::remove_stale_temporaries); call it while holding the file's lock.
+// Removes the temporaries of NAME.BAK left beside `path` by killed runs
+// (platform::remove_stale_temporaries), all but this process's own: call it
+// only while holding the file's lock, when no other veldrin copies it.
 int remove_stale_backup_temporaries(const std::string& path);
+
+// A write that a kill cuts in half leaves the file a mix of the copy and the
+// write; the next run must not take that mix for the player's game and push
+// an older copy out for it. So before the write, note_write leaves a note of
+// it beside the copies (a temporary of the copy's naming holding the offset
+// and the new bytes); write_seen_through removes this process's notes once
+// the write is synced. adopt_copy_of_torn_write (at open, under the lock,
+// before the killed run's temporaries are removed) finds a note of a write
+// that `current` shows cut short over NAME.BAK, and then takes NAME.BAK as
+// this run's copy: true when it did. A file the game saved since is no such
+// mix and is copied as usual.
+bool note_write(const std::string& path, std::size_t offset, std::span<const std::uint8_t> bytes,
+                std::string* error);
+void write_seen_through(const std::string& path);
+bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current);
 
 // The next change of `path` makes a new copy: for a file that was read anew
 // because someone else changed it, so that their version is kept too.

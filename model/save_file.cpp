@@ -189,11 +189,12 @@ std::string lock_holder(int fd) {
 // descriptor of the file is closed, so the editor never opens its save file a
 // second time. A file system without locks is no reason to refuse the file;
 // the check before every write still stands.
-bool lock_for_update(int fd, const std::string& path) {
+bool lock_for_update(int fd, const std::string& path, bool* held) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &lock) == 0) return true;
+    *held = ::fcntl(fd, F_SETLK, &lock) == 0;
+    if (*held) return true;
     if (errno != EACCES && errno != EAGAIN) return true;
     save_file.last_error = path + " is being changed by " + lock_holder(fd) +
                            "; leave that first, so that neither loses the other's changes";
@@ -294,7 +295,18 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
             return false;
         }
     }
+    // The note of the write goes before the check, so that nothing but the
+    // write itself lies between the check and the write.
+    if (changes_a_byte) {
+        std::string note_error;
+        if (!note_write(file_label(), begin, wanted.subspan(begin, end - begin), &note_error)) {
+            save_file.last_error = note_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
     if (!save_file_unchanged_on_disk()) {
+        // Nothing of ours is in what the other writer saved.
+        if (save_file.changed_on_disk) write_seen_through(file_label());
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && save_file.changed_on_disk;
     }
@@ -312,6 +324,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         return false;
     }
     std::copy(wanted.begin(), wanted.end(), known.begin());
+    write_seen_through(file_label());
     return true;
 }
 
@@ -431,12 +444,11 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
         return result;
     };
     const bool update = std::strchr(mode, '+') != nullptr;
-    if (update && !lock_for_update(::fileno(save_file.stream), path)) {
+    bool locked = false;
+    if (update && !lock_for_update(::fileno(save_file.stream), path, &locked)) {
         return give_up(OpenResult::kLocked);
     }
     opened_for_update = update;
-    // Holding the lock, no other veldrin is making a copy of this file now.
-    if (update) remove_stale_backup_temporaries(path);
     // A failed read here leaves the reads to the stream, which say why.
     if (!update) load_read_only_tail();
     const long length = save_file_length();
@@ -449,6 +461,12 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     // Only a file that can be read whole can be checked before every write.
     if (!read_whole_file(&save_file.contents)) return give_up(OpenResult::kCannotOpen);
     save_file.contents_at_open = save_file.contents;
+    // Holding the lock, no other veldrin is making a copy of this file now:
+    // every temporary of the copy's naming is left over from a killed run.
+    if (locked) {
+        adopt_copy_of_torn_write(path, save_file.contents);
+        remove_stale_backup_temporaries(path);
+    }
     return OpenResult::kOpened;
 }
 

@@ -66,7 +66,7 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
     return maker_of(name, base) > 0;
 }
 
-int remove_stale_temporaries(const std::string& path) {
+int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes) {
     const std::string base = base_name_of(path);
     const std::string dir = directory_of(path);
     DIR* listing = ::opendir(dir.c_str());
@@ -76,7 +76,8 @@ int remove_stale_temporaries(const std::string& path) {
         const std::string name = entry->d_name;
         const pid_t maker = maker_of(name, base);
         if (maker <= 0 || maker == ::getpid()) continue;
-        if (::kill(maker, 0) == 0 || errno != ESRCH) continue;  // its maker may still use it
+        // Its maker may still be at work on it.
+        if (only_of_ended_processes && (::kill(maker, 0) == 0 || errno != ESRCH)) continue;
         stale.push_back(name);
     }
     ::closedir(listing);

@@ -45,9 +45,11 @@ void discard_temporary(const std::string& temporary);
 bool sync_directory_of(const std::string& path);
 
 // A temporary for `path` is named PATH.tmp-PID-XXXXXX, after the process that
-// made it. Removes those of processes that no longer run (left by a killed
-// run) beside `path`; nothing else is touched. Returns how many went.
-int remove_stale_temporaries(const std::string& path);
+// made it. Removes those beside `path` that a killed run left: those of
+// processes that no longer run, or, for a caller that knows no other process
+// writes `path` now (it holds a lock), all but its own. Nothing else is
+// touched. Returns how many went.
+int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes = true);
 // Whether `name` (a bare file name) is such a temporary of the file named `base`.
 bool is_temporary_of(const std::string& name, const std::string& base);
 

@@ -327,27 +327,32 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
         std::vector<std::string> args;
         std::vector<std::string> said;  // pieces the message must hold
         std::string exact;              // the whole output, where the wording is fixed
+        std::string err;                // standard error: the file and the system's reason
     };
     const Case cases[] = {
         {"missing file",
          [](const fs::path&) {},
          {"NOPE.DBS", "/ALL"},
          {},
-         "Error opening file NOPE.DBS"},
+         "Error opening file NOPE.DBS",
+         "veldrin: NOPE.DBS: No such file or directory\n"},
         {"a directory",
          [](const fs::path& d) { fs::create_directory(d / "GAMES"); },
          {"GAMES", "/HEAL"},
          {},
-         "Error opening file GAMES"},
+         "Error opening file GAMES",
+         "veldrin: GAMES: Is a directory\n"},
         {"too short",
          [](const fs::path& d) { write_bytes(d / "SHORT.DBS", Bytes(3503, 'A')); },
          {"SHORT.DBS", "/ALL"},
          {"SHORT.DBS", "3503"},
+         "",
          ""},
         {"empty file",
          [](const fs::path& d) { write_bytes(d / "EMPTY.DBS", {}); },
          {"EMPTY.DBS", "/ALL"},
          {"EMPTY.DBS", " 0 "},
+         "",
          ""},
         {"no backup possible",
          [](const fs::path& d) {
@@ -356,6 +361,7 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
          },
          {"SAVEGAME.DBS", "/ALL"},
          {"SAVEGAME.DBS.BAK", "not changed"},
+         "",
          ""},
         {"an older copy cannot move along",
          [](const fs::path& d) {
@@ -365,27 +371,32 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
          },
          {"SAVEGAME.DBS", "/ALL"},
          {"SAVEGAME.DBS.BAK.3", "not changed"},
+         "",
          ""},
         {"the scenario database",
          [](const fs::path&) {},
          {"SCENARIO.DBS", "/ALL"},
          {"SCENARIO.DBS", "scenario database"},
+         "",
          ""},
         {"the gold edition's database in another case",
          [this](const fs::path& d) { write_bytes(d / "scenario.gld", save_); },
          {"Scenario.Gld", "/ALL"},
          {"scenario.gld", "scenario database"},
+         "",
          ""},
         {"a FIFO",
          [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "PIPE.DBS").c_str(), 0600), 0); },
          {"PIPE.DBS", "/ALL"},
          {},
-         "Error opening file PIPE.DBS"},
+         "Error opening file PIPE.DBS",
+         "veldrin: PIPE.DBS: not an ordinary file\n"},
         {"a device",
          [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "ZERO.DBS"); },
          {"ZERO.DBS", "/ALL"},
          {},
-         "Error opening file ZERO.DBS"},
+         "Error opening file ZERO.DBS",
+         "veldrin: ZERO.DBS: not an ordinary file\n"},
     };
     for (const Case& test : cases) {
         TempDir fresh;
@@ -401,8 +412,13 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
         if (!test.exact.empty()) {
             EXPECT_EQ(run.out, test.exact) << test.name;
         }
+        if (!test.err.empty()) {
+            EXPECT_EQ(run.err, test.err) << test.name;
+        }
+        EXPECT_EQ(run.err.rfind("veldrin: ", 0), 0u) << test.name << ": " << run.err;
         for (const std::string& piece : test.said) {
             EXPECT_NE(run.out.find(piece), std::string::npos) << test.name << ": " << run.out;
+            EXPECT_NE(run.err.find(piece), std::string::npos) << test.name << ": " << run.err;
         }
         EXPECT_EQ(run.out.find("CommandLine Mode"), std::string::npos) << test.name;
         std::map<std::string, Bytes> after;

@@ -207,7 +207,9 @@ TEST_F(DiffInputs, ExitStatuses) {
         std::string said;
         for (const std::string& a : c.args) said += a + " ";
         EXPECT_EQ(r.status, c.status) << said << r.err;
-        if (c.status == 2) EXPECT_NE(r.err, "") << said;
+        if (c.status == 2) {
+            EXPECT_NE(r.err, "") << said;
+        }
     }
     // Output that cannot be written is trouble for --diff, a failure for --show.
     const std::string veldrin = VELDRIN_BINARY;

@@ -16,6 +16,7 @@
 
 #include "common/bytes.h"
 #include "model/save_backup.h"
+#include "platform/file_replace.h"
 #include "tests/support/temp_files.h"
 
 namespace vd {
@@ -377,7 +378,7 @@ TEST_F(SaveFileTest, ACopyLeftByARunThatWroteNothingIsNotMadeTwice) {
     EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK.2"));
 }
 
-TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
+TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfOurNaming) {
     const Bytes original = noise(9000, 3);
     // A process id that no longer runs: a child that has ended and been reaped.
     const pid_t gone = ::fork();
@@ -386,9 +387,11 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
     ::waitpid(gone, nullptr, 0);
     const std::string dead = std::to_string(gone);
     const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> stale = {"GAME.DBS.BAK.tmp-" + dead + "-a1B2c3"};
+    // Holding the lock, a temporary of a process that runs is stale too: no
+    // veldrin makes a copy of a file another one has locked (its id was reused).
+    const std::vector<std::string> stale = {"GAME.DBS.BAK.tmp-" + dead + "-a1B2c3",
+                                            "GAME.DBS.BAK.tmp-" + alive + "-a1B2c3"};
     const std::vector<std::string> kept = {
-        "GAME.DBS.BAK.tmp-" + alive + "-a1B2c3",  // its maker may still be at work
         "GAME.DBS.BAK.a1B2c3",                    // not of our naming
         "GAME.DBS.BAK.tmp-" + dead + "-a1B2",     // nor this
         "OTHER.DBS.BAK.tmp-" + dead + "-a1B2c3",  // beside another file
@@ -400,6 +403,63 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
     ASSERT_TRUE(close_save_file());
+
+    // Without a lock (a character file), only those of ended processes go.
+    for (const std::string& name : stale) write_bytes(dir_ / ("HERO.CHR" + name.substr(12)), {3});
+    EXPECT_EQ(platform::remove_stale_temporaries((dir_ / "HERO.CHR").string()), 1);
+    EXPECT_FALSE(fs::exists(dir_ / ("HERO.CHR.tmp-" + dead + "-a1B2c3")));
+    EXPECT_TRUE(fs::exists(dir_ / ("HERO.CHR.tmp-" + alive + "-a1B2c3")));
+}
+
+TEST_F(SaveFileTest, AWriteCutShortByAKillIsNoGameToKeepButASaveSinceIs) {
+    const Bytes original = noise(9000, 4);
+    Bytes meant = original;
+    const std::size_t at = 9000 - 584 * 2;
+    for (std::size_t i = 0; i < 584; ++i) meant[at + i] ^= 0x5A;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    // The note a killed run left: magic, offset (little-endian), the bytes it meant.
+    Bytes note = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1'};
+    for (int i = 0; i < 8; ++i) note.push_back(static_cast<std::uint8_t>(at >> (8 * i)));
+    note.insert(note.end(), meant.begin() + static_cast<long>(at),
+                meant.begin() + static_cast<long>(at + 584));
+    const std::string note_name = "GAME.DBS.BAK.tmp-" + std::to_string(gone) + "-q1W2e3";
+    Bytes torn = original;
+    std::copy(meant.begin() + static_cast<long>(at), meant.begin() + static_cast<long>(at + 300),
+              torn.begin() + static_cast<long>(at));
+    Bytes saved_since = torn;
+    saved_since[100] ^= 1;  // the game saved after the killed run
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool copied;  // whether the next change makes a new copy of the file
+    };
+    const Case cases[] = {{"cut short", torn, false},
+                          {"saved since", saved_since, true},
+                          {"written whole", meant, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        forget_backup_of(path_.string());
+        write_bytes(dir_ / "GAME.DBS.BAK", original);
+        write_bytes(dir_ / "GAME.DBS.BAK.1", noise(9000, 5));
+        write_bytes(dir_ / note_name, note);
+        open(c.file);
+        EXPECT_FALSE(fs::exists(dir_ / note_name)) << c.name;
+        ASSERT_TRUE(read_slot(5)) << c.name;
+        current_record[0] ^= 0x20;
+        ASSERT_TRUE(write_slot(5)) << save_file.last_error;
+        ASSERT_TRUE(close_save_file());
+        EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK") == c.file, c.copied) << c.name;
+        EXPECT_EQ(read_bytes(dir_ / (c.copied ? "GAME.DBS.BAK.1" : "GAME.DBS.BAK")) == original,
+                  true)
+            << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+                  c.copied ? 4 : 3)
+            << c.name << ": no note is left behind";
+    }
 }
 
 TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {

@@ -1,0 +1,77 @@
+// veldrin with its full-screen editor on the headless display, so that the
+// fault walker can run an editor session as a process of its own: the keys
+// come from the file named by VD_KEYS (decimal key codes), and a session that
+// ends normally after showing a failure ends with status 4 instead of 0, so
+// that the walker can tell a reported failure from a success; the screen of
+// the first failure goes to the file named by VD_SCREENS.
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/program_start.h"
+#include "editor/main_screen.h"
+#include "platform/console.h"
+#include "platform/headless_display.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+constexpr int kFailureShown = 4;
+constexpr int kKeysRanOut = 3;
+
+bool failure_shown = false;
+
+// Words that only a failure's message holds.
+const char* const kFailureWords[] = {"not written",       "Cannot",          "Error",
+                                     "Nothing was saved", "was not changed", "changed on the disk",
+                                     "not maximised"};
+
+class WatchingDisplay : public platform::HeadlessDisplay {
+  public:
+    using HeadlessDisplay::HeadlessDisplay;
+    void present(const platform::VideoMemory& vm) override {
+        HeadlessDisplay::present(vm);
+        std::string screen;
+        bool failure = false;
+        for (int row = 1; row <= platform::VideoMemory::kRows; ++row) {
+            const std::string text = platform::row_text(row);
+            screen += text + "\n";
+            for (const char* word : kFailureWords) {
+                if (text.find(word) != std::string::npos) failure = true;
+            }
+        }
+        // The walker reads what the failures said (VD_SCREENS, a file outside the folder).
+        if (failure && !failure_shown && std::getenv("VD_SCREENS")) {
+            std::ofstream(std::getenv("VD_SCREENS"), std::ios::app) << screen;
+        }
+        failure_shown = failure_shown || failure;
+    }
+};
+
+std::vector<int> script() {
+    std::vector<int> keys;
+    if (const char* file = std::getenv("VD_KEYS")) {
+        std::ifstream in(file);
+        for (int k = 0; in >> k;) keys.push_back(k);
+    }
+    return keys;
+}
+
+int headless_editor(const std::string& initial_name) {
+    con::attach_display(std::make_unique<WatchingDisplay>(script()));
+    int status = 0;
+    try {
+        status = vd::run_editor(initial_name);
+    } catch (const platform::ScriptExhausted&) {
+        return kKeysRanOut;
+    }
+    return status == 0 && failure_shown ? kFailureShown : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return platform::run_program([&] { return vd::program_start(argc, argv, headless_editor); });
+}
