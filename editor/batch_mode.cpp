@@ -164,8 +164,8 @@ void quit_program(int status) {
 }
 
 void batch_failure(const std::string& message) {
-    con::out("%s\n", message.c_str());
-    quit_program(1);
+    con::cursor_shape(platform::CursorShape::normal);
+    platform::end_program(1, platform::error_line(message));
 }
 
 void HandleCommandLine(int argc, char** argv) {

@@ -22,7 +22,8 @@ extern BatchDryRun batch_dry_run;
 void show_usage();
 // Restores the normal cursor shape and ends the program with `status`.
 [[noreturn]] void quit_program(int status);
-// A batch run that cannot go on: the reason on standard output, exit status 1.
+// A batch run that cannot go on: the reason on standard error (standard output
+// keeps the batch mode's own texts alone), exit status 1.
 [[noreturn]] void batch_failure(const std::string& message);
 // Scans the switches (argv[2] on), opens argv[1] for update and applies the
 // selected edits to every slot that holds a character.
