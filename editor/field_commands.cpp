@@ -420,19 +420,23 @@ int run_veldrin(int argc, char** argv) {
 }
 
 void show_field_command_usage() {
+    // 80 columns at most: the text must not wrap in the smallest terminal.
     static const char* const kLines[] = {
         "",
         "Looking at characters by field name:",
-        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save files or",
-        "                                        584-byte character files; exit 0 same,",
-        "                                        1 different, 2 trouble)",
+        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
+        "                                        files or 584-byte character files;",
+        "                                        exit 0 same, 1 different, 2 trouble)",
         "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
-        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a character",
-        "                                        file (the save file is copied to .BAK first)",
-        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
-        "                                        it would change",
+        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
+        "                                        character file (the save file is",
+        "                                        copied to .BAK first)",
+        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
+        "                                        prints what it would change",
         "  veldrin --version",
+        "",
+        "See veldrin(1).",
     };
     for (const char* line : kLines) say(std::string(line) + "\n");
 }
