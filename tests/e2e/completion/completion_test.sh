@@ -2,7 +2,7 @@
 # The bash completion of veldrin and tallymar, as bash calls it: each case sets
 # the words of a command line and compares what the completion offers. Then a
 # drift guard: every option `veldrin --help` prints and every switch `/?`
-# lists must be offered. Last, a real interactive bash in tmux takes Tab.
+# lists must be offered. Last, a real interactive bash and zsh in tmux take Tab.
 #   completion_test.sh SOURCE_DIR VELDRIN TALLYMAR
 set -uo pipefail
 src=$(realpath "$1") veldrin=$(realpath "$2") tallymar=$(realpath "$3")
@@ -146,8 +146,29 @@ if command -v tmux >/dev/null; then
     until_shown '^\$ veldrin SAVEGAME.DBS /HEAL ?$'
     keys C-u 'veldrin SAVEGAME.DBS /ON' Tab '2'
     until_shown '^\$ veldrin SAVEGAME.DBS /ONLY=2$'
+    # zsh, with its own completion system loading the functions by #compdef.
+    if command -v zsh >/dev/null; then
+        tmux -L "vd-completion-$$" new-window -t 0 -k \
+            "env -i HOME=$work HISTFILE=/dev/null TERM=xterm PATH=$work/bin:/usr/bin:/bin zsh -f -i"
+        keys "PS1='%% '; fpath=($src/completion \$fpath); autoload -Uz compinit; compinit -u -D; cd $work; echo ready" Enter
+        until_shown '^ready'
+        keys 'veldrin --sh' Tab
+        until_shown '^% veldrin --show ?$'
+        keys C-u 'veldrin SAVEGAME.DBS /HE' Tab
+        until_shown '^% veldrin SAVEGAME.DBS /HEAL ?$'
+        keys C-u 'veldrin --export SAVEGAME.DBS 2 h' Tab
+        until_shown '^% veldrin --export SAVEGAME.DBS 2 hero.json ?$'
+        keys C-u 'veldrin --diff --json SAVEGAME.DBS.BAK SAVEGAME.DBS ' Tab
+        until_shown '^[1-6] +[1-6] +[1-6]'
+        keys C-u 'veldrin --dry-run SAVEGAME.DBS /IDE' Tab
+        until_shown '^% veldrin --dry-run SAVEGAME.DBS /IDENTIFY ?$'
+        keys C-u 'tallymar --v' Tab
+        until_shown '^% tallymar --version ?$'
+    else
+        echo "no zsh: its completion is left untried"
+    fi
 else
-    echo "no tmux: the interactive case is left out"
+    echo "no tmux: the interactive cases are left out"
 fi
 
 if [ "$failures" -ne 0 ]; then
