@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a distribution and a user meet it.
 # Both ways to make it: scripts/package, and a plain `cpack` in the build
-# folder of the tests.
+# folder of the tests. scripts/test makes the first beside its builds and
+# hands it over in VELDRIN_PACKAGE_DEB; without it this test makes it.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION BUILD_DIR
 set -uo pipefail
 src=$1 work=$2 version=$3 build=$4
@@ -11,7 +12,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 rm -rf "$work"
 mkdir -p "$work"
 # scripts/package fails on any lintian error or warning.
-if ! deb=$(VELDRIN_PACKAGE_BUILD="$work/build" VELDRIN_JOBS=${VELDRIN_JOBS:-4} "$src/scripts/package" | tail -n 1); then
+if [ -n "${VELDRIN_PACKAGE_DEB:-}" ]; then
+    deb=$VELDRIN_PACKAGE_DEB
+elif ! deb=$(VELDRIN_PACKAGE_BUILD="$work/build" VELDRIN_JOBS=${VELDRIN_JOBS:-4} "$src/scripts/package" | tail -n 1); then
     echo "FAIL: scripts/package"
     exit 1
 fi
