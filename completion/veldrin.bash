@@ -110,6 +110,9 @@ _veldrin() {
         --dry-run)
             if [ "$n" -eq 0 ]; then _veldrin_files; else _veldrin_switch_words; fi ;;
         -h | --help | --version | /?*) ;;
+        --)
+            # `--` ends the options: a save file named like one, then switches.
+            if [ ${#args[@]} -eq 1 ]; then _veldrin_files; else _veldrin_switch_words; fi ;;
         *)
             # A save file (or a file specification for /P), then switches.
             _veldrin_switch_words ;;

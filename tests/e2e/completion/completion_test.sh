@@ -98,6 +98,8 @@ expect 'veldrin --restore SAVEGAME.DBS ' 0 2
 expect 'veldrin --restore PARTY4.DBS ' 0 1 2 3 4
 expect 'veldrin --dry-run SAVEGAME.DBS /A' /ALL /ATTRIB
 expect 'veldrin --help ' #
+expect 'veldrin -- ' "${all_files[@]}"
+expect 'veldrin -- SAVEGAME.DBS /HE' /HEAL
 expect 'tallymar -' -h --help --version
 expect 'tallymar --help ' #
 
