@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "bench/present_driver.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace {

@@ -28,11 +28,52 @@ std::FILE* open_scenario_file(std::string* opened_name) {
     return nullptr;
 }
 
-bool is_scenario_database(const std::string& path) {
+namespace {
+
+PinnedScenarioIdentity* pinned_identity = nullptr;
+
+bool has_scenario_name(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
         if (::strcasecmp(name.c_str(), database) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+PinnedScenarioIdentity::PinnedScenarioIdentity() : outer(pinned_identity) {
+    for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
+        struct stat st {};
+        if (::stat(platform::find_dos_name(database).c_str(), &st) == 0) {
+            files.push_back({st.st_dev, st.st_ino});
+        }
+    }
+    pinned_identity = this;
+}
+
+PinnedScenarioIdentity::~PinnedScenarioIdentity() {
+    pinned_identity = outer;
+}
+
+bool PinnedScenarioIdentity::holds(dev_t device, ino_t inode) const {
+    for (const File& file : files) {
+        if (file.device == device && file.inode == inode) return true;
+    }
+    return false;
+}
+
+bool is_scenario_file(const std::string& path, dev_t device, ino_t inode,
+                      const PinnedScenarioIdentity& pinned) {
+    return has_scenario_name(path) || pinned.holds(device, inode);
+}
+
+bool is_scenario_database(const std::string& path) {
+    if (has_scenario_name(path)) return true;
+    if (pinned_identity) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && pinned_identity->holds(st.st_dev, st.st_ino);
     }
     for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
         if (platform::same_file(path, platform::find_dos_name(database))) return true;

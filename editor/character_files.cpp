@@ -12,13 +12,13 @@
 #include <string>
 
 #include "common/scenario_file.h"
-#include "editor/character_record.h"
 #include "editor/console_line_input.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
 #include "editor/write_back.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace vd {
 

@@ -27,7 +27,7 @@ std::string read_console_line(std::size_t max_length) {
     con::cursor_shape(platform::CursorShape::normal);
     std::string line;
     for (;;) {
-        const int k = con::read_key();
+        const int k = con::read_text_key();
         if (k == key::kEnter || k == kLineFeed || k == key::kEndOfInput) break;
         if (k == key::kBackspace) {
             if (!line.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/bytes.h"
 #include "editor/statistics_fields.h"
@@ -79,7 +80,7 @@ class ValueText {
 
     int run() {
         for (;;) {
-            const int k = con::read_key();
+            const int k = con::read_text_key();
             switch (k) {
                 case key::kEnter:
                 case key::kEsc:
@@ -235,42 +236,16 @@ int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value) {
     return edit_with_width(d, value, Width::k8);
 }
 
+void set_layout_field(FieldDescriptor* d, const layout::Field& f, int pad, const char* suffix,
+                      int column, int row) {
+    const std::string label =
+        std::string(static_cast<std::size_t>(pad), ' ') + std::string(f.label) + suffix;
+    set_field(d, label.c_str(), field_kind_of(f), column, row);
+}
+
 void store_field_number(const FieldDescriptor& d, std::uint8_t* value, std::uint32_t number) {
     store(value, width_of_kind(d.kind), number);
 }
-
-namespace {
-
-// The rules below are written for these runs of the table; a table that put
-// other values there would have them clamped by the wrong rule.
-constexpr bool fields_are(FieldRange range, FieldKind kind) {
-    for (int i = range.first; i <= range.last; ++i) {
-        if (kStatisticsFieldTable[i].kind != kind) return false;
-    }
-    return true;
-}
-constexpr bool fields_follow(FieldRange range, std::size_t first_offset, std::size_t step) {
-    for (int i = range.first; i <= range.last; ++i) {
-        if (kStatisticsFieldTable[i].offset != first_offset + step * (i - range.first)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(fields_are(kAttributeFields, FIELD_BYTE) &&
-              fields_follow(kAttributeFields, rec::kAttributes, 1));
-static_assert(kStatisticsFieldTable[kExperienceField].kind == FIELD_LONG &&
-              kStatisticsFieldTable[kExperienceField].offset == rec::kExperience);
-static_assert(kStatisticsFieldTable[kMonstersKilledField].offset == rec::kMonstersKilled &&
-              kStatisticsFieldTable[kGoldField].offset == rec::kGold);
-static_assert(fields_are(kHealthFields, FIELD_WORD) &&
-              fields_follow(kHealthFields, rec::kHitPoints, 2));
-static_assert(fields_are(kSpellPointFields, FIELD_WORD) &&
-              fields_follow(kSpellPointFields, rec::kSpellPoints, 2));
-static_assert(fields_are(kSkillFields, FIELD_BYTE) && fields_follow(kSkillFields, rec::kSkills, 1));
-static_assert(kSkillFields.last == kStatisticsFieldCount - 1);
-
-}  // namespace
 
 void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value) {
     if (index < 0 || index >= kStatisticsFieldCount) {
@@ -292,12 +267,8 @@ void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value) {
             v = static_cast<std::int32_t>(raw);
             break;
     }
-    const auto out_of_range = [](std::int32_t n) { return n < 0 || n > 32700; };
-    if (index == kExperienceField && v < 0) v = 0;
-    if (kAttributeFields.contains(index) && v > 19) v = 19;
-    if (kSpellPointFields.contains(index) && out_of_range(v)) v = 512;
-    if (kSkillFields.contains(index) && v > 100) v = 100;
-    if (kHealthFields.contains(index) && out_of_range(v)) v = 32700;
+    // The rules are the layout's safe ranges.
+    v = static_cast<std::int32_t>(layout::safe_value(*kStatisticsFieldTable[index].field, v));
     store(value, width, static_cast<std::uint32_t>(v));
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/record_layout.h"
+
 namespace vd {
 
 enum FieldKind : std::int16_t {
@@ -22,8 +24,27 @@ struct FieldDescriptor {
     std::int16_t row;
 };
 
+// The kind a field of the record layout is edited as: by its width, or by
+// its name table for race, gender and class.
+constexpr FieldKind field_kind_of(const layout::Field& f) {
+    switch (f.names) {
+        case layout::Names::kRace:
+            return FIELD_RACE;
+        case layout::Names::kGender:
+            return FIELD_GENDER;
+        case layout::Names::kClass:
+            return FIELD_CLASS;
+        default:
+            return f.width == 4 ? FIELD_LONG : f.width == 2 ? FIELD_WORD : FIELD_BYTE;
+    }
+}
+
 // A value reference points at the value's first byte (little-endian storage).
 void set_field(FieldDescriptor* d, const char* label, int kind, int column, int row);
+// A descriptor for a field of the layout: its label after `pad` blanks and
+// before `suffix` (": " on most screens), edited as field_kind_of() says.
+void set_layout_field(FieldDescriptor* d, const layout::Field& f, int pad, const char* suffix,
+                      int column, int row);
 void draw_field(const FieldDescriptor& d, const std::uint8_t* value);
 int edit_value(const FieldDescriptor& d, std::uint8_t* value);
 int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value);

@@ -2,12 +2,13 @@
 
 #include <optional>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "toolkit/screen_primitives.h"
 
 namespace vd {
 
@@ -63,17 +64,35 @@ int next_field_key(FieldScreen& screen) {
     }
 }
 
-void run_byte_field_screen(FieldScreen& screen, const FieldDescriptor* fields,
+bool undo_on_field_screen(FieldScreen& screen, EditUndo& undo, EditScreen which) {
+    const std::optional<UndoneChange> undone = undo.undo();
+    if (!undone) {
+        tk::beep();
+        return false;
+    }
+    if (undone->screen == which && undone->field >= 0 && undone->field < screen.count &&
+        undone->field != screen.current) {
+        move_highlight(screen, undone->field);
+    }
+    screen.redraw();
+    return true;
+}
+
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
                            std::uint8_t* const* values) {
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kEnter:
-                edit_on_field_screen(
-                    screen, [&, i = screen.current] { edit_byte_value(fields[i], values[i]); });
+                edit_on_field_screen(screen, [&, i = screen.current] {
+                    character_undo.track(which, i, [&] { edit_byte_value(fields[i], values[i]); });
+                });
+                break;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, character_undo, which);
                 break;
             case key::kF1:
-                show_field_help(screen, {"F1 - help screen"});
+                show_field_help(screen, {"F1 - help screen", kUndoHelpLine});
                 break;
             case key::kEsc:
                 return leave_sub_screen();

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <span>
 
+#include "editor/edit_undo.h"
+
 namespace vd {
 
 struct FieldDescriptor;
@@ -73,11 +75,19 @@ void edit_on_field_screen(FieldScreen& screen, Edit edit) {
 // The redraw that stands for an edit on screens where a key edits nothing.
 void redraw_as_after_edit(FieldScreen& screen);
 
+// Ctrl-Z on a field screen: the last change put back, the highlight on the
+// field that went back when it was made on `which`, and the whole screen
+// redrawn; the bell when nothing is left to undo. True when a change went back.
+bool undo_on_field_screen(FieldScreen& screen, EditUndo& undo, EditScreen which);
+// The line the help pages give Ctrl-Z.
+inline constexpr const char* kUndoHelpLine =
+    "  Ctrl-Z - Undo the last change (again: the one before)";
+
 // The whole loop of the identity and resistances screens, whose keys are the
-// same: Enter edits the current byte (any number, its low 8 bits stored), F1
-// shows the one-line help page, Esc goes back to the statistics screen, and
-// every other key only redraws.
-void run_byte_field_screen(FieldScreen& screen, const FieldDescriptor* fields,
+// same: Enter edits the current byte (any number, its low 8 bits stored),
+// Ctrl-Z undoes, F1 shows the help page, Esc goes back to the statistics
+// screen, and every other key only redraws.
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
                            std::uint8_t* const* values);
 
 // The frame of the character's sub-screens: the whole screen cleared in

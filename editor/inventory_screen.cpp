@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "common/bytes.h"
 #include "common/scenario_file.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
 #include "editor/item_catalogue.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "toolkit/screen_primitives.h"
@@ -73,6 +74,7 @@ void show_inventory_help() {
         "  <cr> or <Enter> - Enter the Item number for this item",
         "",
         "  Ctrl-L - Choose this item from the item list",
+        kUndoHelpLine,
         rule.c_str(),
         " The format for all items is the following:",
         "STAFF =/DOOM  8-20 (+4) R-1 *C* Sp:42(L:5)Plz 25% Stn 10% KIA 15%",
@@ -90,7 +92,8 @@ void show_inventory_help() {
         "For a complete item list and spell reference use the TALLYMAR program",
     };
     use_colours(kYellow, kBlue);
-    show_help_page(lines, 1);
+    // 24 lines fill the page down to the continue line.
+    show_help_page(lines, 0);
 }
 
 // Without this the message would be wiped by the redraw that follows every
@@ -216,6 +219,22 @@ void draw_item_breakdown(int entry) {
     con::set_window(1, 1, 80, screen_rows());
 }
 
+namespace {
+
+// A change to one entry, kept as one undo step of the character's screens.
+template <typename Change>
+void track_entry(int entry, Change change) {
+    character_undo.track(EditScreen::kInventory, entry, [&] {
+        if constexpr (std::is_invocable_v<Change, int>) {
+            change(entry);
+        } else {
+            change();
+        }
+    });
+}
+
+}  // namespace
+
 void inventory_screen() {
     build_inventory_fields();
     read_error_pending = false;
@@ -229,21 +248,26 @@ void inventory_screen() {
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [i = screen.current] {
-                    edit_value(inventory_fields[i], entry_bytes(i) + inv::kItem);
-                    fill_inventory_slot(i);
+                    track_entry(i, [i] {
+                        edit_value(inventory_fields[i], entry_bytes(i) + inv::kItem);
+                        fill_inventory_slot(i);
+                    });
                 });
                 break;
             case key::kCtrlL:
-                pick_item(screen.current);
+                track_entry(screen.current, pick_item);
                 draw_inventory_screen();
                 break;
             case key::kF2:
-                edit_charges(screen.current);
+                track_entry(screen.current, edit_charges);
                 draw_inventory_screen();
                 break;
             case key::kF3:
-                edit_weight(screen.current);
+                track_entry(screen.current, edit_weight);
                 draw_inventory_screen();
+                break;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, character_undo, EditScreen::kInventory);
                 break;
             case key::kF1:
                 show_inventory_help();

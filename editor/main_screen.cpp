@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,17 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/batch_mode.h"
-#include "editor/change_summary.h"
 #include "editor/character_files.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/program_start.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "editor/session_history.h"
 #include "editor/write_back.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/printable_text.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"
@@ -66,6 +66,11 @@ constexpr const char* kKeyHelp[] = {
     "ESC - QUIT",
 };
 constexpr int kNoticeTop = 21;
+constexpr int kStatusRow = 20;
+
+// One line under the party list that tells what the last key did (an undo),
+// until the next key.
+std::string status_line;
 
 int last_row() {
     return screen_colours.screen_rows;
@@ -97,7 +102,8 @@ void draw_notice() {
     const std::string backup = backup_path(save_file.path);
     con::print(
         "Every change goes into the save file at once: on leaving a character's screens\r\n");
-    con::print("or the position editor (F1), and with ^M and ^L. No undo inside the program,\r\n");
+    con::print(
+        "or the position editor (F1), and with ^M and ^L; ^Z takes them back one by one,\r\n");
     con::print("%s\r\n", backup_notice_line(backup).c_str());
     con::print("%s\r\n", diff_notice_line(backup).c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
@@ -210,6 +216,8 @@ void maximise_party() {
     if (answer != 'Y' && answer != 'y') return;
     if (!file_is_as_read()) return;
     std::string failures;
+    // The whole party goes in one write after one check.
+    std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot_is_empty(slot)) continue;
         if (!read_slot(slot)) {
@@ -222,17 +230,28 @@ void maximise_party() {
         edit_cure(current_record);
         edit_attributes_18(current_record);
         edit_skills_100(current_record);
-        const CharacterRecord maximised = current_record;
-        const bool written = write_to_save_file(
-            [&] {
-                current_record = maximised;
-                return write_slot(slot);
-            },
-            "Slot " + std::to_string(slot + 1) + " is", nullptr);
-        // After a file read anew the slots may be others: the user starts over.
-        if (!written) return;
+        party[slot] = current_record;
+    }
+    // After a file read anew the slots may be others: the user starts over.
+    if (!write_to_save_file([&] { return write_party(party); }, "The maximised party is",
+                            nullptr)) {
+        return;
     }
     if (!failures.empty()) show_message(failures + "Those characters were not maximised.");
+}
+
+void undo_on_main_screen() {
+    switch (undo_last_session_write(&status_line)) {
+        case UndoOutcome::kUndone:
+            break;
+        case UndoOutcome::kNothingToUndo:
+            status_line = "Nothing to undo: the file is as it was opened (or read again).";
+            con::out("\a");
+            break;
+        case UndoOutcome::kNotWritten:
+            break;
+    }
+    whole_screen();
 }
 
 void end_of_program() {
@@ -259,6 +278,10 @@ void draw_main_screen() {
     con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
     con::goto_xy(1, 6);
     con::print(" Characters: ");
+    if (!status_line.empty()) {
+        con::goto_xy(1, kStatusRow);
+        con::print_glyphs(status_line.substr(0, kColumns - 1));
+    }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         con::goto_xy(1, 7 + slot);
         con::print("%d) ", slot + 1);
@@ -287,6 +310,8 @@ int run_editor(const std::string& initial_name) {
     tk::setup_win_rtn();
     build_statistics_fields();
     save_file.save_file_name = initial_name;
+    start_session_history();
+    status_line.clear();
 
     draw_title_and_clear();
     if (!save_file.stream) {
@@ -301,6 +326,7 @@ int run_editor(const std::string& initial_name) {
     for (;;) {
         draw_main_screen();
         const int k = con::read_key();
+        status_line.clear();
         if (k == key::kEsc) break;
         switch (k) {
             case '1':
@@ -309,23 +335,27 @@ int run_editor(const std::string& initial_name) {
             case '4':
             case '5':
             case '6':
-                edit_character(k - '1');
+                keep_session_write(SessionCommand::kCharacterScreens,
+                                   [k] { edit_character(k - '1'); });
                 break;
             case key::kF1:
-                edit_position();
+                keep_session_write(SessionCommand::kPosition, edit_position);
                 whole_screen();
                 break;
             case key::kCtrlE:
                 safe_editing = safe_editing == 1 ? 0 : 1;
                 break;
             case key::kEnter:
-                maximise_party();
+                keep_session_write(SessionCommand::kMaximise, maximise_party);
                 break;
             case key::kCtrlS:
                 save_character_to_file();
                 break;
             case key::kCtrlL:
-                load_character_from_file();
+                keep_session_write(SessionCommand::kLoad, load_character_from_file);
+                break;
+            case key::kCtrlZ:
+                undo_on_main_screen();
                 break;
             default:
                 con::out("\a");

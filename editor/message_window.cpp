@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/editor_state.h"
+#include "model/editor_state.h"
 #include "platform/console.h"
 #include "toolkit/screen_primitives.h"
 #include "toolkit/window_routines.h"

@@ -1,15 +1,17 @@
 #include "editor/position_editor.h"
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
 #include "editor/message_window.h"
-#include "editor/save_file.h"
-#include "editor/screen_tables.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
+#include "model/editor_state.h"
+#include "model/record_layout.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -22,20 +24,9 @@ namespace {
 
 using namespace con::colours;
 
-// Map and sub-map first: that is how players name a place.
-constexpr ScreenFieldEntry kFieldLayouts[kPositionFields] = {
-    {"  Map#: ", FIELD_WORD, pos::kMap},
-    {"SubMap: ", FIELD_WORD, pos::kSubMap},
-    {"     X: ", FIELD_WORD, pos::kX},
-    {"     Y: ", FIELD_WORD, pos::kY},
-    {"Facing: ", FIELD_WORD, pos::kFacing},
-    {"    ??: ", FIELD_WORD, 2},
-    {"    ??: ", FIELD_WORD, 4},
-    {"    ??: ", FIELD_WORD, 14},
-    {"    ??: ", FIELD_WORD, 16},
-};
-
-constexpr const char* kFacingLegend[] = {"  0 - North", "  1 - East", "  2 - South", "  3 - West"};
+// The blanks before each label; the fields are the layout's, in its order.
+constexpr int kLabelPads[kPositionFields] = {2, 0, 5, 5, 0, 4, 4, 4, 4};
+static_assert(std::size(layout::kPositionFields) == kPositionFields);
 
 constexpr const char* kKnownPlaces[] = {
     "14, 5,0,6 New City (Paluke's)", "21,10,7,5 Ukpyr",          " 0, 5,4,5 Tower of Dane",
@@ -49,13 +40,19 @@ constexpr const char* kKnownPlaces[] = {
 constexpr int kPlacesOnTheRight = 14;
 
 std::array<std::uint8_t*, kPositionFields> position_values{};
+// The position editor's own undo, back to the record as read on entering.
+EditUndo position_undo;
 
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
     use_colours(kYellow, kBlue);
     con::clear();
     con::print("FACING LEGEND:");
-    for (const char* line : kFacingLegend) con::print("\r\n%s", line);
+    const std::span<const std::string_view> names = layout::names_of(layout::Names::kFacing);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        con::print("\r\n  %d - %.*s", static_cast<int>(n), static_cast<int>(names[n].size()),
+                   names[n].data());
+    }
 }
 
 void draw_known_places() {
@@ -75,17 +72,11 @@ void draw_position_field(int i) {
 
 }  // namespace
 
-std::span<const ScreenFieldEntry> position_field_entries() {
-    return kFieldLayouts;
-}
-std::span<const char* const> facing_names() {
-    return kFacingLegend;
-}
-
 void build_position_fields() {
     for (int i = 0; i < kPositionFields; ++i) {
-        set_field(&position_fields[i], kFieldLayouts[i].label, FIELD_WORD, 1, 3 + i);
-        position_values[i] = &position_record[kFieldLayouts[i].offset];
+        const layout::Field& f = layout::kPositionFields[i];
+        set_layout_field(&position_fields[i], f, kLabelPads[i], ": ", 1, 3 + i);
+        position_values[i] = &position_record[f.offset];
     }
 }
 
@@ -104,6 +95,7 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
 }
 
 void position_screen() {
+    position_undo.start(position_record);
     FieldScreen screen{kPositionFields, draw_position_field,
                        [] { draw_position_screen(position_values); }};
     open_field_screen(screen);
@@ -125,14 +117,20 @@ void position_screen() {
                         " F1 - help screen",
                         "",
                         "ESC - Exit this screen",
+                        kUndoHelpLine,
                     });
                 break;
             case key::kEsc:
                 leave_field_screen();
                 return;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, position_undo, EditScreen::kPosition);
+                break;
             default:  // Enter and every other key
                 edit_on_field_screen(screen, [i = screen.current] {
-                    edit_value(position_fields[i], position_values[i]);
+                    position_undo.track(EditScreen::kPosition, i, [i] {
+                        edit_value(position_fields[i], position_values[i]);
+                    });
                 });
                 break;
         }

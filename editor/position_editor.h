@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "editor/character_record.h"
 #include "editor/field_editor.h"
+#include "model/character_record.h"
 
 namespace vd {
 

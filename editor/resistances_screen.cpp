@@ -1,14 +1,15 @@
 // The resistances screen: the record's 13 base resistances in a left column
 // and the 13 current ones beside them, row by row for the same resistance.
+#include <cstddef>
 #include <cstdint>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
-#include "editor/screen_tables.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/record_layout.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -21,22 +22,33 @@ constexpr int kBaseColumn = 3;
 constexpr int kCurrentColumn = 23;
 constexpr int kFirstRow = 4;
 
-constexpr const char* kLabels[kResistances] = {
-    "     Fire : ", "    Light : ", "     Cold : ", "Paralysis : ", "      Air : ",
-    "   Poison : ", " Missiles : ", "       ?? : ", " Hypnosis : ", " Psionics : ",
-    "LifeForce : ", "    Magic : ", "    Death : ",
-};
+// The blanks before each resistance's label; the labels are the layout's.
+constexpr int kLabelPads[kResistances] = {5, 4, 5, 0, 6, 3, 1, 7, 1, 1, 0, 4, 4};
+constexpr const layout::Field* kBaseFirst = &layout::character_field("base_fire_resistance");
+constexpr const layout::Field* kCurrentFirst = &layout::character_field("current_fire_resistance");
+// The layout lists each kind's thirteen in record order.
+constexpr bool resistances_follow(const layout::Field* first, std::size_t offset) {
+    for (int r = 0; r < kResistances; ++r) {
+        if (first[r].offset != offset + r) return false;
+    }
+    return true;
+}
+static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
+              resistances_follow(kCurrentFirst, rec::kCurrentResistances));
 
 FieldDescriptor resistance_fields[kResistanceFields];
 std::uint8_t* resistance_values[kResistanceFields];
 
 void build_resistance_fields() {
     for (int r = 0; r < kResistances; ++r) {
-        set_field(&resistance_fields[r], kLabels[r], FIELD_BYTE, kBaseColumn, kFirstRow + r);
-        set_field(&resistance_fields[kResistances + r], kLabels[r], FIELD_BYTE, kCurrentColumn,
-                  kFirstRow + r);
-        resistance_values[r] = &current_record[rec::kBaseResistances + r];
-        resistance_values[kResistances + r] = &current_record[rec::kCurrentResistances + r];
+        const layout::Field& base = kBaseFirst[r];
+        const layout::Field& current = kCurrentFirst[r];
+        set_layout_field(&resistance_fields[r], base, kLabelPads[r], " : ", kBaseColumn,
+                         kFirstRow + r);
+        set_layout_field(&resistance_fields[kResistances + r], current, kLabelPads[r], " : ",
+                         kCurrentColumn, kFirstRow + r);
+        resistance_values[r] = &current_record[base.offset];
+        resistance_values[kResistances + r] = &current_record[current.offset];
     }
 }
 
@@ -65,15 +77,11 @@ int base_or_current_right(int i) {
 
 }  // namespace
 
-std::span<const char* const> resistance_labels() {
-    return kLabels;
-}
-
 void resistances_screen() {
     build_resistance_fields();
     FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
                        base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, resistance_fields, resistance_values);
+    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields, resistance_values);
 }
 
 }  // namespace vd

@@ -1,16 +1,17 @@
 // The spell book: the record's 96 spell bits shown as a four-column grid of
 // T/F flags. The grid edits a table of flags; the bits are rewritten from it
-// when the user leaves.
+// after every change (so that Ctrl-Z can take it back like any other change
+// to the record) and once more when the user leaves.
 #include <cstdint>
 #include <cstdio>
 
 #include "common/spell_names.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -73,25 +74,45 @@ int spell_column_right(int i) {
     return field_column_right(i, kSpellsPerColumn, kBookSpells);
 }
 
+// A change of the flags, written through to the record as one undo step.
+template <typename Change>
+void change_spells(int spell, Change change) {
+    character_undo.track(EditScreen::kSpellBook, spell, [&] {
+        change();
+        copy_spells_out();
+    });
+}
+
 void run_spell_book() {
-    FieldScreen screen{kBookSpells, draw_spell, draw_spell_book, spell_column_left,
-                       spell_column_right};
+    // The flags follow the record, which an undo may have put back.
+    FieldScreen screen{kBookSpells, draw_spell,
+                       [] {
+                           copy_spells_in();
+                           draw_spell_book();
+                       },
+                       spell_column_left, spell_column_right};
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kF2:
-                for (std::int16_t& known : spell_known) known = 1;
+                change_spells(screen.current, [] {
+                    for (std::int16_t& known : spell_known) known = 1;
+                });
                 draw_spell_book();
                 break;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, character_undo, EditScreen::kSpellBook);
+                break;
             case key::kF1:
-                show_field_help(screen,
-                                {"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells"});
+                show_field_help(screen, {"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells",
+                                         kUndoHelpLine});
                 break;
             case key::kEsc:
                 return leave_sub_screen();
             default:  // Enter and every other key
-                edit_on_field_screen(
-                    screen, [i = screen.current] { spell_known[i] = spell_known[i] == 0 ? 1 : 0; });
+                edit_on_field_screen(screen, [i = screen.current] {
+                    change_spells(i, [i] { spell_known[i] = spell_known[i] == 0 ? 1 : 0; });
+                });
                 break;
         }
     }

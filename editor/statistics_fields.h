@@ -1,13 +1,14 @@
-// The statistics screen's field table: the character's 61 numeric values with
-// their labels, screen places, widths and record offsets, and the named runs
-// of fields that the screen's columns and the range check are written in.
+// The statistics screen's field table: which fields of the record layout it
+// shows, in its order, and where: the blanks before each label, the screen
+// column and row. Everything else about a field is the layout's.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
-#include "editor/character_record.h"
 #include "editor/field_editor.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
@@ -19,14 +20,8 @@ struct FieldRange {
     constexpr int size() const { return last - first + 1; }
 };
 
-inline constexpr FieldRange kAttributeFields{0, 7};
-inline constexpr int kExperienceField = 8;
-inline constexpr int kMonstersKilledField = 9;
-inline constexpr int kGoldField = 10;
-inline constexpr FieldRange kHealthFields{11, 14};      // HP, MAX HP, Stamina, MAX Stam
-inline constexpr FieldRange kSpellPointFields{15, 26};  // current and MAX, realm by realm
-inline constexpr FieldRange kSkillFields{27, 60};
-inline constexpr int kStatisticsFieldCount = kSkillFields.last + 1;
+inline constexpr int kSkillFieldFirst = 27;
+inline constexpr int kStatisticsFieldCount = kSkillFieldFirst + rec::kSkillCount;
 
 // The screen's three columns of fields, at screen columns 1, 30 and 60.
 inline constexpr FieldRange kColumnA{0, 16};
@@ -34,65 +29,68 @@ inline constexpr FieldRange kColumnB{17, 38};
 inline constexpr FieldRange kColumnC{39, kStatisticsFieldCount - 1};
 
 struct StatisticsField {
-    const char* label;
-    FieldKind kind;
+    const layout::Field* field;
+    int pad;  // blanks before the label
     int column;
     int row;
-    std::size_t offset;  // of the value's first byte in the character record
 };
 
 namespace statistics_table {
 
-struct Fixed {
-    const char* label;
-    FieldKind kind;
+struct Placed {
+    std::string_view id;
+    int pad;
     int row;
-    std::size_t offset;
 };
-
 // Everything before the skills; column A leaves a row for each heading.
-inline constexpr Fixed kFixed[] = {
-    {"    STRENGTH: ", FIELD_BYTE, 3, rec::kAttributes + 0},
-    {"INTELLIGENCE: ", FIELD_BYTE, 4, rec::kAttributes + 1},
-    {"       PIETY: ", FIELD_BYTE, 5, rec::kAttributes + 2},
-    {"    VITALITY: ", FIELD_BYTE, 6, rec::kAttributes + 3},
-    {"   DEXTERITY: ", FIELD_BYTE, 7, rec::kAttributes + 4},
-    {"       SPEED: ", FIELD_BYTE, 8, rec::kAttributes + 5},
-    {" PERSONALITY: ", FIELD_BYTE, 9, rec::kAttributes + 6},
-    {"       KARMA: ", FIELD_BYTE, 10, rec::kAttributes + 7},
-    {"Exp Points: ", FIELD_LONG, 12, rec::kExperience},
-    {"Mons. Kill: ", FIELD_LONG, 13, rec::kMonstersKilled},
-    {"      Gold: ", FIELD_LONG, 14, rec::kGold},
-    {"        HP: ", FIELD_WORD, 16, rec::kHitPoints},
-    {"    MAX HP: ", FIELD_WORD, 17, rec::kMaxHitPoints},
-    {"   Stamina: ", FIELD_WORD, 18, rec::kStamina},
-    {"  MAX Stam: ", FIELD_WORD, 19, rec::kMaxStamina},
-    {"      Fire: ", FIELD_WORD, 21, rec::spell_points(0)},
-    {"  MAX Fire: ", FIELD_WORD, 22, rec::max_spell_points(0)},
-    {"     Water: ", FIELD_WORD, 1, rec::spell_points(1)},
-    {" MAX Water: ", FIELD_WORD, 2, rec::max_spell_points(1)},
-    {"       Air: ", FIELD_WORD, 3, rec::spell_points(2)},
-    {"   MAX Air: ", FIELD_WORD, 4, rec::max_spell_points(2)},
-    {"     Earth: ", FIELD_WORD, 5, rec::spell_points(3)},
-    {" MAX Earth: ", FIELD_WORD, 6, rec::max_spell_points(3)},
-    {"    Mental: ", FIELD_WORD, 7, rec::spell_points(4)},
-    {"MAX Mental: ", FIELD_WORD, 8, rec::max_spell_points(4)},
-    {"    Divine: ", FIELD_WORD, 9, rec::spell_points(5)},
-    {"MAX Divine: ", FIELD_WORD, 10, rec::max_spell_points(5)},
+inline constexpr Placed kFixed[] = {
+    {"strength", 4, 3},
+    {"intelligence", 0, 4},
+    {"piety", 7, 5},
+    {"vitality", 4, 6},
+    {"dexterity", 3, 7},
+    {"speed", 7, 8},
+    {"personality", 1, 9},
+    {"karma", 7, 10},
+    {"exp_points", 0, 12},
+    {"monsters_killed", 0, 13},
+    {"gold", 6, 14},
+    {"hp", 8, 16},
+    {"max_hp", 4, 17},
+    {"stamina", 3, 18},
+    {"max_stamina", 2, 19},
+    {"fire_points", 6, 21},
+    {"max_fire_points", 2, 22},
+    {"water_points", 5, 1},
+    {"max_water_points", 1, 2},
+    {"air_points", 7, 3},
+    {"max_air_points", 3, 4},
+    {"earth_points", 5, 5},
+    {"max_earth_points", 1, 6},
+    {"mental_points", 4, 7},
+    {"max_mental_points", 0, 8},
+    {"divine_points", 4, 9},
+    {"max_divine_points", 0, 10},
 };
-static_assert(std::size(kFixed) == kSkillFields.first);
+static_assert(std::size(kFixed) == kSkillFieldFirst);
 
-// In record order; the first twelve go below the spell points in column B.
-inline constexpr const char* kSkillLabels[rec::kSkillCount] = {
-    "Wand & dagger: ", "        Sword: ", "          Axe: ", " Mace & Flail: ", " Pole & Staff: ",
-    "        Throw: ", "        Sling: ", "          Bow: ", "       Shield: ", " Hands & Feet: ",
-    "    Swimming: ",  "    Climbing: ",  "       Scout: ",  "       Music: ",  "     Oratory: ",
-    " Legerdemain: ",  " skulduggery: ",  "    Ninjutsu: ",  "    FireArms: ",  " Reflexation: ",
-    " snake Speed: ",  "   Eagle Eye: ",  "Power Strike: ",  "Mind Control: ",  "   Artifacts: ",
-    "   Mythology: ",  "     Mapping: ",  "      Scribe: ",  "   Diplomacy: ",  "     Alchemy: ",
-    "    Theology: ",  "   Theosophy: ",  " Thaumaturgy: ",  "   Kirijitsu: ",
+struct Skill {
+    std::string_view id;
+    int pad;
 };
-static_assert(kSkillFields.size() == rec::kSkillCount);
+// In record order; the first twelve go below the spell points in column B.
+inline constexpr Skill kSkills[] = {
+    {"wand_and_dagger", 0}, {"sword", 8},          {"axe", 10},         {"mace_and_flail", 1},
+    {"pole_and_staff", 1},  {"throw", 8},          {"sling", 8},        {"bow", 10},
+    {"shield", 7},          {"hands_and_feet", 1}, {"swimming", 4},     {"climbing", 4},
+    {"scout", 7},           {"music", 7},          {"oratory", 5},      {"legerdemain", 1},
+    {"skulduggery", 1},     {"ninjutsu", 4},       {"firearms", 4},     {"reflexation", 1},
+    {"snake_speed", 1},     {"eagle_eye", 3},      {"power_strike", 0}, {"mind_control", 0},
+    {"artifacts", 3},       {"mythology", 3},      {"mapping", 5},      {"scribe", 6},
+    {"diplomacy", 3},       {"alchemy", 5},        {"theology", 4},     {"theosophy", 3},
+    {"thaumaturgy", 1},     {"kirijitsu", 3},
+};
+static_assert(std::size(kSkills) == rec::kSkillCount);
 
 constexpr int screen_column(int index) {
     return kColumnA.contains(index) ? 1 : kColumnB.contains(index) ? 30 : 60;
@@ -100,14 +98,14 @@ constexpr int screen_column(int index) {
 
 constexpr std::array<StatisticsField, kStatisticsFieldCount> build() {
     std::array<StatisticsField, kStatisticsFieldCount> table{};
-    for (int i = 0; i < kSkillFields.first; ++i) {
-        table[i] = {kFixed[i].label, kFixed[i].kind, screen_column(i), kFixed[i].row,
-                    kFixed[i].offset};
+    for (int i = 0; i < kSkillFieldFirst; ++i) {
+        table[i] = {&layout::character_field(kFixed[i].id), kFixed[i].pad, screen_column(i),
+                    kFixed[i].row};
     }
     for (int s = 0; s < rec::kSkillCount; ++s) {
-        const int i = kSkillFields.first + s;
+        const int i = kSkillFieldFirst + s;
         const int row = kColumnB.contains(i) ? 12 + s : 1 + i - kColumnC.first;
-        table[i] = {kSkillLabels[s], FIELD_BYTE, screen_column(i), row, rec::kSkills + s};
+        table[i] = {&layout::character_field(kSkills[s].id), kSkills[s].pad, screen_column(i), row};
     }
     return table;
 }

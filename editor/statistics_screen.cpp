@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -111,6 +111,7 @@ void show_statistics_help(FieldScreen& screen) {
                         "  Ctrl-I - Edit items",
                         "  Ctrl-R - Edit Resistances",
                         "  Ctrl-S - Edit Spells",
+                        kUndoHelpLine,
                     });
 }
 
@@ -118,26 +119,30 @@ void show_statistics_help(FieldScreen& screen) {
 void edit_current(FieldScreen& screen, bool validate) {
     const int i = screen.current;
     edit_on_field_screen(screen, [i, validate] {
-        edit_value(statistics_fields[i], statistics_values[i]);
-        if (validate) Validate_Value(i, statistics_fields[i], statistics_values[i]);
+        character_undo.track(EditScreen::kStatistics, i, [&] {
+            edit_value(statistics_fields[i], statistics_values[i]);
+            if (validate) Validate_Value(i, statistics_fields[i], statistics_values[i]);
+        });
     });
 }
 
 }  // namespace
 
 int statistics_field_offset(int index) {
-    return static_cast<int>(kStatisticsFieldTable[index].offset);
+    return static_cast<int>(kStatisticsFieldTable[index].field->offset);
 }
 
 void build_statistics_fields() {
     for (int i = 0; i < kStatisticsFieldCount; ++i) {
         const StatisticsField& f = kStatisticsFieldTable[i];
-        set_field(&statistics_fields[i], f.label, f.kind, f.column, f.row);
+        set_layout_field(&statistics_fields[i], *f.field, f.pad, ": ", f.column, f.row);
     }
 }
 
 int statistics_screen() {
     bind_values();
+    // Undo goes back as far as the record was when its screens were entered.
+    character_undo.start(current_record);
     FieldScreen screen{kStatisticsFieldCount, draw_statistic, draw_statistics_screen,
                        statistics_column_left, statistics_column_right};
     open_field_screen(screen);
@@ -153,9 +158,11 @@ int statistics_screen() {
             case key::kF6:
             case key::kF7:
             case key::kF8:
-                store_field_number(statistics_fields[screen.current],
-                                   statistics_values[screen.current],
-                                   static_cast<std::uint32_t>(function_key_number(k)));
+                character_undo.track(EditScreen::kStatistics, screen.current, [&] {
+                    store_field_number(statistics_fields[screen.current],
+                                       statistics_values[screen.current],
+                                       static_cast<std::uint32_t>(function_key_number(k)));
+                });
                 draw_statistics_screen();
                 break;
             case key::kF1:
@@ -176,6 +183,9 @@ int statistics_screen() {
             case key::kCtrlS:
                 spell_book_screen();
                 draw_statistics_screen();
+                break;
+            case key::kCtrlZ:
+                undo_on_field_screen(screen, character_undo, EditScreen::kStatistics);
                 break;
             case key::kEsc:
                 leave_field_screen();

@@ -1,5 +1,48 @@
-#include "editor/field_commands.h"
+// The veldrin program: the commands by field name, else the start with the
+// full-screen editor; a run that changed the save file says so on standard
+// error, once the terminal is back, on every way out.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/batch_mode.h"
+#include "commands/change_summary.h"
+#include "commands/field_commands.h"
+#include "commands/program_start.h"
+#include "editor/main_screen.h"
+#include "model/save_file.h"
 #include "platform/program_exit.h"
+
+namespace vd {
+namespace {
+
+int run_veldrin(int argc, char** argv) {
+    if (argc > 1 && is_field_command(argv[1])) return run_field_command(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        show_usage();
+        show_field_command_usage();
+        return 0;
+    }
+    // A batch run or an editor session that changed its save file says so on
+    // standard error, once the terminal is back, on every way out.
+    auto summary = [] {
+        const std::vector<std::uint8_t>& before = save_file.contents_at_open;
+        return before.empty() ? std::string() : change_summary(save_file.path, before);
+    };
+    int status = 0;
+    try {
+        status = program_start(argc, argv, run_interactive_editor);
+    } catch (platform::ProgramExit& e) {
+        e.stderr_text = summary() + e.stderr_text;
+        throw;
+    }
+    const std::string said = summary();
+    if (!said.empty()) platform::end_program(status, said);
+    return status;
+}
+
+}  // namespace
+}  // namespace vd
 
 int main(int argc, char** argv) {
     return platform::run_program([&] { return vd::run_veldrin(argc, argv); });

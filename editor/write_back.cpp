@@ -1,15 +1,18 @@
 #include "editor/write_back.h"
 
 #include "editor/character_files.h"
-#include "editor/editor_state.h"
 #include "editor/message_window.h"
-#include "editor/save_file.h"
+#include "editor/session_history.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
 namespace vd {
 
 bool read_save_file_again() {
+    // What this session wrote is no longer what the file holds.
+    forget_session_writes();
     if (!reread_save_file() || !check_names()) {
         show_message(save_file.last_error + ". Leave the program with Esc and start it again.");
         return false;

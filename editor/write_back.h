@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace vd {
 

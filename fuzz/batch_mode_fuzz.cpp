@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/program_start.h"
-#include "editor/save_file.h"
+#include "commands/program_start.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/record_model.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 #include "platform/dos_files.h"
 
 namespace {

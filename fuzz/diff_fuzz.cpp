@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/field_commands.h"
+#include "commands/field_commands.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
 
 namespace {
 

@@ -13,7 +13,9 @@
 // records and its position record; its backup copy is the file as it was; no
 // other file changed; the only files made are the backup and character files
 // of 584 bytes whose names were typed; no exception but the ordinary ends
-// left the program.
+// left the program. Then, as Ctrl-Z on the main screen would, every write of
+// the session is undone, newest first: the save file must be byte for byte
+// what it was before the run (Ctrl-Z is in the keys too, 0x1A).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -22,11 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "commands/program_start.h"
 #include "editor/main_screen.h"
-#include "editor/program_start.h"
-#include "editor/save_file.h"
+#include "editor/session_history.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -209,6 +212,32 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
     check_records(before, after, opened, party_count, slot_empty, cut);
 }
 
+// Undoes every write the session kept, the save file opened again if the run
+// had closed it, and holds the file against the bytes it had before the run.
+void check_undo_of_every_write(const std::string& save_name, const Bytes& original) {
+    if (!vd::session_writes_cover_the_session() || vd::save_file.path.empty()) return;
+    if (vd::session_writes() == 0) return;
+    fuzz::attach_keys({});  // an undo that asked anything would run out of keys
+    if (!vd::save_file.stream &&
+        vd::open_save_file(vd::save_file.path, "r+b") != vd::OpenResult::kOpened) {
+        fuzz::fail("the save file cannot be opened again: %s", vd::save_file.last_error.c_str());
+    }
+    const fuzz::Outcome outcome = fuzz::run_guarded([] {
+        while (vd::session_writes() > 0) {
+            if (vd::undo_last_session_write(nullptr) != vd::UndoOutcome::kUndone) return 1;
+        }
+        return 0;
+    });
+    if (outcome.end != fuzz::End::kReturned || outcome.status != 0) {
+        fuzz::fail("an undo of the session's writes was not written: %s",
+                   vd::save_file.last_error.c_str());
+    }
+    vd::close_save_file();
+    if (fuzz::read_file(save_name) != original) {
+        fuzz::fail("undoing every write did not bring back %s as it was", save_name.c_str());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -257,8 +286,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto slot_empty = vd::save_file.slot_empty;
     fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
                platform::screen_dump());
-    fuzz::reset_program_state();
+    const bool left_open = vd::save_file.stream != nullptr;
+    if (left_open) vd::close_save_file();
 
     check_files(before, opened, party_count, slot_empty, cut_length != 0, keys);
+    if (before.count(opened)) check_undo_of_every_write(opened, before.at(opened));
+    fuzz::reset_program_state();
     return 0;
 }

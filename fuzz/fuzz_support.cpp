@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"

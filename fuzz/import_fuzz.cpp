@@ -17,12 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/character_json.h"
-#include "editor/character_record.h"
-#include "editor/field_commands.h"
-#include "editor/save_backup.h"
-#include "editor/save_file.h"
+#include "commands/character_json.h"
+#include "commands/field_commands.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
 
 namespace {
 

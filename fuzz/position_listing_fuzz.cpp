@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/position_listing.h"
-#include "editor/save_file.h"
+#include "commands/position_listing.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
 
 namespace {
 

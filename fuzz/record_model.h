@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace model {
 

@@ -23,7 +23,8 @@ using platform::VideoMemory;
 struct ConsoleState {
     int left = 1, top = 1, right = VideoMemory::kColumns, bottom = VideoMemory::kRows;
     std::uint8_t attr = 0x07;
-    int pending_scan = -1;  // second code of an extended key read raw
+    int pending_scan = -1;     // second code of an extended key read raw
+    bool typing_text = false;  // inside read_text_key: eight-bit Meta stays a character
     std::unique_ptr<platform::Display> display;
     // Line mode: the last byte written to standard output did not end a line.
     bool line_open = false;
@@ -312,6 +313,21 @@ void clear_terminal_screen() {
     if (platform::clear_line_mode_screen()) state().line_open = false;
 }
 
+namespace {
+
+// A key as the screens see it. An eight-bit Meta character is the Alt key
+// where no text is typed, else the character (0: none the screen can show).
+int key_of(int code, bool typing_text) {
+    if (key::is_meta_character(code)) {
+        const auto latin1 = static_cast<char32_t>(code - key::kMetaCharacterBase);
+        const int alt = typing_text ? 0 : key::meta_form_of(latin1);
+        code = alt != 0 ? alt : std::max(platform::unicode_to_cp437(latin1), 0);
+    }
+    return key::alt_digit_as_function_key(code);
+}
+
+}  // namespace
+
 int read_raw_key() {
     ConsoleState& s = state();
     if (s.pending_scan >= 0) {
@@ -327,7 +343,10 @@ int read_raw_key() {
         return k;
     }
     s.display->present(vm());
-    const int k = key::alt_digit_as_function_key(s.display->wait_key());
+    int k = 0;
+    do {
+        k = key_of(s.display->wait_key(), s.typing_text);
+    } while (k == 0);
     if (k >= key::kExtended) {
         s.pending_scan = k - key::kExtended;
         return 0;
@@ -339,6 +358,16 @@ int read_key() {
     int k = read_raw_key();
     if (k == 0) return key::kExtended + read_raw_key();
     return k;
+}
+
+int read_text_key() {
+    // Put back however the read ends (a test's key script runs out by throwing).
+    struct Typing {
+        bool outer = state().typing_text;
+        Typing() { state().typing_text = true; }
+        ~Typing() { state().typing_text = outer; }
+    } typing;
+    return read_key();
 }
 
 bool key_waiting() {

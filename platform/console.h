@@ -97,10 +97,15 @@ void clear_terminal_screen();
 // One key, without echo, as a raw read: an extended key gives 0 first and its
 // scan code on the next call. Line mode: one byte of stdin, key::kEndOfInput at
 // end; on a terminal, an open output line is ended after it. Screen mode:
-// Alt-1 .. Alt-0 are read as F1 .. F10 (key::alt_digit_as_function_key).
+// Alt-1 .. Alt-0 are read as F1 .. F10 (key::alt_digit_as_function_key), and
+// a character a terminal sends for a key with Meta (U+00B1 for Alt+1) is
+// that Alt key.
 int read_raw_key();
 // One key in the program's convention: 256 + scan code for an extended key.
 int read_key();
+// read_key() where the user types text (a value, a name): a Meta character
+// stays the character it is, so that typing a ± or an é types it.
+int read_text_key();
 bool key_waiting();
 
 // --- speaker and timing ----------------------------------------------------

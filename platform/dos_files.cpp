@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
+#include <map>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -31,7 +33,10 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+std::size_t reads_of_directories = 0;
+
 std::vector<std::string> directory_names(const std::string& dir) {
+    ++reads_of_directories;
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return names;
@@ -41,14 +46,66 @@ std::vector<std::string> directory_names(const std::string& dir) {
     return names;
 }
 
+// What a directory's stat says about its entries: any entry made, removed or
+// renamed changes its times (and on most file systems its size).
+struct DirectoryState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    off_t size = 0;
+    nlink_t links = 0;
+};
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_state(const DirectoryState& a, const DirectoryState& b) {
+    return a.device == b.device && a.inode == b.inode && same_time(a.modified, b.modified) &&
+           same_time(a.changed, b.changed) && a.size == b.size && a.links == b.links;
+}
+
+struct DirectoryScan {
+    DirectoryState state;
+    bool settled = false;  // the state can vouch for the names
+    std::vector<std::string> names;
+};
+
+// A file system stamps times by a clock that ticks in steps (a few
+// milliseconds, a second on some): a change in the same step as the scan
+// leaves the times as the scan saw them. So a scan is kept only when the
+// directory's entries had last changed well before it (its modification time;
+// any later change of an entry moves that time on).
+constexpr time_t kSettledSeconds = 2;
+
+// The sorted names of `dir`, read again only when the directory may have
+// changed since the last read: case-insensitive lookups of names that do not
+// exist as typed ask the same directories over and over.
+const std::vector<std::string>& scanned_names(const std::string& dir) {
+    static std::map<std::string, DirectoryScan> scans;
+    DirectoryScan& scan = scans[dir];
+    struct stat st {};
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
+        scan = DirectoryScan{};
+        return scan.names;
+    }
+    const DirectoryState now_state{st.st_dev,  st.st_ino,  st.st_mtim,
+                                   st.st_ctim, st.st_size, st.st_nlink};
+    if (scan.settled && same_state(scan.state, now_state)) return scan.names;
+    // The state is taken before the read: a change during the read shows as
+    // a state that differs from the one kept.
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    scan.state = now_state;
+    scan.settled = st.st_mtim.tv_sec + kSettledSeconds < clock.tv_sec;
+    scan.names = directory_names(dir);
+    return scan.names;
+}
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool is_directory(const std::string& path) {
@@ -172,7 +229,7 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
     const std::u32string cp437_key = fold_case(as_cp437);
     std::optional<std::u32string> utf8_key;
     if (auto decoded = decode_utf8(typed)) utf8_key = fold_case(*decoded);
-    for (const std::string& name : directory_names(dir)) {
+    for (const std::string& name : scanned_names(dir)) {
         if (name == "." || name == "..") continue;
         const std::u32string key = name_key(name);
         if ((key == cp437_key || key == utf8_key) && usable(name)) return name;
@@ -215,6 +272,10 @@ bool dos_pattern_matches(const std::string& pattern, const std::string& name) {
     return part_matches(pbase, nbase) && part_matches(pext, next);
 }
 
+std::size_t directory_reads() {
+    return reads_of_directories;
+}
+
 bool has_wildcard(const std::string& text) {
     return text.find_first_of("*?") != std::string::npos;
 }
@@ -228,8 +289,9 @@ std::vector<DosMatch> find_dos_files(const std::string& spec) {
         if (name.empty() || name[0] == '.') continue;
         if (!dos_pattern_matches(sp.name, name)) continue;
         std::string path = join(sp.dir, name);
-        if (!is_regular_file(path)) continue;
-        matches.push_back({path, name});
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        matches.push_back({path, name, st.st_dev, st.st_ino});
     }
     return matches;
 }

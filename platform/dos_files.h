@@ -2,6 +2,9 @@
 // wildcard search gives ordinary files in name order.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,11 +21,20 @@ namespace platform {
 //   finds "CAFÉ.DBS"); letters with accents match ignoring case as well.
 // - A part that matches nothing, and everything after it, is kept as typed, so
 //   a file about to be made lands in the directory found for it.
+// A name that exists as typed costs no read of its directory; a directory is
+// read once and its names kept for the run, read again only when its entries
+// may have changed since (its time or size differ, or it was changing when it
+// was read), so files this program or another one makes are found.
 std::string find_dos_name(const std::string& typed);
+
+// How many times this run has read a directory's entries (for tests).
+std::size_t directory_reads();
 
 struct DosMatch {
     std::string path;  // where the search found it: directory part + name
     std::string name;  // the bare name
+    dev_t device = 0;  // which file it is, as the search saw it
+    ino_t inode = 0;
 };
 
 // Files matching a DOS file specification (an optional directory part, found

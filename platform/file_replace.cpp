@@ -1,10 +1,14 @@
 #include "platform/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 namespace platform {
 
@@ -16,19 +20,75 @@ ReplaceResult failed_at(ReplaceStep step, const std::string& temporary) {
     return {step, error};
 }
 
-// The rename itself reaches the disk only with the directory.
-void sync_directory_of(const std::string& path) {
+std::string directory_of(const std::string& path) {
     const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : path.substr(0, slash);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr const char* kTemporaryMark = ".tmp-";
+
+// The process that made a temporary of `base` named `name`, or 0 when the
+// name is not one of ours.
+pid_t maker_of(const std::string& name, const std::string& base) {
+    const std::string head = base + kTemporaryMark;
+    if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return 0;
+    std::size_t i = head.size();
+    pid_t pid = 0;
+    std::size_t digits = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10) {
+        pid = pid * 10 + (name[i] - '0');
+        ++i;
+        ++digits;
+    }
+    // mkstemp's six characters follow the dash.
+    if (digits == 0 || i >= name.size() || name[i] != '-' || name.size() - i - 1 != 6) return 0;
+    return pid;
 }
 
 }  // namespace
+
+bool sync_directory_of(const std::string& path) {
+    const int fd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+bool is_temporary_of(const std::string& name, const std::string& base) {
+    return maker_of(name, base) > 0;
+}
+
+int remove_stale_temporaries(const std::string& path) {
+    const std::string base = base_name_of(path);
+    const std::string dir = directory_of(path);
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const pid_t maker = maker_of(name, base);
+        if (maker <= 0 || maker == ::getpid()) continue;
+        if (::kill(maker, 0) == 0 || errno != ESRCH) continue;  // its maker may still use it
+        stale.push_back(name);
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& name : stale) {
+        const std::string full = dir + "/" + name;
+        struct stat info {};
+        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlink(full.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
 
 bool write_all(int fd, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -44,6 +104,26 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, bytes, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // No byte written and no error: the disk takes no more.
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        offset += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 mode_t default_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -54,7 +134,7 @@ namespace {
 
 ReplaceResult fill_temporary(const std::string& path, mode_t mode,
                              const std::function<bool(int fd)>& fill, std::string* temporary) {
-    *temporary = path + ".XXXXXX";
+    *temporary = path + kTemporaryMark + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(temporary->data());
     if (fd < 0) {
         const int error = errno;
@@ -89,7 +169,8 @@ ReplaceResult put_in_place(const std::string& temporary, const std::string& path
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         return failed_at(ReplaceStep::rename, temporary);
     }
-    sync_directory_of(path);
+    // Until the directory is on the disk, a power cut may bring the old name back.
+    if (!sync_directory_of(path)) return {ReplaceStep::sync_directory, errno};
     return {};
 }
 

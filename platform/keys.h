@@ -91,6 +91,10 @@ constexpr int kAltDel = extended(163);
 
 // Alt with a letter: the scan code of the letter's key; with a digit of the
 // top row: Alt-1 120 .. Alt-9 128, Alt-0 129; Alt-minus 130, Alt-equals 131.
+constexpr int kAltEsc = extended(1);
+constexpr int kAltBackspace = extended(14);
+constexpr int kAltEnter = extended(28);
+constexpr int kAltTab = extended(165);
 constexpr int kAlt1 = extended(120);
 constexpr int kAlt0 = extended(129);
 constexpr int kAltMinus = extended(130);
@@ -106,6 +110,33 @@ constexpr int alt_letter(char c) {
 constexpr int alt_digit(int digit) {
     return digit == 0 ? kAlt0 : kAlt1 + digit - 1;
 }  // 0..9
+
+// ESC and a character: Alt with that key; 0 where the PC has no Alt code.
+constexpr int alt_character(char c) {
+    if (const int code = alt_letter(c)) return code;
+    if (c >= '0' && c <= '9') return alt_digit(c - '0');
+    if (c == '-') return kAltMinus;
+    if (c == '=') return kAltEquals;
+    return 0;
+}
+
+// Eight-bit Meta: a terminal that sends Alt+key as the key's character plus
+// 0x80 (xterm's and mlterm's defaults: Alt+1 is U+00B1) gives a character that
+// is also a typed one. The decoder passes such a character on as this code;
+// the console makes it the Alt key where no text is being typed and the
+// character where it is.
+constexpr int kMetaCharacterBase = 0x10000;
+constexpr int meta_character(char32_t latin1) {
+    return kMetaCharacterBase + static_cast<int>(latin1);
+}
+constexpr bool is_meta_character(int code) {
+    return code >= kMetaCharacterBase + 0xA0 && code <= kMetaCharacterBase + 0xFF;
+}
+// The Alt key a character U+00A0..U+00FF is the Meta form of; 0 for none.
+constexpr int meta_form_of(char32_t latin1) {
+    if (latin1 < 0xA0 || latin1 > 0xFF) return 0;
+    return alt_character(static_cast<char>(latin1 - 0x80));
+}
 
 // Alt-1 .. Alt-0 also act as F1 .. F10, for terminals that keep a function key
 // for themselves; every other code is returned as it is.

@@ -186,7 +186,9 @@ class TerminalDisplay : public Display {
     void send(const std::string& bytes);
 
     InputEvent next_event(bool wait);
-    int read_unit(int timeout_ms);
+    void take_byte(int c, bool waited);
+    bool esc_then_another_key() const;
+    int read_unit(int timeout_ms, bool* waited = nullptr);
     [[noreturn]] void terminal_gone();
     // One key of the convention, or -1 when what came was no key.
     int read_key_event(bool wait);
@@ -222,6 +224,9 @@ class TerminalDisplay : public Display {
 
     KeyDecoder decoder_;
     std::string input_;  // bytes read and not yet decoded
+    // Per byte of input_: it came after a wait, not in the burst of the byte
+    // before it. A terminal writes one key's sequence at once.
+    std::vector<bool> new_burst_;
     std::deque<int> pending_;
 };
 
@@ -274,11 +279,15 @@ void TerminalDisplay::learn_terminal() {
     }
 }
 
-// Application keypad and cursor keys (the terminal's keypad_xmit) and the
-// mouse: what ncurses does not put back by itself after a stop.
+// The keypad and cursor keys in normal mode (keypad_local), and the mouse:
+// what ncurses does not put back by itself after a stop. The application
+// keypad is never asked for: in it rxvt-unicode, st and mlterm send the
+// digits' codes for the keypad's arrows whatever NumLock says, while in
+// normal mode NumLock decides in every terminal (arrows as the grey arrows,
+// digits as digits).
 void TerminalDisplay::enter_program_modes() {
     std::string bytes;
-    append_capability(bytes, "smkx");
+    append_capability(bytes, "rmkx");
     if (mouse_on_ && has_mouse_) bytes += kMouseOn;
     send(bytes);
     shown_cursor_shape_ = -1;
@@ -522,9 +531,11 @@ void TerminalDisplay::on_mouse(const MouseReport& report) {
 // interrupts, so that a stop is taken at once. A terminal that has gone away
 // (the window closed, the connection dropped) ends the program: its reads
 // would fail at once, for ever.
-int TerminalDisplay::read_unit(int timeout_ms) {
+int TerminalDisplay::read_unit(int timeout_ms, bool* waited) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeout_ms);
+    int ready = ::poll(&p, 1, 0);
+    if (waited) *waited = ready == 0;
+    if (ready == 0 && timeout_ms != 0) ready = ::poll(&p, 1, timeout_ms);
     if (ready > 0 && (p.revents & POLLIN) == 0) terminal_gone();
     timeout(0);
     const int c = getch();  // also KEY_RESIZE after a SIGWINCH
@@ -537,28 +548,49 @@ void TerminalDisplay::terminal_gone() {
     end_program(1, "the terminal was closed\n");
 }
 
+// Esc, then a key pressed after it: ESC ESC (Alt with a key of a sequence)
+// and ESC with a control key (Alt+Enter) are Alt forms only when the
+// terminal sent them as one write.
+bool TerminalDisplay::esc_then_another_key() const {
+    if (input_.size() < 2 || input_[0] != '\x1b' || !new_burst_[1]) return false;
+    const auto next = static_cast<unsigned char>(input_[1]);
+    return next < 0x20 || next == 0x7F;
+}
+
+void TerminalDisplay::take_byte(int c, bool waited) {
+    input_ += static_cast<char>(c);
+    new_burst_.push_back(waited);
+}
+
 InputEvent TerminalDisplay::next_event(bool wait) {
     for (;;) {
         if (take_stop_request()) suspend();
         if (!input_.empty()) {
-            DecodeResult r = decoder_.decode(input_, true);
+            DecodeResult r;
+            if (esc_then_another_key()) {
+                r = decoder_.decode(std::string_view(input_).substr(0, 1), false);
+            } else {
+                r = decoder_.decode(input_, true);
+            }
             if (r.length == 0) {
                 // The start of a sequence: the rest comes in the same burst.
-                const int c = read_unit(kEscapeDelayMs);
+                bool waited = false;
+                const int c = read_unit(kEscapeDelayMs, &waited);
                 if (c == KEY_RESIZE) return {InputEvent::Kind::resize, 0, {}};
                 if (c >= 0 && c <= 0xFF) {
-                    input_ += static_cast<char>(c);
+                    take_byte(c, waited);
                     continue;
                 }
                 r = decoder_.decode(input_, false);
             }
             input_.erase(0, r.length);
+            new_burst_.erase(new_burst_.begin(), new_burst_.begin() + static_cast<long>(r.length));
             return r.event;
         }
         const int c = read_unit(wait ? -1 : kPollMs);
         if (c == KEY_RESIZE) return {InputEvent::Kind::resize, 0, {}};
         if (c >= 0 && c <= 0xFF) {
-            input_ += static_cast<char>(c);
+            take_byte(c, true);
             continue;
         }
         if (!wait) return {};
@@ -666,6 +698,7 @@ void TerminalDisplay::shutdown() {
     screen_ = nullptr;
     taken_ = false;
     input_.clear();
+    new_burst_.clear();
     std::setlocale(LC_CTYPE, saved_ctype_.c_str());
     std::fflush(stdout);
 }

@@ -109,6 +109,20 @@ constexpr Form<TermKey> kCsiFinals[] = {
     {'H', TermKey::home}, {'F', TermKey::end},  {'P', TermKey::f1},       {'Q', TermKey::f2},
     {'R', TermKey::f3},   {'S', TermKey::f4},   {'Z', TermKey::back_tab},
 };
+// st, whose keypad is left in normal mode: ESC [ P Delete, ESC [ L
+// Ctrl+Insert, ESC [ K Shift+End, ESC [ J Ctrl+End (and, with a parameter,
+// ESC [ 4 h Insert, ESC [ 4 l Shift+Insert, ESC [ 2 K Shift+Delete,
+// ESC [ 2 J Shift+Home). Its Ctrl+Delete, ESC [ M, is the mouse's prefix.
+struct ModifiedKey {
+    TermKey key;
+    Modifiers modifiers;
+};
+constexpr Form<ModifiedKey> kStEditingKeys[] = {
+    {'P', {TermKey::del, {}}},
+    {'L', {TermKey::insert, {false, false, true, false}}},
+    {'K', {TermKey::end, {true, false, false, false}}},
+    {'J', {TermKey::end, {false, false, true, false}}},
+};
 // rxvt: Shift + cursor key as ESC [ a..d.
 constexpr Form<TermKey> kCsiShiftedFinals[] = {
     {'a', TermKey::up}, {'b', TermKey::down}, {'c', TermKey::right}, {'d', TermKey::left}};
@@ -242,6 +256,9 @@ Parsed mouse_of(MouseReport m, std::size_t length) {
     return p;
 }
 
+Parsed parse_escape(std::string_view in, bool more, bool utf8);
+Parsed parse_alt_sequence(std::string_view in, bool more, bool utf8);
+
 // ESC [ ...: the Linux console's ESC [ [ x, the normal mouse protocol's
 // ESC [ M b x y, and every other CSI up to its final byte.
 Parsed parse_csi(std::string_view in, bool more) {
@@ -305,6 +322,19 @@ Parsed parse_csi(std::string_view in, bool more) {
         default:
             break;
     }
+    if (n.empty()) {
+        // st without the application keypad: ESC [ P is Delete (its F1 is
+        // ESC O P), and Insert and the edited keys in its own forms.
+        if (auto k = find_final(kStEditingKeys, final))
+            return term_key(k->key, k->modifiers, length);
+    }
+    if (params == "4" && (final == 'h' || final == 'l')) {
+        return term_key(TermKey::insert, Modifiers{final == 'l', false, false, false}, length);
+    }
+    if (params == "2" && (final == 'K' || final == 'J')) {
+        return term_key(final == 'K' ? TermKey::del : TermKey::home,
+                        Modifiers{true, false, false, false}, length);
+    }
     if (auto k = find_final(kCsiFinals, final)) {
         // ESC [ A, ESC [ 1 ; 5 A, and the older ESC [ 5 A.
         if (n.size() > 2 || (n.size() == 2 && parameter(0) != 1)) return nothing(length);
@@ -338,13 +368,19 @@ Parsed parse_ss3(std::string_view in, bool more) {
     return nothing(length);
 }
 
-// ESC and a character: Alt with that key.
-int alt_code(char c) {
-    if (int code = key::alt_letter(c)) return code;
-    if (is_digit(c)) return key::alt_digit(c - '0');
-    if (c == '-') return key::kAltMinus;
-    if (c == '=') return key::kAltEquals;
-    return 0;
+// ESC and a control key: Alt with it, where the PC has a code for that.
+int alt_control_code(unsigned char c) {
+    switch (c) {
+        case 0x7F:
+        case 0x08:
+            return key::kAltBackspace;
+        case '\t':
+            return key::kAltTab;
+        case '\r':
+            return key::kAltEnter;
+        default:
+            return 0;
+    }
 }
 
 // The length of a UTF-8 sequence from its first byte; 0 when it cannot start one.
@@ -355,13 +391,20 @@ std::size_t utf8_length(unsigned char lead) {
     return 0;
 }
 
+// A character beyond ASCII: its code page 437 code, or, for the eight-bit
+// Meta form of a key (U+00B1 for Alt+1), both, for the console to choose from.
+Parsed character_code(char32_t c, std::size_t length) {
+    if (key::meta_form_of(c) != 0) return code_of(key::meta_character(c), length);
+    return code_of(std::max(unicode_to_cp437(c), 0), length);
+}
+
 // A character typed on the keyboard: one byte, or a UTF-8 sequence.
 Parsed parse_character(std::string_view in, bool more, bool utf8) {
     const auto lead = static_cast<unsigned char>(in[0]);
     if (lead == 0) return code_of(key::kCtrlAt, 1);  // a bare 0 would be an extended prefix
     if (lead == 0x7F || lead == 0x08) return code_of(key::kBackspace, 1);  // what terminals send
     if (lead < 0x80) return code_of(lead, 1);
-    if (!utf8) return code_of(std::max(unicode_to_cp437(lead), 0), 1);
+    if (!utf8) return character_code(lead, 1);
     const std::size_t length = utf8_length(lead);
     if (length == 0) return nothing(1);
     char32_t c = lead & (0x7F >> length);
@@ -371,7 +414,7 @@ Parsed parse_character(std::string_view in, bool more, bool utf8) {
         if ((b & 0xC0) != 0x80) return nothing(i);
         c = (c << 6) | (b & 0x3F);
     }
-    return code_of(std::max(unicode_to_cp437(c), 0), length);
+    return character_code(c, length);
 }
 
 // ESC and what follows it.
@@ -380,20 +423,36 @@ Parsed parse_escape(std::string_view in, bool more, bool utf8) {
     const char next = in[1];
     if (next == '[') return parse_csi(in, more);
     if (next == 'O') return parse_ss3(in, more);
-    // Esc pressed twice, or Esc and then a key of a sequence, typed at once:
-    // the first ESC is the Esc key. (rxvt's ESC ESC [ A for Alt+Up is taken
-    // so too; the PC's Alt+cursor keys mean nothing to the screens.)
-    if (next == kEscByte) return code_of(key::kEsc, 1);
+    if (next == kEscByte) return parse_alt_sequence(in, more, utf8);
     const auto c = static_cast<unsigned char>(next);
-    // Esc and then a control key (Enter, Backspace ...) typed at once: two keys.
-    if (c < 0x20 || c == 0x7F) return code_of(key::kEsc, 1);
+    // ESC and a control key: Alt with it (rxvt-unicode's Alt+Enter is ESC CR).
+    if (c < 0x20 || c == 0x7F) return code_of(alt_control_code(c), 2);
     if (c >= 0x80) {
         // Alt with a character beyond ASCII: no PC code; the character goes with it.
         const Parsed ch = parse_character(in.substr(1), more, utf8);
         if (ch.kind == Parsed::Kind::need_more) return ch;
         return nothing(1 + ch.length);
     }
-    return code_of(alt_code(next), 2);
+    return code_of(key::alt_character(next), 2);
+}
+
+// ESC ESC: rxvt-unicode's Alt with a key that sends a sequence (ESC ESC [ A
+// is Alt+Up, ESC ESC [ 6 ~ Alt+PgDn), else Esc pressed twice. A sequence
+// that follows is never left behind for its own ESC to become a second Esc.
+Parsed parse_alt_sequence(std::string_view in, bool more, bool utf8) {
+    if (in.size() == 2) return more ? need_more() : code_of(key::kEsc, 1);
+    if (in[2] != '[' && in[2] != 'O') return code_of(key::kEsc, 1);
+    const Parsed inner = parse_escape(in.substr(1), more, utf8);
+    if (inner.kind == Parsed::Kind::need_more) return inner;
+    // ESC ESC [ or ESC ESC O and nothing after: Esc, then Alt+[ or Alt+O.
+    if (inner.length <= 2) return code_of(key::kEsc, 1);
+    if (inner.kind == Parsed::Kind::term_key) {
+        Modifiers m = inner.modifiers;
+        m.alt = true;
+        return term_key(inner.term_key, m, inner.length + 1);
+    }
+    // Alt with a keypad character, a report or an unknown sequence: no key.
+    return nothing(inner.length + 1);
 }
 
 Parsed parse(std::string_view in, bool more, bool utf8) {

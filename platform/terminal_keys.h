@@ -5,16 +5,24 @@
 // Known forms (built in): the cursor and editing keys in their CSI and SS3
 // forms (ESC [ A, ESC O A, ESC [ H, ESC [ 1 ~, ESC [ 7 ~, ESC [ 2..6 ~ ...);
 // F1-F12 as xterm (ESC O P, ESC [ 15 ~), VT220, PuTTY and rxvt (ESC [ 11 ~)
-// and the Linux console (ESC [ [ A) send them; the keypad in application mode
-// (ESC O p..y, ESC O M ...) as the keys it is labelled with; Alt+letter and
-// Alt+digit (ESC x) as the PC's Alt keys; the xterm modifier forms
+// and the Linux console (ESC [ [ A) send them; st's editing keys with its
+// keypad in normal mode (ESC [ P Delete, ESC [ 4 h Insert); the keypad in
+// application mode (ESC O p..y, ESC O M ...) as the keys it is labelled with;
+// Alt+letter, Alt+digit and Alt with Enter, Backspace or Tab (ESC x) as the
+// PC's Alt keys, and ESC before a whole sequence (rxvt-unicode's Alt+Up,
+// ESC ESC [ A) as Alt with that key; the xterm modifier forms
 // (ESC [ 1 ; 5 D, ESC [ 5 ; 5 ~) and rxvt's (ESC [ 5 ^, ESC O d) as the PC's
 // Shift, Ctrl and Alt codes; the mouse reports of the xterm protocols. The
 // display adds what terminfo says this terminal sends, which wins.
 //
+// Eight-bit Meta (xterm's and mlterm's Alt+1 as U+00B1) gives
+// key::meta_character: the console decides whether it is the Alt key or the
+// character, by whether text is being typed.
+//
 // A sequence with no PC code is swallowed whole (a CSI up to its final byte
 // 0x40-0x7E, an SS3 with its one byte) and gives no key: only a lone ESC, with
-// nothing after it within the escape delay, is the Esc key.
+// nothing after it within the escape delay, is the Esc key, and ESC ESC with
+// nothing after it is Esc twice.
 #pragma once
 
 #include <cstddef>

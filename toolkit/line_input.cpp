@@ -94,7 +94,7 @@ int edit_field(char* buffer, int width, int column, int row) {
 
     int key = 0;
     for (;;) {
-        key = con::read_key();
+        key = con::read_text_key();
         if (key == key::kEndOfInput) {
             key = key::kEsc;
             break;

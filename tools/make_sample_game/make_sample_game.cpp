@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 namespace {
 

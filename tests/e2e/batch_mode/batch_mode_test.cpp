@@ -12,7 +12,7 @@
 #include <set>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd {
@@ -399,7 +399,8 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
         EXPECT_EQ(run.status, 1) << test.name;
         if (!test.exact.empty()) {
             EXPECT_EQ(run.out, test.exact) << test.name;
-            EXPECT_EQ(run.err, "") << test.name;
+            // The reason, which the text of standard output has no room for.
+            EXPECT_NE(run.err.find(test.args[0] + ": "), std::string::npos) << run.err;
         } else {
             // A message of this program's own: standard output keeps batch mode's texts.
             EXPECT_EQ(run.out, "") << test.name;
@@ -500,6 +501,9 @@ TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
 
 TEST_F(BatchMode, TheListingSkipsTheScenarioDatabase) {
     write_bytes(dir() / "scenario.dbs", Bytes(42008, 0));
+    // Under other names too: the same file by a link of either kind.
+    fs::create_hard_link(dir() / "scenario.dbs", dir() / "COPY.DBS");
+    fs::create_symlink("SCENARIO.GLD", dir() / "GOLD.DBS");
     const RunResult run = run_veldrin(dir(), {"*.*", "/P"}, "NN");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\n" + kParty4Questions +

@@ -145,8 +145,12 @@ TEST(ConsoleDemo, KeysOfTheConventionAreDecoded) {
             "key #" + std::to_string(++count) + ": " + std::to_string(code);
         EXPECT_TRUE(s.wait_for_text(expected)) << name << "\n" << s.capture();
     }
-    s.send_text("\u00e9");  // é is code page 437 byte 130
-    EXPECT_TRUE(s.wait_for_text("key #" + std::to_string(++count) + ": 130")) << s.capture();
+    s.send_text("\u00a3");  // £ is code page 437 byte 156
+    EXPECT_TRUE(s.wait_for_text("key #" + std::to_string(++count) + ": 156")) << s.capture();
+    // é is also what a terminal with eight-bit Meta sends for Alt+I; where no
+    // text is typed it is that key.
+    s.send_text("\u00e9");
+    EXPECT_TRUE(s.wait_for_text("key #" + std::to_string(++count) + ": 279")) << s.capture();
     s.send_text("q");
     ASSERT_TRUE(s.wait_for_exit());
     EXPECT_EQ(s.exit_status(), 0);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 
@@ -380,6 +380,68 @@ TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
     EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS.BAK"));
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-Z in a real terminal reaches the editor as a key (it does not stop
+// it): on the statistics screen it takes the last change back; on the main
+// screen, pressed until the bell, it takes the whole session back, so that the
+// save file is byte for byte as it was and --diff against its copy is empty.
+TEST_F(EditorSessionTest, CtrlZUndoesInTheTerminalBackToTheFileAsItWas) {
+    const Bytes hero(original.end() - vd::kRecordSize, original.end());
+    vd::test_support::write_bytes(dir / "HERO.CHR", hero);
+    auto s = open_sample();
+    const std::string strength = std::to_string(original[slot_start(1) + vd::rec::kAttributes]);
+    s->send_keys({"2"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: " + strength + " ")) << s->capture();
+    s->send_keys({"F3"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+    s->send_keys({"C-z"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: " + strength + " ")) << s->capture();
+    EXPECT_EQ(s->cell(1, 3).bg, e2e::terminal_colour(3)) << "STRENGTH highlighted";
+    s->send_keys({"F3", "Escape"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    for (const char* slot : {"3", "4"}) {
+        s->send_keys({slot});
+        ASSERT_TRUE(s->wait_for_text("--- SKILLS ---")) << s->capture();
+        s->send_keys({"Down", "F4", "Escape"});
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    }
+    s->send_keys({"Enter", "y"});
+    ASSERT_TRUE(s->wait_for_gone("(Y/N)?")) << s->capture();
+    s->send_keys({"C-l"});
+    ASSERT_TRUE(s->wait_for_text("Load the Character into(1-6)?")) << s->capture();
+    s->send_text("5");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("Filename?")) << s->capture();
+    s->send_text("hero.chr");
+    s->send_keys({"Enter"});
+    ASSERT_TRUE(s->wait_for_text("5) THESSA")) << s->capture();
+    ASSERT_NE(read_file(dir / "SAVEGAME.DBS"), original);
+
+    for (const char* said : {"Undone: ^L into slot 5 (THESSA)", "Undone: ^M, all six characters",
+                             "Undone: the changes to slot 4", "Undone: the changes to slot 3",
+                             "Undone: the changes to slot 2 (ISELDA)"}) {
+        s->send_keys({"C-z"});
+        ASSERT_TRUE(s->wait_for_text(said)) << s->capture();
+    }
+    s->send_keys({"C-z"});
+    ASSERT_TRUE(s->wait_for_text("Nothing to undo")) << s->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("REPORT-END")) << s->capture();
+    EXPECT_NE(s->capture().find("status=0"), std::string::npos) << s->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), original);
+
+    const std::string diff = std::string(VELDRIN_BINARY) + " --diff " +
+                             (dir / "SAVEGAME.DBS.BAK").string() + " " +
+                             (dir / "SAVEGAME.DBS").string() + " >" + (dir / "diff.txt").string();
+    EXPECT_EQ(std::system(diff.c_str()), 0) << "the files are the same";
+    EXPECT_TRUE(read_file(dir / "diff.txt").empty()) << "--diff against the first copy is empty";
 }
 
 }  // namespace

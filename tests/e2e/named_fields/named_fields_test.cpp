@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 
 namespace vd::test_support {

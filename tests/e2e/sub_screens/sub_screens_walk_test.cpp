@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/wait_for.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/terminals/pty_session.h"
 #include "tests/support/temp_files.h"
 
@@ -70,14 +70,38 @@ const std::vector<Sequence> kBeepingOnTheMainScreen = {
     {"keypad /", "\x1bOo"},
     {"keypad 0", "\x1bOp"},
     {"keypad 9", "\x1bOy"},
+    // rxvt-unicode's Alt with a key of a sequence, and with Enter and Backspace.
+    {"rxvt Alt-Up", "\x1b\x1b[A"},
+    {"rxvt Alt-Left", "\x1b\x1b[D"},
+    {"rxvt Alt-PgDn", "\x1b\x1b[6~"},
+    {"rxvt Alt-Home", "\x1b\x1b[7~"},
+    {"rxvt Alt-F1", "\x1b\x1b[11~"},
+    {"Alt-Enter", "\x1b\r"},
+    {"Alt-Backspace", "\x1b\x7f"},
+    // st with its keypad in normal mode.
+    {"st Delete", "\x1b[P"},
+    {"st Insert", "\x1b[4h"},
+    {"st Shift-Delete", "\x1b[2K"},
+    {"st Ctrl-End", "\x1b[J"},
+    // Eight-bit Meta (xterm, mlterm): Alt+2 as U+00B2, Alt+Q as U+00F1.
+    {"Meta Alt-2 (F2)", "\xc2\xb2"},
+    {"Meta Alt-0 (F10)", "\xc2\xb0"},
+    {"Meta Alt-q", "\xc3\xb1"},
 };
 
 // Sequences with no PC key: swallowed, no beep, no Esc.
 const std::vector<Sequence> kSwallowed = {
-    {"CSI 99 ~", "\x1b[99~"},       {"three parameters", "\x1b[1;2;3~"},
-    {"a report", "\x1b[?1;2c"},     {"paste start", "\x1b[200~"},
-    {"Ctrl-Alt-Left", "\x1b[1;7D"}, {"SS3 z", "\x1bOz"},
-    {"Linux unknown", "\x1b[[Z"},   {"Alt-comma", "\x1b,"},
+    {"CSI 99 ~", "\x1b[99~"},
+    {"three parameters", "\x1b[1;2;3~"},
+    {"a report", "\x1b[?1;2c"},
+    {"paste start", "\x1b[200~"},
+    {"Ctrl-Alt-Left", "\x1b[1;7D"},
+    {"SS3 z", "\x1bOz"},
+    {"Linux unknown", "\x1b[[Z"},
+    {"Alt-comma", "\x1b,"},
+    {"rxvt Ctrl-Alt-PgUp", "\x1b\x1b[5^"},
+    {"Alt-unknown", "\x1b\x1b[99~"},
+    {"Alt-keypad 5", "\x1b\x1b[E"},
 };
 
 class RawKeys : public testing::TestWithParam<std::string> {
@@ -167,18 +191,27 @@ TEST_P(RawKeys, OnTheStatisticsScreenCursorKeysMoveAndTheEditLandsInTheRightFiel
          {"\x1bOB", "\x1b[99~", "\x1bx", "\x1b[B", "\x1b[1;5C", "\x1b[[Z", "\x1bOp", "\x1b[A"}) {
         s->type(bytes);
     }
-    // Alt+1 is F1 here too: the help page, which any key leaves.
-    from = s->output().size();
-    s->type(
-        "\x1b"
-        "1");
-    ASSERT_TRUE(s->wait_for("Hit any Key", from)) << s->output().substr(from);
-    from = s->output().size();
-    s->type(" ");
-    ASSERT_TRUE(s->wait_for("STRENGTH", from)) << s->output().substr(from);
-    // Edit the value: End and Backspace, sequences the value editor ignores.
+    // Alt+1 is F1 here too, sent either way: the help page, which any key leaves.
+    for (const char* alt1 : {"\x1b"
+                             "1",
+                             "\xc2\xb1"}) {
+        from = s->output().size();
+        s->type(alt1);
+        ASSERT_TRUE(s->wait_for("Hit any Key", from)) << s->output().substr(from);
+        from = s->output().size();
+        s->type(" ");
+        ASSERT_TRUE(s->wait_for("STRENGTH", from)) << s->output().substr(from);
+    }
+    // rxvt's Alt+Down opens the value editor, as any key without a command
+    // does here: Esc ends that edit and the screen stays.
+    s->type("\x1b\x1b[B");
+    s->type("\x1b");
+    // Edit the value: End and Backspace, sequences the value editor ignores,
+    // and a Meta character typed and taken back.
     s->type("\r");
-    for (const char* bytes : {"\x1b[4~", "\x7f", "\x7f", "\x1b[5~", "\x1bz", "7"}) s->type(bytes);
+    for (const char* bytes :
+         {"\x1b[4~", "\x7f", "\x7f", "\x1b[5~", "\x1bz", "\x1b\x1b[C", "\xc2\xb1", "\x7f", "7"})
+        s->type(bytes);
     // Enter ends the edit and Esc leaves the screen: keys are taken in order.
     s->type("\r");
     s->type("\x1b");
@@ -209,7 +242,7 @@ TEST_P(RawKeys, ATerminalThatGoesAwayEndsTheEditor) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RawKeys,
                          testing::Values("xterm-256color", "tmux-256color", "screen-256color",
-                                         "linux"),
+                                         "linux", "rxvt-unicode-256color", "st-256color", "mlterm"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

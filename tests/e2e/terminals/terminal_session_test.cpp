@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/character_record.h"
+#include "model/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 
@@ -206,7 +206,8 @@ int editor_pid(e2e::TmuxSession& s) {
 }
 
 // A stop (kill -TSTP) gives the shell its screen and modes back; after fg the
-// editor takes the terminal again (alternate screen, keypad mode), redraws,
+// editor takes the terminal again (alternate screen; the keypad stays in
+// normal mode, where NumLock decides what its keys send), redraws,
 // and the next cursor key acts on the screen it was on.
 TEST_F(TerminalSession, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     e2e::TmuxSession s("exec bash --norc --noprofile -i", temp.path().string());
@@ -226,8 +227,9 @@ TEST_F(TerminalSession, AStopGivesTheTerminalBackAndFgTakesItAgain) {
     s.send_text("fg");
     s.send_keys({"Enter"});
     ASSERT_TRUE(wait_for_format(s, "#{alternate_on}", "1")) << s.capture();
-    ASSERT_TRUE(wait_for_format(s, "#{keypad_cursor_flag}", "1")) << s.capture();
     ASSERT_TRUE(s.wait_for_text("    STRENGTH: ")) << s.capture();
+    EXPECT_EQ(s.format("#{keypad_cursor_flag}"), "0");
+    EXPECT_EQ(s.format("#{keypad_flag}"), "0");
     s.send_keys({"Down"});
     // INTELLIGENCE highlighted: still on the statistics screen.
     bool moved = false;

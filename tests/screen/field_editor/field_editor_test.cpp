@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_state.h"
 #include "editor/field_screen.h"
+#include "model/editor_state.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"

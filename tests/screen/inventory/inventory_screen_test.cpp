@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
 #include "editor/item_catalogue.h"
-#include "editor/save_file.h"
 #include "editor/screens.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
@@ -276,12 +276,13 @@ TEST_F(InventoryScreenTest, HelpPageAndLeaving) {
     EXPECT_EQ(row_trimmed(1), "");
     EXPECT_EQ(row_trimmed(2), "  F1 - help screen");
     EXPECT_EQ(row_trimmed(8), "  Ctrl-L - Choose this item from the item list");
-    EXPECT_EQ(platform::row_text(9, 1, 66), std::string(66, static_cast<char>(tk::kBoxHorizontal)));
-    EXPECT_EQ(platform::char_at(67, 9), ' ');
-    EXPECT_EQ(row_trimmed(11), "STAFF =/DOOM  8-20 (+4) R-1 *C* Sp:42(L:5)Plz 25% Stn 10% KIA 15%");
-    EXPECT_EQ(row_trimmed(23),
+    EXPECT_EQ(row_trimmed(9), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(platform::row_text(10, 1, 66),
+              std::string(66, static_cast<char>(tk::kBoxHorizontal)));
+    EXPECT_EQ(platform::char_at(67, 10), ' ');
+    EXPECT_EQ(row_trimmed(12), "STAFF =/DOOM  8-20 (+4) R-1 *C* Sp:42(L:5)Plz 25% Stn 10% KIA 15%");
+    EXPECT_EQ(row_trimmed(24),
               "For a complete item list and spell reference use the TALLYMAR program");
-    EXPECT_EQ(row_trimmed(24), "");
     EXPECT_EQ(row_trimmed(25),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
     EXPECT_EQ(attr_at(40, 12), platform::colour_attribute(14, 1));

@@ -4,9 +4,11 @@
 #include "editor/main_screen.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -319,6 +321,36 @@ TEST_F(MainScreenTest, EmptySlotShowsNothingAndOtherKeysBeep) {
     EXPECT_EQ(game(), original);
 }
 
+// Eight-bit Meta (xterm's Alt+1 is U+00B1, ±): the Alt key on the main
+// screen, a field screen and its help page; the character in the name typed
+// at the prompt and in a value being edited.
+TEST_F(MainScreenTest, MetaCharactersAreAltKeysExceptWhereTextIsTyped) {
+    using key::meta_character;
+    keys({key::kEnd, meta_character(0xB1), key::kBackspace, key::kEnter, 'N'});
+    keys({meta_character(0xB1), key::kEsc, meta_character(0xE1)});  // Alt+1: F1; Alt+A: nothing
+    keys({'3', meta_character(0xB3), key::kDown});                  // Alt+3: F3 on STRENGTH
+    keys({key::kEnter, key::kCtrlY, '1', meta_character(0xB1), key::kBackspace, key::kBackspace,
+          '9', key::kEnter});
+    keys({meta_character(0xB1), ' ', key::kEsc, key::kEsc});
+    ASSERT_EQ(run(), 0);
+
+    const int prompt = find_picture("game.dbs\xF1");
+    EXPECT_GE(prompt, 0) << "± typed into the name";
+    const int position = find_picture("Facing: ", prompt);
+    EXPECT_GT(position, prompt) << "Alt+1 on the main screen is F1";
+    const int stats = find_picture("NAME: KORVEN", position);
+    ASSERT_GT(stats, position);
+    EXPECT_EQ(display->bells(), 1) << "Alt+A beeps as a key with no command";
+    const int typed = find_picture("1\xF1", stats);
+    EXPECT_GT(typed, stats) << "± typed into the value";
+    EXPECT_GT(find_picture("General Help:", typed), typed) << "Alt+1 on a field screen is F1";
+
+    Bytes expected = original;
+    expected[slot_start(2) + 368] = 18;
+    expected[slot_start(2) + 369] = 9;
+    EXPECT_EQ(game(), expected);
+}
+
 TEST_F(MainScreenTest, SavedCharacterIsTheSlotsRecord) {
     open_game();
     keys({key::kCtrlS, "3", key::kEnter, "herx", key::kBackspace, "o.chr", key::kEnter, key::kEsc});
@@ -488,7 +520,12 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
                                                           << platform::screen_dump();
         EXPECT_GE(find_picture(c.shown), 0) << c.name;
         EXPECT_EQ(game(), theirs) << c.name;
-        EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        if (std::string(c.name) == "before the edit") {
+            EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        } else {
+            // The copy is made from what the editor read, before the check that finds theirs.
+            EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original) << c.name;
+        }
         if (std::string(c.name) == "before the edit") {
             EXPECT_EQ(find_picture("NAME: KORVEN"), -1)
                 << "no screen for a record read before the change";
@@ -555,6 +592,151 @@ TEST_F(MainScreenTest, PromptWithoutItsScreenBufferEndsInsteadOfAskingAgain) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(exit_text.find("file name prompt"), std::string::npos) << exit_text;
     EXPECT_EQ(save_file.stream, nullptr);
+    EXPECT_EQ(game(), original);
+}
+
+// --- Ctrl-Z on the main screen ------------------------------------------------
+
+// A character file beside the game, to load.
+Bytes hero_file() {
+    Bytes character(kRecordSize);
+    for (std::size_t i = 0; i < character.size(); ++i)
+        character[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+    std::copy_n("HERO\0\0\0\0", 8, character.begin());
+    return character;
+}
+
+TEST_F(MainScreenTest, CtrlZUndoesEachKindOfWriteBackToTheFileAsOpened) {
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a character's screens",
+         [this] {
+             keys({'3', key::kF3, key::kDown, key::kF8, key::kEsc});
+         },
+         "Undone: the changes to slot 3 (KORVEN)"},
+        {"a maximise",
+         [this] {
+             keys({key::kEnter, 'Y'});
+         },
+         "Undone: ^M, all five characters"},
+        {"a load",
+         [this] {
+             keys({key::kCtrlL, "2", key::kEnter, "hero.chr", key::kEnter});
+         },
+         "Undone: ^L into slot 2 (HERO)"},
+        {"the position editor",
+         [this] {
+             keys({key::kF1, key::kEnter, key::kCtrlY, "77", key::kEnter, key::kEsc});
+         },
+         "Undone: F1, the party's position"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        write_file(dir / "hero.chr", hero_file());
+        open_game();
+        c.write();
+        keys({key::kCtrlZ, key::kCtrlZ, key::kEsc});
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(game(), original) << "byte for byte the file as it was opened";
+        EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+        const int undone = find_picture(c.said);
+        ASSERT_GE(undone, 0) << platform::screen_dump();
+        EXPECT_EQ(picture(undone).text(20, 1, static_cast<int>(std::strlen(c.said))), c.said);
+        EXPECT_EQ(picture(undone).text(8, 1, 12), "2) ISELDA   ")
+            << "the party list shows the result";
+        EXPECT_EQ(display->bells(), 1) << "the second Ctrl-Z finds nothing left and rings";
+        EXPECT_TRUE(last().trimmed(20).starts_with("Nothing to undo"));
+        TearDown();
+    }
+}
+
+TEST_F(MainScreenTest, RepeatedCtrlZStepsBackThroughTheWholeSessionNewestFirst) {
+    write_file(dir / "hero.chr", hero_file());
+    open_game();
+    keys({'2', key::kF3, key::kEsc, '3', key::kF4, key::kEsc, '6', key::kCtrlS, key::kF2, key::kEsc,
+          key::kEsc});
+    keys({key::kEnter, 'Y', key::kCtrlL, "4", key::kEnter, "hero.chr", key::kEnter});
+    keys({key::kF1, key::kDown, key::kDown, key::kEnter, key::kCtrlY, "5", key::kEnter, key::kEsc});
+    keys({key::kCtrlZ, key::kCtrlZ, key::kCtrlZ, key::kCtrlZ, key::kCtrlZ, key::kCtrlZ, key::kCtrlZ,
+          key::kEsc});
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(game(), original);
+    EXPECT_EQ(display->bells(), 1);
+    EXPECT_GE(find_picture("Undone: F1, the party's position"), 0);
+    const int load = find_picture("Undone: ^L into slot 4 (HERO)");
+    const int max = find_picture("Undone: ^M, all five characters");
+    const int six = find_picture("Undone: the changes to slot 6 (THESSA)");
+    const int three = find_picture("Undone: the changes to slot 3 (KORVEN)");
+    const int two = find_picture("Undone: the changes to slot 2 (ISELDA)");
+    EXPECT_TRUE(load >= 0 && load < max && max < six && six < three && three < two)
+        << load << " " << max << " " << six << " " << three << " " << two;
+    EXPECT_EQ(picture(load).text(10, 1, 12), "4) MIRABEL  ") << "the loaded name gives way again";
+    EXPECT_EQ(picture(max - 1).text(10, 1, 12), "4) MIRABEL  ");
+    EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+    EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK.1")) << "one session, one copy";
+}
+
+TEST_F(MainScreenTest, AnUndoIsNotWrittenOverAFileTheGameSavedMeanwhile) {
+    Bytes theirs = original;
+    theirs[10] ^= 0xFF;  // the game saved: a byte before the party changed
+    open_game();
+    // After the message the file is read again, and slot 1's name asked about again.
+    keys({'3', key::kF3, key::kEsc, key::kCtrlZ, 'x', 'N', key::kCtrlZ, key::kEsc});
+    int main_waits = 0;
+    for (std::size_t wait = 0; wait < 20; ++wait) {
+        display->hooks[wait] = [&] {
+            if (platform::screen_dump().find("FILENAME:") == std::string::npos) return;
+            // The second time the main screen waits is right before the Ctrl-Z.
+            if (++main_waits == 2) write_file(dir / "game.dbs", theirs);
+        };
+    }
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(game(), theirs) << "nothing written over the game's save";
+    const int told = find_picture("Nothing was");
+    ASSERT_GE(told, 0) << platform::screen_dump();
+    EXPECT_NE(picture(told).dump().find("changed on the disk"), std::string::npos);
+    EXPECT_TRUE(last().trimmed(20).starts_with("Nothing to undo"))
+        << "the file read again is where undo starts over";
+    EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
+}
+
+// A file size limit below the last slot makes the undo's write fail: it is
+// said, left unwritten on Esc, kept, and written when tried again.
+TEST_F(MainScreenTest, AnUndoWhoseWriteFailsIsSaidAndCanBeTriedAgain) {
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+    open_game();
+    keys({'6', key::kF3, key::kEsc, key::kCtrlZ, key::kEsc, key::kCtrlZ, key::kEsc});
+    Bytes edited;
+    int main_waits = 0;
+    for (std::size_t wait = 0; wait < 20; ++wait) {
+        display->hooks[wait] = [&] {
+            if (platform::screen_dump().find("FILENAME:") == std::string::npos) return;
+            ++main_waits;
+            struct rlimit limit = old_limit;
+            if (main_waits == 2) {
+                edited = game();
+                limit.rlim_cur = slot_start(5) - 100;
+            }
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        };
+    }
+    const int status = run();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_signal);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(edited, original);
+    const int failed = find_picture("not written");
+    ASSERT_GE(failed, 0) << platform::screen_dump();
+    EXPECT_NE(picture(failed).dump().find("Enter - try again"), std::string::npos);
+    const int undone = find_picture("Undone: the changes to slot 6 (THESSA)");
+    EXPECT_GT(undone, failed) << "kept after the failure, written the second time";
     EXPECT_EQ(game(), original);
 }
 

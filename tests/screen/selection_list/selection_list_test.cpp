@@ -316,6 +316,18 @@ TEST_F(SelectionListTest, HelpPageOnPageOneAndBack) {
     EXPECT_EQ(index_on_line(1), 0);
 }
 
+// A terminal's eight-bit Meta: ± (Alt+1) is F1 in the list, and á (Alt+A)
+// is no letter to jump to.
+TEST_F(SelectionListTest, MetaCharactersAreAltKeysInTheList) {
+    const auto entries = numbered_entries(571);
+    run(entries, {key::kDown, key::meta_character(0xB1)});
+    EXPECT_EQ(tk::get_video_page(), 1);
+    EXPECT_EQ(row_trimmed(1, 1).substr(9, 16), "SELECTION SCREEN");
+    const auto letters = make_entries({" - ", "DELTA", "BRAVO", "ALPHA", "CHARLIE"});
+    run(letters, {key::kDown, key::meta_character(0xE1)});
+    EXPECT_EQ(highlighted_line(), 2);
+}
+
 TEST_F(SelectionListTest, MousePressOnALinePicksItsEntry) {
     const auto entries = numbered_entries(571);
     settings.mouse = 1;

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "editor/character_record.h"
-#include "editor/editor_state.h"
-#include "editor/save_file.h"
+#include "model/character_record.h"
+#include "model/editor_state.h"
+#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "toolkit/window_routines.h"

@@ -152,6 +152,22 @@ TEST_F(ConsoleWindow, AltDigitsAreReadAsFunctionKeys) {
     EXPECT_EQ(con::read_key(), key::alt_letter('x'));
 }
 
+// A terminal's eight-bit Meta character is the Alt key it stands for unless
+// text is being typed; typed, a character without a glyph is no key.
+TEST_F(ConsoleWindow, MetaCharactersAreAltKeysUnlessTextIsTyped) {
+    using key::meta_character;
+    display_->push_keys({meta_character(0xB1), meta_character(0xB0), meta_character(0xE1)});
+    EXPECT_EQ(con::read_key(), key::kF1);
+    EXPECT_EQ(con::read_key(), key::kF10);
+    EXPECT_EQ(con::read_key(), key::alt_letter('a'));
+    display_->push_keys({meta_character(0xB1), meta_character(0xE1), meta_character(0xC1), 'x'});
+    EXPECT_EQ(con::read_text_key(), 241);  // ±
+    EXPECT_EQ(con::read_text_key(), 160);  // á
+    EXPECT_EQ(con::read_text_key(), 'x');  // Á has no glyph
+    display_->push_keys({meta_character(0xB2)});
+    EXPECT_EQ(con::read_key(), key::kF2) << "typing ends with the read";
+}
+
 // A name from a file: each byte one cell with its glyph, control bytes too,
 // so that a crafted name neither moves the cursor nor shifts what follows.
 TEST_F(ConsoleWindow, GlyphTextPutsEveryByteInACell) {

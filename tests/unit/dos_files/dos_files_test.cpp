@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_files.h"
@@ -82,6 +84,62 @@ INSTANTIATE_TEST_SUITE_P(Paths, FindDosName, ::testing::ValuesIn(kCases),
                              }
                              return name;
                          });
+
+// The directory reads a lookup costs: none for a name that exists as typed,
+// one per directory while it stays as it was, and a fresh one as soon as a
+// file is made or renamed there, so no answer is stale.
+class DosNameReads : public ::testing::Test {
+  protected:
+    void SetUp() override { make_tree(temp_.path(), {"GAMES/SAVE.DBS", "GAMES/PARTY.DBS"}); }
+    // Entries last changed an hour ago: a read of them can be kept.
+    void settle(const fs::path& dir) {
+        fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    std::string root() const { return temp_.path().string() + "/"; }
+    std::string games() const { return root() + "GAMES/"; }
+    // The name found and the directory reads it took.
+    std::pair<std::string, std::size_t> find(const std::string& typed) {
+        const std::size_t before = platform::directory_reads();
+        std::string found = platform::find_dos_name(typed);
+        return {found, platform::directory_reads() - before};
+    }
+    vd::test_support::TempDir temp_{"vd-dos-reads"};
+};
+
+TEST_F(DosNameReads, ANameThatExistsAsTypedReadsNoDirectory) {
+    EXPECT_EQ(find(games() + "SAVE.DBS"), std::make_pair(games() + "SAVE.DBS", std::size_t{0}));
+    // Only the part typed in another case costs a read: the file is then there as typed.
+    EXPECT_EQ(find(root() + "games/SAVE.DBS"),
+              std::make_pair(games() + "SAVE.DBS", std::size_t{1}));
+}
+
+TEST_F(DosNameReads, ADirectoryIsReadOnceWhileItStaysAsItWas) {
+    settle(games());
+    std::size_t reads = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* typed : {"save.dbs", "Party.dbs", "SCENARIO.GLD", "hero.chr"}) {
+            reads += find(games() + typed).second;
+        }
+    }
+    EXPECT_EQ(reads, 1u);
+    EXPECT_EQ(find(games() + "party.DBS").first, games() + "PARTY.DBS");
+}
+
+TEST_F(DosNameReads, FilesMadeOrRenamedAfterAReadAreFound) {
+    const fs::path dir = temp_.path() / "GAMES";
+    for (bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "a directory that had settled" : "a directory changed just now");
+        fs::remove(dir / "SAVE.DBS.BAK.1");
+        if (settled) settle(dir);
+        EXPECT_EQ(find(games() + "save.dbs.bak").first, games() + "save.dbs.bak");
+        // Made in the same tick of the file system's clock as the read, when not settled.
+        std::ofstream(dir / "SAVE.DBS.BAK") << "x";
+        EXPECT_EQ(find(games() + "save.dbs.bak").first, games() + "SAVE.DBS.BAK");
+        fs::rename(dir / "SAVE.DBS.BAK", dir / "SAVE.DBS.BAK.1");
+        EXPECT_EQ(find(games() + "save.dbs.bak").first, games() + "save.dbs.bak");
+        EXPECT_EQ(find(games() + "save.dbs.bak.1").first, games() + "SAVE.DBS.BAK.1");
+    }
+}
 
 TEST(DosPattern, MatchesNameAndExtensionApartIgnoringCase) {
     const struct {

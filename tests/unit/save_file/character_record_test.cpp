@@ -1,4 +1,4 @@
-#include "editor/character_record.h"
+#include "model/character_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "editor/save_file.h"
+#include "model/save_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/save_backup.h"
+#include "model/save_backup.h"
 #include "tests/support/temp_files.h"
 
 namespace vd {
@@ -299,13 +300,15 @@ TEST_F(SaveFileTest, AFileChangedOnTheDiskIsNotWrittenOver) {
     EXPECT_NE(save_file.last_error.find("changed on the disk"), std::string::npos)
         << save_file.last_error;
     EXPECT_EQ(read_bytes(path_), theirs);
-    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK"));
+    // The copy is of what this run read, made before the check that found theirs.
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original);
 
     // Read anew, their version is what is kept before the change.
     ASSERT_TRUE(reread_save_file());
     ASSERT_TRUE(write_slot(0)) << save_file.last_error;
     EXPECT_FALSE(save_file.changed_on_disk);
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), theirs);
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK.1"), original);
 }
 
 TEST_F(SaveFileTest, BackupsRotateKeepingFiveAndNamedAfterTheFileAsSpelled) {
@@ -331,6 +334,72 @@ TEST_F(SaveFileTest, BackupsRotateKeepingFiveAndNamedAfterTheFileAsSpelled) {
     EXPECT_EQ(read_bytes(dir_ / "game.dbs.BAK"), noise(10, 1));
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), noise(10, 6));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 8);
+}
+
+TEST_F(SaveFileTest, ARotationClosesTheNameAnInterruptedRunLeftFree) {
+    // Each case: which copy an earlier, interrupted run left missing (-1: none).
+    for (const int missing : {-1, 0, 1, 2, 3, 4}) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        write_bytes(path_, noise(50, 1));
+        std::vector<Bytes> older;
+        for (int age = 0; age < 5; ++age) {
+            older.push_back(noise(50, 10 + static_cast<unsigned>(age)));
+            if (age != missing) write_bytes(backup_path(path_.string(), age), older.back());
+        }
+        forget_backup_of(path_.string());
+        std::string error;
+        ASSERT_TRUE(back_up_before_first_change(path_.string(), noise(50, 1), &error)) << error;
+        // The new copy, then every older one that was there, as long as five fit.
+        std::vector<Bytes> expected = {noise(50, 1)};
+        for (int age = 0; age < 5 && expected.size() < 5; ++age) {
+            if (age != missing) expected.push_back(older[static_cast<std::size_t>(age)]);
+        }
+        for (int age = 0; age < 5; ++age) {
+            EXPECT_EQ(read_bytes(backup_path(path_.string(), age)),
+                      expected[static_cast<std::size_t>(age)])
+                << "missing " << missing << ", age " << age;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6)
+            << "missing " << missing;
+    }
+}
+
+TEST_F(SaveFileTest, ACopyLeftByARunThatWroteNothingIsNotMadeTwice) {
+    write_bytes(path_, noise(50, 1));
+    write_bytes(dir_ / "GAME.DBS.BAK", noise(50, 1));  // made, then the write failed
+    write_bytes(dir_ / "GAME.DBS.BAK.1", noise(50, 2));
+    forget_backup_of(path_.string());
+    std::string error;
+    ASSERT_TRUE(back_up_before_first_change(path_.string(), noise(50, 1), &error)) << error;
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), noise(50, 1));
+    EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK.1"), noise(50, 2));
+    EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK.2"));
+}
+
+TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfKilledRuns) {
+    const Bytes original = noise(9000, 3);
+    // A process id that no longer runs: a child that has ended and been reaped.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> stale = {"GAME.DBS.BAK.tmp-" + dead + "-a1B2c3"};
+    const std::vector<std::string> kept = {
+        "GAME.DBS.BAK.tmp-" + alive + "-a1B2c3",  // its maker may still be at work
+        "GAME.DBS.BAK.a1B2c3",                    // not of our naming
+        "GAME.DBS.BAK.tmp-" + dead + "-a1B2",     // nor this
+        "OTHER.DBS.BAK.tmp-" + dead + "-a1B2c3",  // beside another file
+        "GAME.DBS.tmp-" + dead + "-a1B2c3",       // no copy of ours is named so
+    };
+    for (const std::string& name : stale) write_bytes(dir_ / name, Bytes{1});
+    for (const std::string& name : kept) write_bytes(dir_ / name, Bytes{2});
+    open(original);
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    ASSERT_TRUE(close_save_file());
 }
 
 TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(FunctionKeys, KnownSequence, testing::Values(
     KeyCase{"LinuxF1", "\x1b[[A", kF1},       KeyCase{"LinuxF2", "\x1b[[B", kF2},
     KeyCase{"LinuxF3", "\x1b[[C", kF3},       KeyCase{"LinuxF4", "\x1b[[D", kF4},
     KeyCase{"LinuxF5", "\x1b[[E", kF5},
-    // Without parameters in the CSI form (some terminals send PF1 so).
-    KeyCase{"CsiF1", "\x1b[P", kF1}),
+    // With modifiers, PF1-PF4 take the CSI form.
+    KeyCase{"CsiShiftF1", "\x1b[1;2P", kShiftF1}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(Keypad, KnownSequence, testing::Values(
@@ -165,9 +165,65 @@ INSTANTIATE_TEST_SUITE_P(Characters, KnownSequence, testing::Values(
     KeyCase{"Tab", "\t", kTab},               KeyCase{"Delete", "\x7f", kBackspace},
     KeyCase{"CtrlH", "\x08", kBackspace},     KeyCase{"CtrlS", "\x13", kCtrlS},
     KeyCase{"CtrlSpace", std::string_view("\0", 1), kCtrlAt},
-    KeyCase{"Letter", "a", 'a'},              KeyCase{"EAcute", "\xc3\xa9", 130},
+    KeyCase{"Letter", "a", 'a'},              KeyCase{"EAcute", "\xc3\xa9", meta_character(0xE9)},
     KeyCase{"Pound", "\xc2\xa3", 156},        KeyCase{"BoxLight", "\xe2\x94\x80", 196},
     KeyCase{"NoGlyph", "\xe4\xb8\x80", -1},   KeyCase{"StrayContinuation", "\x80", -1}),
+    case_name);
+
+// rxvt-unicode sends Alt with a key of a sequence as ESC and the sequence:
+// Alt with that key, never Esc and then the key. Where the PC has no Alt
+// code for it, no key at all.
+INSTANTIATE_TEST_SUITE_P(AltWithSequences, KnownSequence, testing::Values(
+    KeyCase{"UrxvtAltUp", "\x1b\x1b[A", kAltUp},       KeyCase{"UrxvtAltDown", "\x1b\x1b[B", kAltDown},
+    KeyCase{"UrxvtAltRight", "\x1b\x1b[C", kAltRight}, KeyCase{"UrxvtAltLeft", "\x1b\x1b[D", kAltLeft},
+    KeyCase{"UrxvtAltHome", "\x1b\x1b[7~", kAltHome},  KeyCase{"UrxvtAltEnd", "\x1b\x1b[8~", kAltEnd},
+    KeyCase{"UrxvtAltPgUp", "\x1b\x1b[5~", kAltPgUp},  KeyCase{"UrxvtAltPgDn", "\x1b\x1b[6~", kAltPgDn},
+    KeyCase{"UrxvtAltIns", "\x1b\x1b[2~", kAltIns},    KeyCase{"UrxvtAltDel", "\x1b\x1b[3~", kAltDel},
+    KeyCase{"UrxvtAltF1", "\x1b\x1b[11~", kAltF1},     KeyCase{"UrxvtAltF10", "\x1b\x1b[21~", kAltF1 + 9},
+    KeyCase{"UrxvtAltF12", "\x1b\x1b[24~", kAltF12},   KeyCase{"UrxvtAltShiftDel", "\x1b\x1b[3$", kAltDel},
+    KeyCase{"UrxvtAltShiftRight", "\x1b\x1b[c", kAltRight},
+    KeyCase{"Ss3AltUp", "\x1b\x1bOA", kAltUp},         KeyCase{"Ss3AltF1", "\x1b\x1bOP", kAltF1},
+    KeyCase{"Ss3AltEnd", "\x1b\x1bOF", kAltEnd},       KeyCase{"XtermFormAltUp", "\x1b\x1b[1;3A", kAltUp},
+    KeyCase{"LinuxAltF2", "\x1b\x1b[[B", kAltF1 + 1},
+    // ESC and a control key.
+    KeyCase{"AltEnter", "\x1b\r", kAltEnter},          KeyCase{"AltBackspace", "\x1b\x7f", kAltBackspace},
+    KeyCase{"AltCtrlH", "\x1b\x08", kAltBackspace},    KeyCase{"AltTab", "\x1b\t", kAltTab},
+    KeyCase{"CtrlAltA", "\x1b\x01", -1},
+    // No PC code: swallowed whole.
+    KeyCase{"UrxvtCtrlAltPgUp", "\x1b\x1b[5^", -1},    KeyCase{"CtrlAltUp", "\x1b\x1b[1;5A", -1},
+    KeyCase{"AltShiftTab", "\x1b\x1b[Z", -1},          KeyCase{"AltUnknown", "\x1b\x1b[99~", -1},
+    KeyCase{"AltKeypad2", "\x1b\x1bOr", -1},           KeyCase{"AltReport", "\x1b\x1b[?1;2c", -1},
+    KeyCase{"AltKeypadBegin", "\x1b\x1b[E", -1}),
+    case_name);
+
+// The keypad in normal mode, as the program leaves it: with NumLock off the
+// navigation keys send the grey keys' sequences, with NumLock on the digits
+// and the point are characters. st sends Delete (on the keypad too) as
+// ESC [ P and Insert as ESC [ 4 h; keypad 5 without NumLock is no key.
+INSTANTIATE_TEST_SUITE_P(KeypadNormalMode, KnownSequence, testing::Values(
+    KeyCase{"XtermKpHome", "\x1b[H", kHome},    KeyCase{"UrxvtKpHome", "\x1b[7~", kHome},
+    KeyCase{"XtermKpEnd", "\x1b[F", kEnd},      KeyCase{"UrxvtKpEnd", "\x1b[8~", kEnd},
+    KeyCase{"StKpEnd", "\x1b[4~", kEnd},        KeyCase{"KpUp", "\x1b[A", kUp},
+    KeyCase{"KpPgDn", "\x1b[6~", kPgDn},        KeyCase{"KpIns", "\x1b[2~", kIns},
+    KeyCase{"KpDel", "\x1b[3~", kDel},          KeyCase{"KpBegin", "\x1b[E", -1},
+    KeyCase{"StDelete", "\x1b[P", kDel},        KeyCase{"StInsert", "\x1b[4h", kIns},
+    KeyCase{"StShiftInsert", "\x1b[4l", kIns},  KeyCase{"StCtrlInsert", "\x1b[L", kCtrlIns},
+    KeyCase{"StShiftDelete", "\x1b[2K", kDel},  KeyCase{"StShiftHome", "\x1b[2J", kHome},
+    KeyCase{"StShiftEnd", "\x1b[K", kEnd},      KeyCase{"StCtrlEnd", "\x1b[J", kCtrlEnd},
+    KeyCase{"NumLockKp8", "8", '8'},             KeyCase{"NumLockKpPoint", ".", '.'},
+    KeyCase{"KpEnter", "\r", kEnter}),
+    case_name);
+
+// Eight-bit Meta (xterm's and mlterm's default): Alt+key as the key's
+// character + 0x80, in UTF-8. The console decides what it is.
+INSTANTIATE_TEST_SUITE_P(EightBitMeta, KnownSequence, testing::Values(
+    KeyCase{"MetaOne", "\xc2\xb1", meta_character(0xB1)},   KeyCase{"MetaNine", "\xc2\xb9", meta_character(0xB9)},
+    KeyCase{"MetaZero", "\xc2\xb0", meta_character(0xB0)},  KeyCase{"MetaA", "\xc3\xa1", meta_character(0xE1)},
+    KeyCase{"MetaShiftA", "\xc3\x81", meta_character(0xC1)}, KeyCase{"MetaZ", "\xc3\xba", meta_character(0xFA)},
+    KeyCase{"MetaMinus", "\xc2\xad", meta_character(0xAD)}, KeyCase{"MetaEquals", "\xc2\xbd", meta_character(0xBD)},
+    // Not the Meta form of a key with a PC Alt code: the character.
+    KeyCase{"MetaBackspace", "\xc3\xbf", 152},              KeyCase{"MetaHash", "\xc2\xa3", 156},
+    KeyCase{"MetaSpace", "\xc2\xa0", 255},                  KeyCase{"MetaEnter", "\xc2\x8d", -1}),
     case_name);
 
 // Sequences the PC has no key for: each is swallowed whole, gives no key, and
@@ -186,11 +242,28 @@ INSTANTIATE_TEST_SUITE_P(Unknown, KnownSequence, testing::Values(
 
 TEST(KeyDecoder, AnEscapeSequenceIsNeverTheEscKey) {
     const KeyDecoder decoder;
-    for (std::string_view bytes : {"\x1b[A", "\x1b[1;5B", "\x1b[11~", "\x1b[[A", "\x1bOp",
-                                   "\x1b[99~", "\x1b[1;2;3;4X", "\x1bx",
+    for (std::string_view bytes : {"\x1b[A",
+                                   "\x1b[1;5B",
+                                   "\x1b[11~",
+                                   "\x1b[[A",
+                                   "\x1bOp",
+                                   "\x1b[99~",
+                                   "\x1b[1;2;3;4X",
+                                   "\x1bx",
                                    "\x1b"
                                    "5",
-                                   "\x1b[?25h", "\x1b[<0;1;1M", "\x1b[M !!", "\x1b[200~"}) {
+                                   "\x1b[?25h",
+                                   "\x1b[<0;1;1M",
+                                   "\x1b[M !!",
+                                   "\x1b[200~",
+                                   "\x1b\x1b[A",
+                                   "\x1b\x1b[6~",
+                                   "\x1b\x1bOB",
+                                   "\x1b\x1b[1;5D",
+                                   "\x1b\x1b[99~",
+                                   "\x1b\r",
+                                   "\x1b[P",
+                                   "\x1b[4h"}) {
         const std::vector<int> codes = decode_all(decoder, bytes);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), kEsc), 0) << testing::PrintToString(bytes);
         EXPECT_LE(codes.size(), 1u) << testing::PrintToString(bytes);
@@ -207,8 +280,9 @@ TEST(KeyDecoder, ALoneEscWaitsForTheRestOfABurstThenIsEsc) {
 
 TEST(KeyDecoder, IncompleteSequencesWaitThenAreSwallowed) {
     const KeyDecoder decoder;
-    for (std::string_view bytes : {"\x1b[", "\x1b[1", "\x1b[1;", "\x1b[1;5", "\x1bO", "\x1bO5",
-                                   "\x1b[[", "\x1b[<0;1", "\x1b[M", "\xc3"}) {
+    for (std::string_view bytes :
+         {"\x1b[", "\x1b[1", "\x1b[1;", "\x1b[1;5", "\x1bO", "\x1bO5", "\x1b[[", "\x1b[<0;1",
+          "\x1b[M", "\xc3", "\x1b\x1b[1;3", "\x1b\x1b[2"}) {
         EXPECT_EQ(decoder.decode(bytes, true).length, 0u) << testing::PrintToString(bytes);
         const DecodeResult r = decoder.decode(bytes, false);
         EXPECT_EQ(r.length, bytes.size()) << testing::PrintToString(bytes);
@@ -220,11 +294,14 @@ TEST(KeyDecoder, KeysOfOneBurstComeOneByOne) {
     const KeyDecoder decoder;
     EXPECT_EQ(decode_all(decoder, "\x1b[A\x1bOB\x1b[99~x\x1b[1;5D\r"),
               (std::vector<int>{kUp, kDown, 'x', kCtrlLeft, kEnter}));
-    // Esc twice, or Esc and a sequence, typed at once: the first ESC is Esc.
+    // Esc twice: Esc and Esc; ESC and a whole sequence: Alt with its key.
     EXPECT_EQ(decode_all(decoder, "\x1b\x1b"), (std::vector<int>{kEsc, kEsc}));
-    EXPECT_EQ(decode_all(decoder, "\x1b\x1bOB"), (std::vector<int>{kEsc, kDown}));
-    // Esc and then a control key: both.
-    EXPECT_EQ(decode_all(decoder, "\x1b\r"), (std::vector<int>{kEsc, kEnter}));
+    EXPECT_EQ(decode_all(decoder, "\x1b\x1bOB"), (std::vector<int>{kAltDown}));
+    EXPECT_EQ(decode_all(decoder, "\x1b\x1b\x1b[A"), (std::vector<int>{kEsc, kAltUp}));
+    // ESC ESC [ and nothing after: Esc, then Alt+[ (no key).
+    EXPECT_EQ(decode_all(decoder, "\x1b\x1b["), (std::vector<int>{kEsc}));
+    // ESC and a control key: Alt with it.
+    EXPECT_EQ(decode_all(decoder, "\x1b\r"), (std::vector<int>{kAltEnter}));
     // A byte that cannot be in a CSI ends it where it stands.
     EXPECT_EQ(decode_all(decoder, "\x1b[1\x1b[B"), (std::vector<int>{kDown}));
 }
@@ -242,8 +319,10 @@ TEST(KeyDecoder, TheTerminalsOwnSequencesWin) {
 
 TEST(KeyDecoder, WithoutUtf8EachByteIsLatin1) {
     const KeyDecoder decoder(false);
-    EXPECT_EQ(decode_all(decoder, "\xe9"), (std::vector<int>{130}));
-    EXPECT_EQ(decode_all(decoder, "\xc3\xa9"), (std::vector<int>{}));  // Ã has no glyph; © none
+    EXPECT_EQ(decode_all(decoder, "\xa3"), (std::vector<int>{156}));  // £: no Meta form
+    EXPECT_EQ(decode_all(decoder, "\xe9"), (std::vector<int>{meta_character(0xE9)}));
+    // Ã is Meta+C; © is no key's Meta form and has no glyph.
+    EXPECT_EQ(decode_all(decoder, "\xc3\xa9"), (std::vector<int>{meta_character(0xC3)}));
 }
 
 TEST(KeyDecoder, MouseReportsOfBothProtocols) {
@@ -273,6 +352,19 @@ TEST(KeyDecoder, MouseReportsOfBothProtocols) {
     ASSERT_EQ(r.event.kind, InputEvent::Kind::mouse);
     EXPECT_EQ(r.event.mouse.button, MouseReport::Button::none);
     EXPECT_FALSE(r.event.mouse.pressed);
+}
+
+TEST(Keys, MetaFormsAreTheAltKeysOfDigitsLettersMinusAndEquals) {
+    EXPECT_EQ(meta_form_of(0xB1), alt_digit(1));
+    EXPECT_EQ(meta_form_of(0xB9), alt_digit(9));
+    EXPECT_EQ(meta_form_of(0xB0), alt_digit(0));
+    EXPECT_EQ(meta_form_of(0xE1), alt_letter('a'));
+    EXPECT_EQ(meta_form_of(0xDA), alt_letter('z'));
+    EXPECT_EQ(meta_form_of(0xAD), kAltMinus);
+    EXPECT_EQ(meta_form_of(0xBD), kAltEquals);
+    for (char32_t c : {0xA0, 0xA3, 0xAC, 0xBA, 0xC0, 0xDB, 0xE0, 0xFB, 0xFF, 0x7A, 0x100}) {
+        EXPECT_EQ(meta_form_of(c), 0) << static_cast<int>(c);
+    }
 }
 
 TEST(Keys, AltDigitsAlsoActAsFunctionKeys) {

@@ -1,0 +1,236 @@
+#include "commands/batch_mode.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "commands/position_listing.h"
+#include "model/character_record.h"
+#include "model/save_file.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/program_exit.h"
+
+namespace vd {
+
+namespace {
+
+struct SwitchFlags {
+    bool attrib = false;
+    bool heal = false;
+    bool cure = false;
+    bool identify = false;
+    bool skill = false;
+    bool recharge = false;
+    bool spells = false;
+    bool resist = false;
+};
+
+char upper_at(const char* text, std::size_t index) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[index])));
+}
+
+// The character at `index`, or NUL past the end of the argument.
+char switch_char(const char* argument, std::size_t index) {
+    return index < std::strlen(argument) ? upper_at(argument, index) : '\0';
+}
+
+// "#=n": the number from the fourth character on, read as the DOS compiler's
+// 32-bit signed long and kept in 16 bits; more than the six slots means six.
+std::int16_t party_count_switch(const char* argument) {
+    if (std::strlen(argument) < 4) return 0;
+    long value = std::strtol(argument + 3, nullptr, 10);
+    value = std::clamp<long>(value, INT32_MIN, INT32_MAX);
+    const auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+    return std::min<std::int16_t>(count, kSlotCount);
+}
+
+void apply_switch(const char* argument, SwitchFlags& flags) {
+    switch (switch_char(argument, 1)) {
+        case 'A':
+            if (switch_char(argument, 2) == 'L') {
+                flags = {true, true, true, true, true, true, true, true};
+            } else {
+                flags.attrib = true;
+            }
+            break;
+        case 'C':
+            flags.cure = true;
+            break;
+        case 'H':
+            flags.heal = true;
+            break;
+        case 'I':
+            flags.identify = true;
+            break;
+        case 'S':
+            (switch_char(argument, 2) == 'K' ? flags.skill : flags.spells) = true;
+            break;
+        case 'R':
+            (switch_char(argument, 3) == 'C' ? flags.recharge : flags.resist) = true;
+            break;
+        case '#':
+            save_file.party_count = party_count_switch(argument);
+            break;
+        default:
+            break;
+    }
+}
+
+void apply_edits(const SwitchFlags& flags, CharacterRecord& record) {
+    if (flags.spells) edit_all_spells(record);
+    if (flags.heal) edit_heal(record);
+    if (flags.resist) edit_resist(record);
+    if (flags.cure) edit_cure(record);
+    if (flags.recharge) edit_recharge(record);
+    if (flags.identify) edit_identify(record);
+    if (flags.attrib) edit_attributes_18(record);
+    if (flags.skill) edit_skills_100(record);
+}
+
+// The listing decides slots for the files it lists; those decisions belong to
+// them, so the batch run's own state comes back afterwards. Only when the save
+// file itself was listed are its answers reused.
+void run_listing(const std::string& spec, const std::string& save_path,
+                 std::optional<ListedParty>& save_file_slots) {
+    const SaveFile before = save_file;
+    std::vector<ListedParty> listed;
+    list_positions(spec, &listed);
+    save_file.slot_empty = before.slot_empty;
+    save_file.slot_names = before.slot_names;
+    save_file.party_count = before.party_count;
+    save_file.path = before.path;
+    // The save file is looked at once, not once for every listed file.
+    struct stat save {};
+    if (::stat(save_path.c_str(), &save) != 0) return;
+    for (const ListedParty& party : listed) {
+        if (party.device == save.st_dev && party.inode == save.st_ino) save_file_slots = party;
+    }
+}
+
+void open_for_update(const std::string& path, const char* mode = "r+b") {
+    switch (open_save_file(path, mode)) {
+        case OpenResult::kOpened:
+            return;
+        case OpenResult::kCannotOpen: {
+            con::out("Error opening file %s", save_file.save_file_name.c_str());
+            con::set_window(1, 1, 80, 25);
+            const std::string why =
+                save_file.last_reason.empty() ? save_file.last_error : save_file.last_reason;
+            quit_program(1, platform::error_line(save_file.save_file_name + ": " + why));
+        }
+        case OpenResult::kTooShort:
+        case OpenResult::kScenarioDatabase:
+        case OpenResult::kLocked:
+            batch_failure(save_file.last_error);
+    }
+}
+
+}  // namespace
+
+void show_usage() {
+    static const char* const kLines[] = {
+        "Usage: VELDRIN [savefile.dbs [/switch [/switch ....]]]",
+        " Command Line switches for VELDRIN",
+        "",
+        "All      - Do All of the options except # of chars",
+        "Attrib   - All Attributes to 18",
+        "Cure     - Cure all Ailments",
+        "Heal     - Heal everyone",
+        "Identify - Identify Items",
+        "Skill    - All skills",
+        "Recharge - Recharge Items",
+        "Spells   - All spells",
+        "Resist   - Max Resistances",
+        "#=?      - Set number of characters in party",
+        "",
+        "The '#' option should only be used if there is a problem",
+        "with identifying the correct number of characters in the",
+        "party!",
+        "Each option can be shortened to the first three characters if needed",
+        "and all invalid options will just be ignored!",
+    };
+    con::out("\n");
+    for (const char* line : kLines) con::out("%s\n", line);
+}
+
+void batch_failure(const std::string& message) {
+    quit_program(1, platform::error_line(message));
+}
+
+void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
+    if (argc < 3) {
+        con::out("\nHandleCommandLine: Error\n");
+        quit_program(1);
+    }
+    save_file.save_file_name = argv[1];
+    const std::string save_path = platform::find_dos_name(save_file.save_file_name);
+    SwitchFlags flags;
+    bool listed = false;
+    std::optional<ListedParty> listed_slots;
+    for (int i = 2; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (switch_char(argument, 1) == 'P') {
+            const std::string spec = argument[2] != '\0' ? argument + 2 : argv[1];
+            run_listing(spec, save_path, listed_slots);
+            listed = true;
+            continue;
+        }
+        // An explicit count given after the listing is the user's word.
+        if (switch_char(argument, 1) == '#') listed_slots.reset();
+        apply_switch(argument, flags);
+    }
+    // A wildcard save-file argument named the files to list, not one to change.
+    if (listed && platform::has_wildcard(save_file.save_file_name)) return;
+
+    if (dry_run) {
+        // Read only: a dry run cannot write, so it needs no copy either.
+        open_for_update(save_path, "rb");
+        dry_run->path = save_path;
+    } else {
+        // The first write that changes a byte makes the backup copy (write_slot).
+        open_for_update(save_path);
+    }
+
+    // A listing of the save file that kept no slot leaves a count of 0, which
+    // means no count: the names are checked anew, as without a listing.
+    if (listed_slots && listed_slots->party_count == 0) save_file.party_count = 0;
+    bool decided = true;
+    if (listed_slots && listed_slots->party_count != 0) {
+        save_file.slot_empty = listed_slots->slot_empty;
+        save_file.slot_names = listed_slots->slot_names;
+        save_file.party_count = listed_slots->party_count;
+    } else if (save_file.party_count != 0) {
+        decided = force_party_count();
+    } else {
+        decided = check_names();
+    }
+    if (!decided) batch_failure(save_file.last_error);
+
+    // The whole party in one write after one check: a save by the game during
+    // the run is never mixed with this run's records.
+    std::array<std::optional<CharacterRecord>, kSlotCount> party;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (slot_is_empty(slot)) continue;
+        if (!read_slot(slot)) batch_failure(save_file.last_error);
+        apply_edits(flags, current_record);
+        party[slot] = current_record;
+    }
+    if (dry_run) {
+        dry_run->records = party;
+    } else if (!write_party(party)) {
+        batch_failure(save_file.last_error);
+    }
+    if (!close_save_file()) batch_failure(save_file.last_error);
+}
+
+}  // namespace vd

@@ -1,0 +1,30 @@
+// The command line's batch mode: the usage text, the switch table applied to
+// every character of one save file, and the way out of the program.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "model/character_record.h"
+#include "model/editor_state.h"
+
+namespace vd {
+
+// A dry run of the batch mode: the save file is opened for reading only, no
+// copy is made, and each edited record is kept here instead of being written.
+struct BatchDryRun {
+    std::string path;  // the save file as it was opened
+    std::array<std::optional<CharacterRecord>, kSlotCount> records;
+};
+
+void show_usage();
+// A batch run that cannot go on: the reason on standard error (standard output
+// keeps the batch mode's own texts alone), exit status 1.
+[[noreturn]] void batch_failure(const std::string& message);
+// Scans the switches (argv[2] on), opens argv[1] for update and applies the
+// selected edits to every slot that holds a character.
+// With `dry_run`, nothing is written: the edited records are kept there.
+void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run = nullptr);
+
+}  // namespace vd

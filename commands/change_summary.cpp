@@ -1,0 +1,80 @@
+#include "commands/change_summary.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#include "commands/named_fields.h"
+#include "commands/record_diff.h"
+#include "model/inspected_file.h"
+#include "model/save_backup.h"
+#include "platform/regular_file.h"
+
+namespace vd {
+
+namespace {
+
+std::string count_of(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path) {
+    // Never blocks on a FIFO or a device: those are no save files anyway.
+    std::FILE* stream = platform::open_regular_file(path, "rb");
+    if (!stream) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes(std::in_place);
+    std::uint8_t buffer[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        bytes->insert(bytes->end(), buffer, buffer + got);
+    }
+    if (std::ferror(stream)) bytes.reset();
+    std::fclose(stream);
+    return bytes;
+}
+
+std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before,
+                           const std::vector<std::uint8_t>& after) {
+    if (before == after) return "";
+    InspectedFile a, b;
+    std::string error;
+    FileDiff diff;
+    std::vector<std::string> parts;
+    if (inspect_bytes(path, before, &a, &error) && inspect_bytes(path, after, &b, &error) &&
+        a.is_character_file == b.is_character_file &&
+        diff_files(a, b, std::nullopt, &diff, &error)) {
+        for (const CharacterChanges& c : diff.characters) {
+            parts.push_back(c.name + " " + count_of(c.changes.size(), "field", "fields"));
+        }
+        if (!diff.position.empty()) {
+            parts.push_back("position " + count_of(diff.position.size(), "field", "fields"));
+        }
+        if (diff.unnamed_bytes > 0) {
+            parts.push_back(count_of(diff.unnamed_bytes, "unnamed byte", "unnamed bytes"));
+        }
+    }
+    if (parts.empty()) parts.push_back("bytes");
+    std::string line = printable(path) + ": ";
+    for (std::size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : "") + parts[i];
+    line += " changed";
+    const std::string backup = backup_path(path);
+    struct stat info {};
+    if (::stat(backup.c_str(), &info) == 0) {
+        line += "; before: " + printable(backup) + " (veldrin --diff " + shell_word(backup) + " " +
+                shell_word(path) + ")";
+    }
+    return line + "\n";
+}
+
+std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before) {
+    const std::optional<std::vector<std::uint8_t>> after = read_whole_file(path);
+    if (!after) return "";
+    return change_summary(path, before, *after);
+}
+
+}  // namespace vd

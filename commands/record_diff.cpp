@@ -1,0 +1,174 @@
+#include "commands/record_diff.h"
+
+#include <algorithm>
+
+#include "commands/named_fields.h"
+
+namespace vd {
+
+namespace {
+
+std::vector<std::string> changes_in(const std::vector<NamedField>& fields, ByteView before,
+                                    ByteView after) {
+    std::vector<std::string> lines;
+    for (const NamedField& f : fields) {
+        if (f.show == FieldShow::kText) {
+            const std::string a = field_name_text(before), b = field_name_text(after);
+            if (a != b) lines.push_back(f.name + " " + printable(a) + " -> " + printable(b));
+            continue;
+        }
+        const std::int64_t a = field_value(f, before), b = field_value(f, after);
+        if (a == b) continue;
+        if (f.show == FieldShow::kSpell) {
+            lines.push_back((b ? "learned " : "forgot ") + f.name);
+        } else if (f.show == FieldShow::kItem) {
+            lines.push_back(f.name + " " + std::to_string(a) + " -> " + field_text(f, after));
+        } else {
+            lines.push_back(f.name + " " + field_text(f, before) + " -> " + field_text(f, after));
+        }
+    }
+    return lines;
+}
+
+std::size_t unnamed_in_record(ByteView before, ByteView after) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kRecordSize; ++i) {
+        if (before[i] != after[i] && !record_byte_is_named(i)) ++count;
+    }
+    return count;
+}
+
+const InspectedSlot* slot_named(const InspectedFile& save, const std::string& name) {
+    for (const InspectedSlot& s : save.slots) {
+        if (s.holds_character && field_name_text(s.record) == name) return &s;
+    }
+    return nullptr;
+}
+
+void compare_slots(const InspectedSlot& a, const InspectedSlot& b, FileDiff* diff) {
+    if (a.record == b.record) return;
+    diff->identical = false;
+    // Bytes of a slot that holds no character on either side are other game data.
+    if (!a.holds_character && !b.holds_character && a.slot >= 0 && b.slot >= 0) {
+        for (std::size_t i = 0; i < kRecordSize; ++i) {
+            if (a.record[i] != b.record[i]) ++diff->unnamed_bytes;
+        }
+        return;
+    }
+    CharacterChanges c;
+    const InspectedSlot& named = a.holds_character || !b.holds_character ? a : b;
+    c.label = slot_label(named);
+    c.name = printable(field_name_text(named.record));
+    if (c.name.empty() || !named.holds_character) c.name = c.label;
+    if (a.slot < 0 && b.slot >= 0) c.label = slot_label(b);
+    c.changes = record_changes(a.record, b.record);
+    diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
+    if (!c.changes.empty()) diff->characters.push_back(std::move(c));
+}
+
+// Bytes of two save files outside the records and position compared, aligned
+// at the end of the files, where the records are.
+void compare_rest(const InspectedFile& a, const InspectedFile& b, FileDiff* diff) {
+    const std::size_t la = a.bytes.size(), lb = b.bytes.size();
+    if (la != lb) {
+        diff->identical = false;
+        diff->length = "length " + std::to_string(la) + " -> " + std::to_string(lb) + " bytes";
+        diff->unnamed_bytes += la > lb ? la - lb : lb - la;
+    }
+    auto covered = [](const InspectedFile& f, std::size_t from_end) {
+        if (from_end <= kPartyBytes) return true;  // the six slots, compared already
+        if (!f.position) return false;
+        const std::size_t at = f.bytes.size() - from_end;
+        return at >= f.position_at && at < f.position_at + kPositionRecordSize;
+    };
+    const std::size_t common = std::min(la, lb);
+    for (std::size_t d = 1; d <= common; ++d) {
+        if (covered(a, d) || covered(b, d)) continue;
+        if (a.bytes[la - d] != b.bytes[lb - d]) {
+            diff->identical = false;
+            ++diff->unnamed_bytes;
+        }
+    }
+    // A position record that moved (the party count changed) leaves bytes on
+    // each side that the other side's record covers; those are compared as data.
+    if (a.position && b.position && la - a.position_at != lb - b.position_at) {
+        for (std::size_t d = 1; d <= common; ++d) {
+            const bool in_a = covered(a, d) && d > kPartyBytes;
+            const bool in_b = covered(b, d) && d > kPartyBytes;
+            if (in_a != in_b && a.bytes[la - d] != b.bytes[lb - d]) ++diff->unnamed_bytes;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> record_changes(ByteView before, ByteView after) {
+    return changes_in(character_fields(), before, after);
+}
+
+std::vector<std::string> position_changes(ByteView before, ByteView after) {
+    return changes_in(position_record_fields(), before, after);
+}
+
+bool diff_files(const InspectedFile& before, const InspectedFile& after, std::optional<int> slot,
+                FileDiff* diff, std::string* error) {
+    FileDiff d;
+    if (before.is_character_file || after.is_character_file) {
+        const InspectedSlot* a = &before.slots.front();
+        const InspectedSlot* b = &after.slots.front();
+        if (before.is_character_file != after.is_character_file) {
+            const InspectedFile& save = before.is_character_file ? after : before;
+            const InspectedFile& character = before.is_character_file ? before : after;
+            const InspectedSlot* match = nullptr;
+            if (slot) {
+                match = &save.slots[static_cast<std::size_t>(*slot)];
+            } else {
+                const std::string name = field_name_text(character.slots.front().record);
+                match = slot_named(save, name);
+                if (!match) {
+                    *error = "no slot of " + save.path + " holds " +
+                             (name.empty() ? std::string("the character") : printable(name)) +
+                             " of " + character.path +
+                             "; name the slot to compare with: "
+                             "veldrin --diff OLD NEW SLOT";
+                    return false;
+                }
+            }
+            (before.is_character_file ? b : a) = match;
+        }
+        compare_slots(*a, *b, &d);
+        *diff = std::move(d);
+        return true;
+    }
+    if (slot) {
+        compare_slots(before.slots[static_cast<std::size_t>(*slot)],
+                      after.slots[static_cast<std::size_t>(*slot)], &d);
+        *diff = std::move(d);
+        return true;
+    }
+    for (int s = 0; s < kSlotCount; ++s) compare_slots(before.slots[s], after.slots[s], &d);
+    if (before.position && after.position) {
+        d.position = position_changes(*before.position, *after.position);
+        if (!d.position.empty()) d.identical = false;
+    }
+    compare_rest(before, after, &d);
+    *diff = std::move(d);
+    return true;
+}
+
+std::vector<std::string> diff_lines(const FileDiff& diff) {
+    std::vector<std::string> lines;
+    if (diff.length) lines.push_back(*diff.length);
+    for (const CharacterChanges& c : diff.characters) {
+        for (const std::string& change : c.changes) lines.push_back(c.label + ": " + change);
+    }
+    for (const std::string& change : diff.position) lines.push_back("position: " + change);
+    if (diff.unnamed_bytes > 0) {
+        lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
+                                                                  ? " unnamed byte differs"
+                                                                  : " unnamed bytes differ"));
+    }
+    return lines;
+}
+
+}  // namespace vd

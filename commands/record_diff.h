@@ -1,0 +1,42 @@
+// What changed between two save files or character files, by field name:
+// the lines of veldrin --diff and the counts of the change summaries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+#include "model/inspected_file.h"
+
+namespace vd {
+
+// One changed field, as said after the character's label:
+// "STRENGTH 7 -> 18", "learned Fireball", "item 4 0 -> 212 (DAGGER 1-4)".
+std::vector<std::string> record_changes(ByteView before, ByteView after);
+std::vector<std::string> position_changes(ByteView before, ByteView after);
+
+struct CharacterChanges {
+    std::string label;  // "slot 1 BRANDOCK"
+    std::string name;   // the character's name, for the summary
+    std::vector<std::string> changes;
+};
+
+struct FileDiff {
+    std::vector<CharacterChanges> characters;  // only those with named changes
+    std::vector<std::string> position;
+    std::size_t unnamed_bytes = 0;      // differing bytes that no field names
+    std::optional<std::string> length;  // "length 24480 -> 24500 bytes" when it changed
+    bool identical = true;
+};
+
+// Compares two inspected files. `slot` (0..5) limits a comparison to one slot.
+// A save file against a character file compares that slot, or the slot that
+// holds the character's name; false with the reason in *error when there is none.
+bool diff_files(const InspectedFile& before, const InspectedFile& after, std::optional<int> slot,
+                FileDiff* diff, std::string* error);
+
+// The --diff lines: one per changed field, then the unnamed count.
+std::vector<std::string> diff_lines(const FileDiff& diff);
+
+}  // namespace vd

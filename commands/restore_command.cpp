@@ -1,0 +1,230 @@
+#include "commands/restore_command.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/change_summary.h"
+#include "commands/named_fields.h"
+#include "commands/record_diff.h"
+#include "model/inspected_file.h"
+#include "model/save_backup.h"
+#include "model/save_file.h"
+#include "platform/dos_files.h"
+#include "platform/file_replace.h"
+#include "platform/program_exit.h"
+
+namespace vd {
+
+namespace {
+
+constexpr int kRefused = 1;
+constexpr int kMisuse = 2;
+constexpr const char* kUsage = "usage: veldrin --restore FILE [N] (see veldrin --help)";
+
+using Bytes = std::vector<std::uint8_t>;
+
+void say(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+[[noreturn]] void refuse(int status, const std::string& why) {
+    platform::end_program(status, "veldrin: " + why + "\n");
+}
+
+std::string when(const struct stat& info) {
+    std::tm local{};
+    const std::time_t t = info.st_mtime;
+    char text[32] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// The party's names, or the character's: who is in the file.
+std::string names_in(const InspectedFile& file) {
+    std::string names;
+    for (const InspectedSlot& s : file.slots) {
+        if (!s.holds_character && !file.is_character_file) continue;
+        if (!names.empty()) names += ", ";
+        names += printable(field_name_text(s.record));
+    }
+    return names.empty() ? "no characters" : names;
+}
+
+// How many named fields differ, and how many bytes no field names.
+std::string difference(const InspectedFile& copy, const InspectedFile& now) {
+    FileDiff diff;
+    std::string error;
+    if (!diff_files(copy, now, std::nullopt, &diff, &error)) return error;
+    if (diff.identical) return "the same as " + printable(now.path) + " now";
+    std::size_t fields = diff.position.size();
+    for (const CharacterChanges& c : diff.characters) fields += c.changes.size();
+    std::string text =
+        std::to_string(fields) + (fields == 1 ? " named field differs" : " named fields differ");
+    if (diff.unnamed_bytes != 0) {
+        text += ", and " + std::to_string(diff.unnamed_bytes) + " other byte" +
+                (diff.unnamed_bytes == 1 ? "" : "s");
+    }
+    return text;
+}
+
+// Why a copy cannot stand in for the file, or nothing when it can.
+std::optional<std::string> unfit(const InspectedFile& copy, const InspectedFile& now) {
+    if (copy.bytes.size() != now.bytes.size()) {
+        return printable(copy.path) + " is " + std::to_string(copy.bytes.size()) +
+               " bytes long and " + printable(now.path) + " " + std::to_string(now.bytes.size()) +
+               ": it is not a copy of that file";
+    }
+    if (copy.is_character_file != now.is_character_file) {
+        return printable(copy.path) + " is not the same kind of file as " + printable(now.path);
+    }
+    return std::nullopt;
+}
+
+int list_copies(const InspectedFile& now) {
+    int found = 0;
+    say("copies of " + printable(now.path) + ", newest first:\n");
+    for (int age = 0; age < kBackupCopies; ++age) {
+        const std::string path = backup_path(now.path, age);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        ++found;
+        std::string line = "  " + std::to_string(age) + "  " + printable(path) + "  " + when(info);
+        InspectedFile copy;
+        std::string error;
+        if (!inspect_file(path, &copy, &error)) {
+            say(line + "\n     cannot be restored: " + printable(error) + "\n");
+            continue;
+        }
+        if (const std::optional<std::string> why = unfit(copy, now)) {
+            say(line + "\n     cannot be restored: " + *why + "\n");
+            continue;
+        }
+        say(line + "  " + difference(copy, now) + "\n     " +
+            (now.is_character_file ? "character: " : "party: ") + names_in(copy) + "\n");
+    }
+    if (found == 0) {
+        say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
+        return 0;
+    }
+    say("veldrin --restore " + shell_word(now.path) + " N puts copy N back\n");
+    return 0;
+}
+
+std::optional<int> copy_number(const char* text) {
+    if (std::strlen(text) != 1 || text[0] < '0' || text[0] >= '0' + kBackupCopies) {
+        return std::nullopt;
+    }
+    return text[0] - '0';
+}
+
+// The copy to put back, read and checked; refused with nothing written.
+InspectedFile read_copy(const InspectedFile& now, int age) {
+    const std::string path = backup_path(now.path, age);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        refuse(kRefused, "there is no copy " + std::to_string(age) + " (" + printable(path) +
+                             "); nothing was written");
+    }
+    InspectedFile copy;
+    std::string error;
+    if (!inspect_file(path, &copy, &error)) {
+        refuse(kRefused, printable(error) + "; nothing was written");
+    }
+    if (const std::optional<std::string> why = unfit(copy, now)) {
+        refuse(kRefused, *why + "; nothing was written");
+    }
+    return copy;
+}
+
+std::string restored_line(const InspectedFile& now, int age) {
+    return printable(now.path) + ": copy " + std::to_string(age) +
+           " put back; what the file held before is now copy 0, " +
+           printable(backup_path(now.path)) + " (veldrin --restore " + shell_word(now.path) +
+           " 0 takes this back)\n";
+}
+
+int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int age) {
+    if (copy.bytes == now.bytes) {
+        say(printable(now.path) + " already holds what " + printable(copy.path) +
+            " holds; nothing was written\n");
+        return 0;
+    }
+    // Opening locks the file for the run and reads it through the locked
+    // descriptor: it must still be the file that was looked at above.
+    if (open_save_file(now.path, "r+b") != OpenResult::kOpened) {
+        refuse(kRefused, save_file.last_error + "; nothing was written");
+    }
+    if (save_file.contents != now.bytes) {
+        close_save_file();
+        refuse(kRefused, now.path + " changed while it was read; nothing was written");
+    }
+    // The on-disk check and the backup copy come with the write.
+    if (!write_save_file(copy.bytes) || !close_save_file()) {
+        const std::string why = save_file.last_error;
+        close_save_file();
+        refuse(kRefused, why);
+    }
+    say(restored_line(now, age));
+    platform::end_program(0, change_summary(now.path, now.bytes));
+}
+
+int restore_character_file(const InspectedFile& now, const InspectedFile& copy, int age) {
+    if (copy.bytes == now.bytes) {
+        say(printable(now.path) + " already holds what " + printable(copy.path) +
+            " holds; nothing was written\n");
+        return 0;
+    }
+    // A character file has no lock; it must still be as it was read, and its
+    // record is kept as the newest copy before it is replaced whole.
+    if (read_whole_file(now.path) != now.bytes) {
+        refuse(kRefused, printable(now.path) + " changed while it was read; nothing was written");
+    }
+    std::string error;
+    if (!back_up_before_first_change(now.path, now.bytes, &error)) {
+        refuse(kRefused, printable(error) + "; nothing was written");
+    }
+    struct stat existing {};
+    const mode_t mode = ::stat(now.path.c_str(), &existing) == 0 ? existing.st_mode & 07777
+                                                                 : platform::default_file_mode();
+    const platform::ReplaceResult result = platform::replace_file(now.path, mode, copy.bytes);
+    if (!result) {
+        refuse(kRefused, "Cannot write " + printable(now.path) + ": " +
+                             std::strerror(result.error) + "; it holds what it held");
+    }
+    say(restored_line(now, age));
+    return 0;
+}
+
+}  // namespace
+
+int restore_command(int argc, char** argv) {
+    if (argc != 3 && argc != 4) refuse(kMisuse, kUsage);
+    std::optional<int> age;
+    if (argc == 4) {
+        age = copy_number(argv[3]);
+        if (!age) {
+            refuse(kMisuse, std::string("no copy ") + printable(argv[3]) +
+                                ": a copy is a number from 0 (NAME.BAK) to " +
+                                std::to_string(kBackupCopies - 1) + " (NAME.BAK." +
+                                std::to_string(kBackupCopies - 1) + ")");
+        }
+    }
+    InspectedFile now;
+    std::string error;
+    if (!inspect_file(platform::find_dos_name(argv[2]), &now, &error)) {
+        refuse(kRefused, printable(error));
+    }
+    if (!age) return list_copies(now);
+    const InspectedFile copy = read_copy(now, *age);
+    return now.is_character_file ? restore_character_file(now, copy, *age)
+                                 : restore_save_file(now, copy, *age);
+}
+
+}  // namespace vd

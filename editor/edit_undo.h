@@ -1,0 +1,58 @@
+// Undo on the editing screens: before each change the bytes of the record as
+// they were, with the screen and the field the change was made on. Ctrl-Z
+// puts the last of them back; the stack starts empty each time a record's
+// screens are entered, so undoing goes no further back than that.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vd {
+
+// The screen a change was made on, so that an undo there can move the
+// highlight to the field that went back.
+enum class EditScreen { kStatistics, kSpellBook, kIdentity, kResistances, kInventory, kPosition };
+
+struct UndoneChange {
+    EditScreen screen;
+    int field;
+};
+
+class EditUndo {
+  public:
+    // The record the screens edit from now on; nothing to undo yet.
+    void start(std::span<std::uint8_t> record);
+
+    // Runs `change` and keeps the bytes as they were before it, when it
+    // changed any; a change that left every byte as it was is no step.
+    template <typename Change>
+    void track(EditScreen screen, int field, Change change) {
+        std::vector<std::uint8_t> before(record_.begin(), record_.end());
+        change();
+        keep(std::move(before), screen, field);
+    }
+
+    // Puts the record back as it was before the last change; nothing when no
+    // change is left.
+    std::optional<UndoneChange> undo();
+    bool empty() const { return steps_.empty(); }
+    std::size_t size() const { return steps_.size(); }
+
+  private:
+    struct Step {
+        std::vector<std::uint8_t> before;
+        UndoneChange change;
+    };
+    void keep(std::vector<std::uint8_t> before, EditScreen screen, int field);
+
+    std::span<std::uint8_t> record_;
+    std::vector<Step> steps_;
+};
+
+// The undo of the character's screens, shared by all of them: started when
+// the statistics screen is entered on current_record.
+extern EditUndo character_undo;
+
+}  // namespace vd

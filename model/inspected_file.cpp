@@ -1,0 +1,107 @@
+#include "model/inspected_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/scenario_file.h"
+#include "model/printable_text.h"
+#include "model/save_file.h"
+#include "platform/regular_file.h"
+
+namespace vd {
+
+bool name_holds_character(const CharacterRecord& record) {
+    if (record[rec::kName] == 0) return false;
+    for (std::size_t i = 0; i < rec::kNameLength && record[rec::kName + i] != 0; ++i) {
+        if (bad_name_char(record[rec::kName + i])) return false;
+    }
+    return true;
+}
+
+bool is_scenario_name(const std::string& path) {
+    return is_scenario_database(path);
+}
+
+bool inspect_file(const std::string& path, InspectedFile* file, std::string* error) {
+    if (is_scenario_name(path)) {
+        *error = path + " is the game's scenario database, not a save file or a character file";
+        return false;
+    }
+    bool not_regular = false;
+    std::FILE* stream = platform::open_regular_file(path, "rb", &not_regular);
+    if (!stream) {
+        *error = not_regular ? path + " is not an ordinary file"
+                             : "Cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    const int saved_errno = errno;
+    std::fclose(stream);
+    if (failed) {
+        *error = "Cannot read " + path + ": " + std::strerror(saved_errno);
+        return false;
+    }
+    return inspect_bytes(path, std::move(bytes), file, error);
+}
+
+bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, InspectedFile* file,
+                   std::string* error) {
+    InspectedFile f;
+    f.path = path;
+    f.bytes = std::move(bytes);
+    const std::size_t length = f.bytes.size();
+    if (length == kRecordSize) {
+        f.is_character_file = true;
+        InspectedSlot s;
+        std::copy(f.bytes.begin(), f.bytes.end(), s.record.begin());
+        s.holds_character = name_holds_character(s.record);
+        f.slots.push_back(s);
+        *file = std::move(f);
+        return true;
+    }
+    if (length < kPartyBytes) {
+        *error = path + " is " + std::to_string(length) +
+                 " bytes long: neither a character file (" + std::to_string(kRecordSize) +
+                 " bytes) nor a save file (six records in its last " + std::to_string(kPartyBytes) +
+                 " bytes)";
+        return false;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        InspectedSlot s;
+        s.slot = slot;
+        s.at = length - slot_distance_from_end(slot);
+        std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(s.at), kRecordSize,
+                    s.record.begin());
+        s.holds_character = name_holds_character(s.record);
+        if (s.holds_character) ++f.party_count;
+        f.slots.push_back(s);
+    }
+    const std::size_t distance = position_distance_from_end(f.party_count);
+    if (distance <= length) {
+        f.position_at = length - distance;
+        PositionRecord p;
+        std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(f.position_at), p.size(),
+                    p.begin());
+        f.position = p;
+    }
+    *file = std::move(f);
+    return true;
+}
+
+std::string slot_label(const InspectedSlot& slot) {
+    const std::string name = printable(record_name(slot.record));
+    if (slot.slot < 0) return name.empty() ? "character" : name;
+    std::string label = "slot " + std::to_string(slot.slot + 1);
+    if (slot.holds_character) label += " " + name;
+    return label;
+}
+
+}  // namespace vd

@@ -1,0 +1,50 @@
+// A save file or a character file read whole for looking at, never opened for
+// writing: the six slots (or the one record) with the names the game put
+// there, and the party's position. Nothing is asked: a slot holds a character
+// when its name passes the name check without a question.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/character_record.h"
+
+namespace vd {
+
+struct InspectedSlot {
+    int slot = -1;  // 0..5 in a save file, -1 for a character file
+    bool holds_character = false;
+    CharacterRecord record{};
+    std::size_t at = 0;  // where the record starts in the file
+};
+
+struct InspectedFile {
+    std::string path;
+    bool is_character_file = false;
+    std::vector<std::uint8_t> bytes;
+    std::vector<InspectedSlot> slots;  // six, or the one record of a character file
+    int party_count = 0;
+    std::optional<PositionRecord> position;  // save files only
+    std::size_t position_at = 0;
+};
+
+// True when `name`'s bytes (up to its NUL, at most 8) pass the name check.
+bool name_holds_character(const CharacterRecord& record);
+
+// Reads `path` whole and takes it apart. False with the reason in *error:
+// not an ordinary file, cannot be read, the scenario database, or a length
+// that is neither a character file's 584 bytes nor a save file's.
+bool inspect_file(const std::string& path, InspectedFile* file, std::string* error);
+// The same on bytes already in memory (`path` only names them).
+bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, InspectedFile* file,
+                   std::string* error);
+
+// True for the scenario database's names (SCENARIO.DBS, SCENARIO.GLD, any case).
+bool is_scenario_name(const std::string& path);
+
+// The label of a slot in messages: "slot 2 ISELDA", "slot 2", or "ISELDA".
+std::string slot_label(const InspectedSlot& slot);
+
+}  // namespace vd

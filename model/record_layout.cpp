@@ -1,0 +1,78 @@
+#include "model/record_layout.h"
+
+namespace vd::layout {
+
+const Field* find_field(std::span<const Field> table, std::string_view id) {
+    for (const Field& f : table) {
+        if (f.id == id) return &f;
+    }
+    return nullptr;
+}
+
+std::int64_t get_value(const Field& f, ByteView record) {
+    switch (f.width) {
+        case 1:
+            return f.is_signed ? static_cast<std::int8_t>(record[f.offset]) : record[f.offset];
+        case 2:
+            return f.is_signed ? get_i16(record, f.offset) : get_u16(record, f.offset);
+        case 4:
+            // Apart: one conditional would make both of them unsigned.
+            if (f.is_signed) return get_i32(record, f.offset);
+            return get_u32(record, f.offset);
+        default:
+            return 0;
+    }
+}
+
+void set_value(const Field& f, ByteSpan record, std::int64_t value) {
+    const auto raw = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < f.width && i < 8; ++i) {
+        record[f.offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
+    }
+}
+
+bool spell_known(ByteView record, int spell) {
+    return (record[rec::kSpellsKnown + spell / 8] >> (spell % 8)) & 1;
+}
+
+void set_spell_known(ByteSpan record, int spell, bool known) {
+    const auto mask = static_cast<std::uint8_t>(1u << (spell % 8));
+    std::uint8_t& byte = record[rec::kSpellsKnown + spell / 8];
+    byte = known ? (byte | mask) : (byte & ~mask);
+}
+
+std::string_view value_name(Names names, std::int64_t value) {
+    const std::span<const std::string_view> table = names_of(names);
+    if (value < 0 || static_cast<std::size_t>(value) >= table.size()) return {};
+    return table[static_cast<std::size_t>(value)];
+}
+
+std::int64_t value_as_checked(const Field& f, ByteView record) {
+    switch (f.width) {
+        case 1:
+            return record[f.offset];
+        case 2:
+            return get_i16(record, f.offset);
+        default:
+            return get_value(f, record);
+    }
+}
+
+std::int64_t safe_value(const Field& f, std::int64_t value) {
+    if (f.safe.contains(value)) return value;
+    if (f.out_of_safe_becomes != kNearestBound) return f.out_of_safe_becomes;
+    return value < f.safe.low ? f.safe.low : f.safe.high;
+}
+
+bool record_byte_is_named(std::size_t offset) {
+    static const std::array<bool, kRecordSize> named = [] {
+        std::array<bool, kRecordSize> mask{};
+        for (const Field& f : kCharacterFields) {
+            for (int i = 0; i < f.width; ++i) mask[f.offset + i] = true;
+        }
+        return mask;
+    }();
+    return offset < named.size() && named[offset];
+}
+
+}  // namespace vd::layout

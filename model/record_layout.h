@@ -1,0 +1,417 @@
+// The one description of every field of the character record and of the
+// party's position record: a stable identifier, the label the screens show,
+// where the field lies, how wide it is, whether it is signed, what kind of
+// value it holds and the range safe editing holds it to. The screens, the
+// range check, --show, --diff, JSON, the key reference and the summaries all
+// read these tables; nothing else spells a field a second time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string_view>
+
+#include "common/bytes.h"
+#include "model/character_record.h"
+
+namespace vd::layout {
+
+enum class Kind {
+    kText,        // the character's name: up to 8 bytes, ending at a NUL
+    kNumber,      // a plain number
+    kFlags,       // a byte of status bits
+    kNameTable,   // a number with a name from one of the name tables below
+    kSpellBits,   // the spell set: spell n is bit n % 8 of byte offset + n / 8
+    kInventory,   // the twenty inventory entries, each described by kInventoryMembers
+    kItemNumber,  // an inventory entry's item: a catalogue row number
+};
+
+enum class Names { kNone, kRace, kGender, kClass, kFacing };
+
+// Which part of a record a field belongs to; the by-name views group by it.
+enum class Group {
+    kName,
+    kAttributes,
+    kMiscellaneous,
+    kHealth,
+    kSpellPoints,
+    kSkills,
+    kAilments,
+    kIdentity,
+    kBaseResistances,
+    kCurrentResistances,
+    kSpells,
+    kInventory,
+    kPosition,
+};
+
+struct Range {
+    std::int64_t low;
+    std::int64_t high;
+    constexpr bool contains(std::int64_t v) const { return v >= low && v <= high; }
+};
+
+// What safe editing does with a value outside `safe`: the value it becomes,
+// or, with kNearestBound, the bound it passed.
+inline constexpr std::int64_t kNearestBound = std::numeric_limits<std::int64_t>::min();
+
+struct Field {
+    std::string_view id;     // lower-case ASCII: "strength", "exp_points"
+    std::string_view label;  // the screen's label without its padding: "STRENGTH"
+    std::size_t offset;      // of the first byte, in the record (in the entry for a member)
+    int width;               // bytes
+    bool is_signed;
+    Kind kind;
+    Group group;
+    Names names = Names::kNone;
+    // The range safe editing (Validate_Value) holds the value to, read signed
+    // the way the check reads it; a field without a rule has its whole range.
+    Range safe{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    std::int64_t out_of_safe_becomes = kNearestBound;
+    std::string_view meaning = {};  // for the key reference
+    int count = 1;                  // spells in the set, entries in the inventory
+    std::size_t stride = 0;         // bytes from one inventory entry to the next
+};
+
+// Every value the field's bytes can hold (a spell bit: 0 or 1).
+constexpr Range storable_range(const Field& f) {
+    if (f.kind == Kind::kSpellBits) return {0, 1};
+    if (f.kind == Kind::kText || f.kind == Kind::kInventory || f.width < 1 || f.width > 4) {
+        return {0, 0};
+    }
+    const int bits = 8 * f.width;
+    if (f.is_signed) return {-(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << (bits - 1)) - 1};
+    return {0, (std::int64_t{1} << bits) - 1};
+}
+
+// A field that holds one number (not the name, the spell set or the inventory).
+constexpr bool is_scalar(const Field& f) {
+    return f.kind == Kind::kNumber || f.kind == Kind::kFlags || f.kind == Kind::kNameTable ||
+           f.kind == Kind::kItemNumber;
+}
+
+namespace detail {
+constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+constexpr Range kAttributeSafe{0, 19};
+constexpr Range kPointsSafe{0, 32700};
+constexpr Range kSkillSafe{0, 100};
+
+constexpr Field attribute(std::string_view id, std::string_view label, int i) {
+    return {id,
+            label,
+            rec::kAttributes + i,
+            1,
+            false,
+            Kind::kNumber,
+            Group::kAttributes,
+            Names::kNone,
+            kAttributeSafe,
+            kNearestBound,
+            "attribute"};
+}
+constexpr Field points(std::string_view id, std::string_view label, std::size_t offset, Group group,
+                       std::int64_t becomes, std::string_view meaning) {
+    return {id,    label,        offset,      2,       false,  Kind::kNumber,
+            group, Names::kNone, kPointsSafe, becomes, meaning};
+}
+constexpr Field spell_points(std::string_view id, std::string_view label, int realm, bool max) {
+    return points(id, label, max ? rec::max_spell_points(realm) : rec::spell_points(realm),
+                  Group::kSpellPoints, 512,
+                  max ? "spell points of a realm, maximum" : "spell points of a realm, current");
+}
+constexpr Field skill(std::string_view id, std::string_view label, int s) {
+    return {id,         label,         rec::kSkills + s,     1,
+            false,      Kind::kNumber, Group::kSkills,       Names::kNone,
+            kSkillSafe, kNearestBound, "skill (100 is full)"};
+}
+constexpr Field ailment(std::string_view id, std::string_view label, int i) {
+    return {id,
+            label,
+            rec::kAilments + i,
+            1,
+            false,
+            Kind::kNumber,
+            Group::kAilments,
+            Names::kNone,
+            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kNearestBound,
+            "ailment (0 is not afflicted)"};
+}
+constexpr Field identity(std::string_view id, std::string_view label, std::size_t offset,
+                         Names names, std::string_view meaning) {
+    return {id,
+            label,
+            offset,
+            1,
+            false,
+            names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
+            Group::kIdentity,
+            names,
+            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kNearestBound,
+            meaning};
+}
+constexpr Field resistance(std::string_view id, std::string_view label, int r, bool current) {
+    return {id,
+            label,
+            (current ? rec::kCurrentResistances : rec::kBaseResistances) + r,
+            1,
+            false,
+            Kind::kNumber,
+            current ? Group::kCurrentResistances : Group::kBaseResistances,
+            Names::kNone,
+            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
+            kNearestBound,
+            current ? "resistance, current" : "resistance, base"};
+}
+constexpr Field counter(std::string_view id, std::string_view label, std::size_t offset, Range safe,
+                        std::string_view meaning) {
+    return {id,           label, offset,        4,      true, Kind::kNumber, Group::kMiscellaneous,
+            Names::kNone, safe,  kNearestBound, meaning};
+}
+constexpr Range kWhole{std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max()};
+constexpr Field member(std::string_view id, std::size_t offset, Kind kind,
+                       std::string_view meaning) {
+    return {id,           id,     offset,        1,      false, kind, Group::kInventory,
+            Names::kNone, kWhole, kNearestBound, meaning};
+}
+constexpr Field position(std::string_view id, std::string_view label, std::size_t offset,
+                         Names names, std::string_view meaning) {
+    return {id,
+            label,
+            offset,
+            2,
+            false,
+            names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
+            Group::kPosition,
+            names,
+            kWhole,
+            kNearestBound,
+            meaning};
+}
+}  // namespace detail
+
+// The character record, in the order the screens show it: the name, the
+// statistics screen's fields, the ailments, identity, resistances, the spell
+// set and the inventory.
+inline constexpr Field kCharacterFields[] = {
+    {"name", "NAME", rec::kName, static_cast<int>(rec::kNameLength), false, Kind::kText,
+     Group::kName, Names::kNone, detail::kWhole, kNearestBound, "the character's name"},
+    detail::attribute("strength", "STRENGTH", 0),
+    detail::attribute("intelligence", "INTELLIGENCE", 1),
+    detail::attribute("piety", "PIETY", 2),
+    detail::attribute("vitality", "VITALITY", 3),
+    detail::attribute("dexterity", "DEXTERITY", 4),
+    detail::attribute("speed", "SPEED", 5),
+    detail::attribute("personality", "PERSONALITY", 6),
+    detail::attribute("karma", "KARMA", 7),
+    detail::counter("exp_points", "Exp Points", rec::kExperience, {0, detail::kI32Max},
+                    "experience points"),
+    detail::counter("monsters_killed", "Mons. Kill", rec::kMonstersKilled, detail::kWhole,
+                    "monsters killed"),
+    detail::counter("gold", "Gold", rec::kGold, detail::kWhole, "gold"),
+    detail::points("hp", "HP", rec::kHitPoints, Group::kHealth, 32700, "hit points, current"),
+    detail::points("max_hp", "MAX HP", rec::kMaxHitPoints, Group::kHealth, 32700,
+                   "hit points, maximum"),
+    detail::points("stamina", "Stamina", rec::kStamina, Group::kHealth, 32700, "stamina, current"),
+    detail::points("max_stamina", "MAX Stam", rec::kMaxStamina, Group::kHealth, 32700,
+                   "stamina, maximum"),
+    detail::spell_points("fire_points", "Fire", 0, false),
+    detail::spell_points("max_fire_points", "MAX Fire", 0, true),
+    detail::spell_points("water_points", "Water", 1, false),
+    detail::spell_points("max_water_points", "MAX Water", 1, true),
+    detail::spell_points("air_points", "Air", 2, false),
+    detail::spell_points("max_air_points", "MAX Air", 2, true),
+    detail::spell_points("earth_points", "Earth", 3, false),
+    detail::spell_points("max_earth_points", "MAX Earth", 3, true),
+    detail::spell_points("mental_points", "Mental", 4, false),
+    detail::spell_points("max_mental_points", "MAX Mental", 4, true),
+    detail::spell_points("divine_points", "Divine", 5, false),
+    detail::spell_points("max_divine_points", "MAX Divine", 5, true),
+    detail::skill("wand_and_dagger", "Wand & dagger", 0),
+    detail::skill("sword", "Sword", 1),
+    detail::skill("axe", "Axe", 2),
+    detail::skill("mace_and_flail", "Mace & Flail", 3),
+    detail::skill("pole_and_staff", "Pole & Staff", 4),
+    detail::skill("throw", "Throw", 5),
+    detail::skill("sling", "Sling", 6),
+    detail::skill("bow", "Bow", 7),
+    detail::skill("shield", "Shield", 8),
+    detail::skill("hands_and_feet", "Hands & Feet", 9),
+    detail::skill("swimming", "Swimming", 10),
+    detail::skill("climbing", "Climbing", 11),
+    detail::skill("scout", "Scout", 12),
+    detail::skill("music", "Music", 13),
+    detail::skill("oratory", "Oratory", 14),
+    detail::skill("legerdemain", "Legerdemain", 15),
+    detail::skill("skulduggery", "skulduggery", 16),
+    detail::skill("ninjutsu", "Ninjutsu", 17),
+    detail::skill("firearms", "FireArms", 18),
+    detail::skill("reflexation", "Reflexation", 19),
+    detail::skill("snake_speed", "snake Speed", 20),
+    detail::skill("eagle_eye", "Eagle Eye", 21),
+    detail::skill("power_strike", "Power Strike", 22),
+    detail::skill("mind_control", "Mind Control", 23),
+    detail::skill("artifacts", "Artifacts", 24),
+    detail::skill("mythology", "Mythology", 25),
+    detail::skill("mapping", "Mapping", 26),
+    detail::skill("scribe", "Scribe", 27),
+    detail::skill("diplomacy", "Diplomacy", 28),
+    detail::skill("alchemy", "Alchemy", 29),
+    detail::skill("theology", "Theology", 30),
+    detail::skill("theosophy", "Theosophy", 31),
+    detail::skill("thaumaturgy", "Thaumaturgy", 32),
+    detail::skill("kirijitsu", "Kirijitsu", 33),
+    detail::ailment("afraid", "afraid", 0),
+    detail::ailment("sleeping", "sleeping", 1),
+    detail::ailment("paralyzed", "paralyzed", 2),
+    detail::ailment("blindness", "blindness", 3),
+    detail::ailment("poison", "poison", 4),
+    detail::ailment("nausea_disease", "nausea/disease", 5),
+    detail::ailment("insane", "insane", 6),
+    detail::ailment("nausea_disease_2", "nausea/disease 2", 7),
+    detail::ailment("irritation", "irritation", 8),
+    detail::identity("portrait", "Portrait", rec::kPortrait, Names::kNone, "portrait number"),
+    detail::identity("race", "Race", rec::kRace, Names::kRace, "race (race_name beside it)"),
+    detail::identity("gender", "Gender", rec::kGender, Names::kGender,
+                     "gender (gender_name beside it)"),
+    detail::identity("class", "Class", rec::kClass, Names::kClass, "class (class_name beside it)"),
+    detail::identity("rank", "Rank", rec::kRank, Names::kNone, "rank"),
+    detail::resistance("base_fire_resistance", "Fire", 0, false),
+    detail::resistance("base_light_resistance", "Light", 1, false),
+    detail::resistance("base_cold_resistance", "Cold", 2, false),
+    detail::resistance("base_paralysis_resistance", "Paralysis", 3, false),
+    detail::resistance("base_air_resistance", "Air", 4, false),
+    detail::resistance("base_poison_resistance", "Poison", 5, false),
+    detail::resistance("base_missiles_resistance", "Missiles", 6, false),
+    detail::resistance("base_unnamed_resistance", "??", 7, false),
+    detail::resistance("base_hypnosis_resistance", "Hypnosis", 8, false),
+    detail::resistance("base_psionics_resistance", "Psionics", 9, false),
+    detail::resistance("base_life_force_resistance", "LifeForce", 10, false),
+    detail::resistance("base_magic_resistance", "Magic", 11, false),
+    detail::resistance("base_death_resistance", "Death", 12, false),
+    detail::resistance("current_fire_resistance", "Fire", 0, true),
+    detail::resistance("current_light_resistance", "Light", 1, true),
+    detail::resistance("current_cold_resistance", "Cold", 2, true),
+    detail::resistance("current_paralysis_resistance", "Paralysis", 3, true),
+    detail::resistance("current_air_resistance", "Air", 4, true),
+    detail::resistance("current_poison_resistance", "Poison", 5, true),
+    detail::resistance("current_missiles_resistance", "Missiles", 6, true),
+    detail::resistance("current_unnamed_resistance", "??", 7, true),
+    detail::resistance("current_hypnosis_resistance", "Hypnosis", 8, true),
+    detail::resistance("current_psionics_resistance", "Psionics", 9, true),
+    detail::resistance("current_life_force_resistance", "LifeForce", 10, true),
+    detail::resistance("current_magic_resistance", "Magic", 11, true),
+    detail::resistance("current_death_resistance", "Death", 12, true),
+    {"spells", "spells known", rec::kSpellsKnown, rec::kSpellBytes, false, Kind::kSpellBits,
+     Group::kSpells, Names::kNone, detail::kWhole, kNearestBound,
+     "the spells known, by the spell book's numbers", rec::kSpellCount},
+    {"items", "item", rec::kInventory, static_cast<int>(kInventorySlotSize) * rec::kInventoryCount,
+     false, Kind::kInventory, Group::kInventory, Names::kNone, detail::kWhole, kNearestBound,
+     "the twenty inventory entries", rec::kInventoryCount, kInventorySlotSize},
+};
+
+// One inventory entry's members; offsets are from the entry's first byte.
+inline constexpr Field kInventoryMembers[] = {
+    {"item", "item", inv::kItem, 2, true, Kind::kItemNumber, Group::kInventory, Names::kNone,
+     detail::kWhole, kNearestBound, "item number, a row of the item catalogue; 0 is empty"},
+    detail::member("weight", inv::kWeight, Kind::kNumber, "weight in tenths"),
+    detail::member("state_a", inv::kStateA, Kind::kNumber, "entry state byte"),
+    detail::member("category", inv::kCategory, Kind::kNumber, "item category"),
+    detail::member("property_b", inv::kPropertyB, Kind::kNumber, "item property"),
+    detail::member("charges", inv::kCharges, Kind::kNumber, "charges"),
+    detail::member("flags", inv::kFlags, Kind::kFlags, "status bits (bit 7 is kept by identify)"),
+    detail::member("state_b", inv::kStateB, Kind::kNumber, "entry state byte"),
+    detail::member("property_a", inv::kPropertyA, Kind::kNumber, "item property"),
+    detail::member("regeneration", inv::kRegeneration, Kind::kNumber, "regeneration code"),
+    detail::member("armor_class", inv::kArmorClass, Kind::kNumber, "armour class modifier code"),
+};
+
+// The position record, map and sub-map first: that is how players name a place.
+inline constexpr Field kPositionFields[] = {
+    detail::position("map", "Map#", pos::kMap, Names::kNone, "map number"),
+    detail::position("sub_map", "SubMap", pos::kSubMap, Names::kNone, "sub-map number"),
+    detail::position("x", "X", pos::kX, Names::kNone, "X"),
+    detail::position("y", "Y", pos::kY, Names::kNone, "Y"),
+    detail::position("facing", "Facing", pos::kFacing, Names::kFacing,
+                     "facing (facing_name beside it)"),
+    detail::position("unknown_2", "??", 2, Names::kNone, "not interpreted"),
+    detail::position("unknown_4", "??", 4, Names::kNone, "not interpreted"),
+    detail::position("unknown_14", "??", 14, Names::kNone, "not interpreted"),
+    detail::position("unknown_16", "??", 16, Names::kNone, "not interpreted"),
+};
+
+// The name tables, indexed by the field's number.
+inline constexpr std::string_view kRaceNames[] = {"Human",   "Elf",    "Dwarf",     "Gnome",
+                                                  "Hobbit",  "Faerie", "Lizardman", "Dracon",
+                                                  "Felpurr", "Rawulf", "Mook"};
+inline constexpr std::string_view kGenderNames[] = {"Male", "Female"};
+inline constexpr std::string_view kClassNames[] = {
+    "Fighter", "Mage",     "Priest", "Thief", "Ranger",  "Alchemist", "Bard",
+    "Psionic", "Valkyrie", "Bishop", "Lord",  "Samurai", "Monk",      "Ninja"};
+inline constexpr std::string_view kFacingNames[] = {"North", "East", "South", "West"};
+
+constexpr std::span<const std::string_view> names_of(Names names) {
+    switch (names) {
+        case Names::kRace:
+            return kRaceNames;
+        case Names::kGender:
+            return kGenderNames;
+        case Names::kClass:
+            return kClassNames;
+        case Names::kFacing:
+            return kFacingNames;
+        default:
+            return {};
+    }
+}
+
+// A table's field by identifier; a name no field has stops the build where
+// it is used in a constant expression.
+constexpr const Field& field(std::span<const Field> table, std::string_view id) {
+    for (const Field& f : table) {
+        if (f.id == id) return f;
+    }
+    throw "no field with this identifier";  // NOLINT: only reached at compile time
+}
+constexpr const Field& character_field(std::string_view id) {
+    return field(kCharacterFields, id);
+}
+constexpr const Field& position_field(std::string_view id) {
+    return field(kPositionFields, id);
+}
+constexpr const Field& inventory_member(std::string_view id) {
+    return field(kInventoryMembers, id);
+}
+// The same, at run time: null when there is none.
+const Field* find_field(std::span<const Field> table, std::string_view id);
+
+// A member of inventory entry k (0..19) as a field of the whole record.
+constexpr Field entry_member(const Field& member, int k) {
+    Field f = member;
+    f.offset = rec::inventory_entry(k) + member.offset;
+    return f;
+}
+
+// A number field's value from a record's bytes, by its width and sign.
+std::int64_t get_value(const Field& f, ByteView record);
+// Stores the low bytes of `value` into the field; other bytes stay.
+void set_value(const Field& f, ByteSpan record, std::int64_t value);
+// Spell n (0..95) of the spell set.
+bool spell_known(ByteView record, int spell);
+void set_spell_known(ByteSpan record, int spell, bool known);
+// The name of a coded value, or an empty view past the table's end.
+std::string_view value_name(Names names, std::int64_t value);
+// The value as the range check reads it: 8-bit zero-extended, 16-bit
+// sign-extended (65535 counts as -1), 32-bit signed.
+std::int64_t value_as_checked(const Field& f, ByteView record);
+// The value safe editing leaves: as it is inside the safe range, else the
+// field's replacement or the nearest bound.
+std::int64_t safe_value(const Field& f, std::int64_t value);
+// True for bytes of the character record that a field of the layout names.
+bool record_byte_is_named(std::size_t offset);
+
+}  // namespace vd::layout

@@ -1,0 +1,55 @@
+// The player's undo: before the first write in a run that changes a byte of a
+// file the player cares about (a save file, or a character file replaced by
+// Ctrl-S), the file as it was goes beside it as NAME.BAK, and older copies
+// move along to NAME.BAK.1 .. NAME.BAK.4 (the oldest is dropped). A run that
+// changes nothing leaves every copy alone.
+//
+// Every writer of a save file goes through back_up_before_first_change:
+// write_slot and write_position_record (save_file.h) call it themselves, so a
+// command that writes through them needs nothing more. Code that changes a
+// save file by other means must call it first and write nothing when it
+// returns false.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vd {
+
+// How many copies are kept: NAME.BAK and NAME.BAK.1 .. NAME.BAK.4.
+constexpr int kBackupCopies = 5;
+
+// The name of copy `age` of `path` (0 = NAME.BAK, the newest; 1..4 older),
+// named after `path` exactly as it is spelled on the disk, so that files
+// whose names differ only in case never share a copy.
+std::string backup_path(const std::string& path, int age = 0);
+// All of them, newest first.
+std::vector<std::string> backup_paths(const std::string& path);
+
+// Call right before a write that changes at least one byte of the file at
+// `path`, with `current` the whole file as it is now (read through the
+// descriptor the caller already holds: opening the file anew would drop a
+// lock the caller holds on it). The first call for a path in a run rotates
+// the older copies and puts `current` in place as NAME.BAK: written to a
+// temporary name, synced, then renamed, each step atomic. Later calls for the
+// same path do nothing and return true. The copies below the first free name
+// move one age on, so that a name an interrupted run left free is filled and
+// five are kept; a NAME.BAK that already holds `current` exactly (left by a
+// run that made it and then wrote nothing) is kept as the copy. The copy
+// counts as made once its folder is synced. False with the reason in *error (the
+// file names included): the copy could not be made, and the caller must
+// write nothing.
+bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
+                                 std::string* error);
+
+// Removes the temporaries of NAME.BAK left beside `path` by a killed run
+// (platform::remove_stale_temporaries); call it while holding the file's lock.
+int remove_stale_backup_temporaries(const std::string& path);
+
+// The next change of `path` makes a new copy: for a file that was read anew
+// because someone else changed it, so that their version is kept too.
+void forget_backup_of(const std::string& path);
+
+}  // namespace vd
