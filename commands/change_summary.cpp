@@ -49,7 +49,8 @@ std::string change_summary(const std::string& path, const std::vector<std::uint8
         a.is_character_file == b.is_character_file &&
         diff_files(a, b, std::nullopt, &diff, &error)) {
         for (const CharacterChanges& c : diff.characters) {
-            parts.push_back(c.name + " " + count_of(c.changes.size(), "field", "fields"));
+            // By slot: two characters may share a name.
+            parts.push_back(c.label + " " + count_of(c.changes.size(), "field", "fields"));
         }
         if (!diff.position.empty()) {
             parts.push_back("position " + count_of(diff.position.size(), "field", "fields"));

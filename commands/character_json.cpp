@@ -1,21 +1,27 @@
 #include "commands/character_json.h"
 
-#include <optional>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <set>
+#include <vector>
 
 #include "commands/named_fields.h"
 #include "common/spell_names.h"
-#include "model/inspected_file.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
 namespace {
 
-constexpr const char* kFields = "fields";
-constexpr const char* kSpells = "spells";
+using layout::Field;
+using layout::Kind;
+
 constexpr const char* kRecord = "record";
-// Written for the reader and ignored when read back: the record decides them.
-constexpr const char* kInformational[] = {"item descriptions", "slot", "holds character"};
+constexpr const char* kSpellsKey = "spells";
+constexpr const char* kSpellNamesKey = "spell_names";
+constexpr const char* kItemsKey = "items";
+constexpr const char* kDescription = "description";
 
 // Name bytes are 8-bit; each becomes the code point of the same number, so
 // that any byte survives the trip through JSON text.
@@ -33,7 +39,7 @@ std::string bytes_as_utf8(std::string_view bytes) {
     return out;
 }
 
-// The JSON library has checked the text is UTF-8; only code points up to 255 are bytes.
+// The parser has checked the text is UTF-8; only code points up to 255 are bytes.
 std::optional<std::string> utf8_as_bytes(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,117 +64,386 @@ int hex_digit(char c) {
     return -1;
 }
 
-bool fail(std::string* error, const std::string& field, const std::string& reason) {
-    *error = field + ": " + reason;
-    return false;
+std::string name_key(const Field& f) {
+    return std::string(f.id) + "_name";
 }
 
-std::string range_text(const NamedField& f) {
-    const ValueRange r = field_range(f);
-    return std::to_string(r.low) + ".." + std::to_string(r.high) + " (" + std::to_string(f.width) +
-           (f.width == 1 ? " byte)" : " bytes)");
+Json name_json(const Field& f, std::int64_t value) {
+    const std::string_view name = layout::value_name(f.names, value);
+    return name.empty() ? Json(nullptr) : Json(std::string(name));
 }
 
-bool apply_name(const Json& value, CharacterRecord* record, std::string* error) {
-    if (!value.is_string()) return fail(error, "name", "must be a text");
-    const std::optional<std::string> bytes = utf8_as_bytes(value.get<std::string>());
-    if (!bytes) return fail(error, "name", "holds a character that is no single byte");
-    if (*bytes == field_name_text(*record)) return true;
-    if (bytes->size() > rec::kNameLength) {
-        return fail(error, "name",
-                    "is longer than " + std::to_string(rec::kNameLength) + " characters");
-    }
-    if (bytes->find('\0') != std::string::npos) return fail(error, "name", "holds a NUL");
-    CharacterRecord changed = *record;
-    // The name ends at its NUL; the bytes after it stay as they were.
-    for (std::size_t i = 0; i < bytes->size(); ++i) {
-        changed[rec::kName + i] = static_cast<std::uint8_t>((*bytes)[i]);
-    }
-    if (bytes->size() < rec::kNameLength) changed[rec::kName + bytes->size()] = 0;
-    if (!name_holds_character(changed)) {
-        return fail(error, "name",
-                    bytes->empty() ? "is empty, which would mark the slot as empty"
-                                   : "\"" + printable(*bytes) +
-                                         "\" is not taken for a name by the name check");
-    }
-    *record = changed;
-    return true;
+std::string quote_text(std::string_view key) {
+    return "\"" + printable(key) + "\"";
 }
 
-bool apply_number(const NamedField& f, const Json& value, CharacterRecord* record,
-                  std::string* error) {
-    std::int64_t number = 0;
-    if (value.is_string() && f.show != FieldShow::kNumber && f.show != FieldShow::kItem) {
-        const std::optional<std::int64_t> n = value_for_name(f.show, value.get<std::string>());
-        if (!n)
-            return fail(error, f.name,
-                        "\"" + printable(value.get<std::string>()) + "\" is no name of this field");
-        number = *n;
-    } else if (value.is_number_unsigned()) {
-        const std::uint64_t u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(field_range(f).high)) {
-            return fail(error, f.name, std::to_string(u) + " is out of range " + range_text(f));
+std::string range_text(layout::Range r) {
+    return std::to_string(r.low) + ".." + std::to_string(r.high);
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = up;
         }
-        number = static_cast<std::int64_t>(u);
-    } else if (value.is_number_integer()) {
-        number = value.get<std::int64_t>();
-    } else if (value.is_number()) {
-        return fail(error, f.name, value.dump() + " is not a whole number");
+    }
+    return row[b.size()];
+}
+
+// The known key closest to a mistyped one, when one is close enough to be meant.
+std::string nearest_hint(std::string_view key, const std::vector<std::string>& known) {
+    std::string best;
+    std::size_t best_distance = std::string::npos;
+    for (const std::string& k : known) {
+        const std::size_t d = edit_distance(key, k);
+        if (d < best_distance) best_distance = d, best = k;
+    }
+    const std::size_t limit = std::max<std::size_t>(2, key.size() / 3);
+    return best_distance <= limit ? " (did you mean \"" + best + "\"?)" : "";
+}
+
+class Reader {
+  public:
+    explicit Reader(std::string* error) : error_(error) {}
+
+    bool fail(const std::string& where, const std::string& why) {
+        *error_ = where.empty() ? why : where + ": " + why;
+        return false;
+    }
+
+    bool unknown_key(const std::string& where, std::string_view key,
+                     const std::vector<std::string>& known, const char* of_what) {
+        return fail(where, quote_text(key) + " is no key of " + of_what + nearest_hint(key, known));
+    }
+
+    // A whole number inside the field's range.
+    bool number(const Json& v, const Field& f, const std::string& key, std::int64_t* out) {
+        const layout::Range r = layout::storable_range(f);
+        const std::string out_of_range = " is out of the field's range " + range_text(r);
+        if (v.is_number_unsigned()) {
+            const std::uint64_t u = v.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(r.high)) {
+                return fail(key, std::to_string(u) + out_of_range);
+            }
+            *out = static_cast<std::int64_t>(u);
+            return true;
+        }
+        if (v.is_number_integer()) {
+            const std::int64_t n = v.get<std::int64_t>();
+            if (!r.contains(n)) return fail(key, std::to_string(n) + out_of_range);
+            *out = n;
+            return true;
+        }
+        if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (std::isfinite(d) && d != std::floor(d)) {
+                return fail(key, "must be a whole number");
+            }
+            // Too large for a whole number of the parser: no field holds it.
+            if (!std::isfinite(d) || d < static_cast<double>(r.low) ||
+                d > static_cast<double>(r.high)) {
+                return fail(key, "the number is out of the field's range " + range_text(r));
+            }
+            *out = static_cast<std::int64_t>(d);
+            return true;
+        }
+        return fail(key, "must be a number");
+    }
+
+    // A read-only name beside a number must name that number (or be null
+    // where the number has no name).
+    bool agreeing_name(const Json& v, const Field& f, std::int64_t value, const std::string& key) {
+        const std::string_view name = layout::value_name(f.names, value);
+        if (v.is_null() && name.empty()) return true;
+        if (v.is_string() && !name.empty() && same_ignoring_case(v.get<std::string>(), name)) {
+            return true;
+        }
+        const std::string said = v.is_string() ? quote_text(v.get<std::string>()) : v.dump();
+        return fail(key, said + " does not name " + std::string(f.id) + " " +
+                             std::to_string(value) +
+                             (name.empty() ? " (it has no name)" : " (" + std::string(name) + ")") +
+                             "; the name is only shown beside the number: change " +
+                             std::string(f.id) + ", and " + key + " with it or not at all");
+    }
+
+    bool hex(const Json& v, CharacterRecord* record, const std::string& where) {
+        const std::string key = where + kRecord;
+        if (!v.is_string()) return fail(key, "must be a text of hex digits");
+        const std::string& text = v.get_ref<const std::string&>();
+        if (text.size() != 2 * kRecordSize) {
+            return fail(key, "must be " + std::to_string(2 * kRecordSize) + " hex digits (" +
+                                 std::to_string(kRecordSize) + " bytes), not " +
+                                 std::to_string(text.size()) + " characters");
+        }
+        for (std::size_t i = 0; i < kRecordSize; ++i) {
+            const int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
+            if (high < 0 || low < 0) {
+                return fail(key, "character " + std::to_string(2 * i + (high < 0 ? 1 : 2)) +
+                                     " is no hex digit");
+            }
+            (*record)[i] = static_cast<std::uint8_t>(high * 16 + low);
+        }
+        return true;
+    }
+
+    bool name(const Json& v, CharacterRecord* record, const std::string& key) {
+        if (!v.is_string()) return fail(key, "must be a text");
+        const std::optional<std::string> bytes = utf8_as_bytes(v.get<std::string>());
+        if (!bytes) return fail(key, "holds a character that is no single byte (above U+00FF)");
+        if (*bytes == record_name(*record)) return true;  // the bytes after the NUL stay
+        if (bytes->size() > rec::kNameLength) {
+            return fail(key, "is longer than " + std::to_string(rec::kNameLength) + " characters");
+        }
+        if (bytes->find('\0') != std::string::npos) return fail(key, "holds a NUL");
+        for (std::size_t i = 0; i < bytes->size(); ++i) {
+            (*record)[rec::kName + i] = static_cast<std::uint8_t>((*bytes)[i]);
+        }
+        if (bytes->size() < rec::kNameLength) (*record)[rec::kName + bytes->size()] = 0;
+        return true;
+    }
+
+    bool spells(const Json& v, CharacterRecord* record, const std::string& key) {
+        if (!v.is_array()) return fail(key, "must be a list of spell numbers");
+        std::set<std::int64_t> known;
+        const Field& set = layout::character_field(kSpellsKey);
+        for (const Json& item : v) {
+            const std::int64_t last = set.count - 1;
+            if (!item.is_number_integer() && !item.is_number_unsigned()) {
+                return fail(
+                    key, "must be a list of spell numbers (0.." + std::to_string(last) + ")" +
+                             (item.is_string()
+                                  ? "; the names are only shown in " + std::string(kSpellNamesKey)
+                                  : ""));
+            }
+            const std::int64_t n = item.is_number_unsigned() && item.get<std::uint64_t>() > 1000000u
+                                       ? set.count
+                                       : item.get<std::int64_t>();
+            if (n < 0 || n > last) {
+                return fail(key, item.dump() + " is no spell number: the spell book has 0.." +
+                                     std::to_string(last));
+            }
+            if (!known.insert(n).second) return fail(key, item.dump() + " is listed twice");
+        }
+        for (int s = 0; s < set.count; ++s) layout::set_spell_known(*record, s, known.count(s));
+        return true;
+    }
+
+    bool spell_names_agree(const Json& v, const Json& numbers, const std::string& key) {
+        if (!v.is_array() || v.size() != numbers.size()) {
+            return fail(key, "must name the spells of \"spells\", one for each, in its order");
+        }
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const std::int64_t n = numbers[i].get<std::int64_t>();
+            if (!v[i].is_string() || !same_ignoring_case(v[i].get<std::string>(), spell_names[n])) {
+                const std::string said =
+                    v[i].is_string() ? quote_text(v[i].get<std::string>()) : v[i].dump();
+                return fail(key, said + " does not name spell " + std::to_string(n) + " (" +
+                                     spell_names[n] +
+                                     "); the names are only shown beside the numbers of "
+                                     "\"spells\": change the numbers");
+            }
+        }
+        return true;
+    }
+
+    bool item_entry(const Json& v, int k, CharacterRecord* record, const std::string& key) {
+        if (!v.is_object()) return fail(key, "must be an object of the entry's fields");
+        std::vector<std::string> known;
+        for (const Field& m : layout::kInventoryMembers) known.emplace_back(m.id);
+        known.emplace_back(kDescription);
+        for (const auto& [name, value] : v.items()) {
+            if (name == kDescription) continue;  // checked once the item number is known
+            const Field* m = layout::find_field(layout::kInventoryMembers, name);
+            if (!m) return unknown_key(key, name, known, "an inventory entry");
+            std::int64_t n = 0;
+            if (!number(value, *m, key + "." + name, &n)) return false;
+            layout::set_value(layout::entry_member(*m, k), *record, n);
+        }
+        if (v.contains(kDescription)) {
+            const Field item = layout::entry_member(layout::inventory_member("item"), k);
+            const std::string expected =
+                printable(item_description(layout::get_value(item, *record)));
+            const Json& d = v[kDescription];
+            if (!d.is_string() || d.get<std::string>() != expected) {
+                return fail(key + "." + kDescription,
+                            "does not describe item " +
+                                std::to_string(layout::get_value(item, *record)) + " (" + expected +
+                                "); the description is only shown beside the number: change "
+                                "\"item\"");
+            }
+        }
+        return true;
+    }
+
+    bool items(const Json& v, CharacterRecord* record, const std::string& key) {
+        const Field& inventory = layout::character_field(kItemsKey);
+        if (!v.is_array() || v.size() != static_cast<std::size_t>(inventory.count)) {
+            return fail(key, "must list the " + std::to_string(inventory.count) +
+                                 " inventory entries" +
+                                 (v.is_array() ? ", not " + std::to_string(v.size()) : ""));
+        }
+        for (int k = 0; k < inventory.count; ++k) {
+            if (!item_entry(v[k], k, record, key + "[" + std::to_string(k) + "]")) return false;
+        }
+        return true;
+    }
+
+    bool character(const Json& c, ExportedCharacter* out, const std::string& where) {
+        if (!c.is_object()) return fail(where, "must be an object");
+        if (!c.contains(kRecord)) {
+            return fail(where + kRecord, "is missing; it holds the whole record in hex");
+        }
+        ExportedCharacter result;
+        if (!hex(c[kRecord], &result.record, where)) return false;
+        std::vector<std::string> known = {"slot", "holds_character", kRecord, kSpellNamesKey};
+        for (const Field& f : layout::kCharacterFields) {
+            known.emplace_back(f.id);
+            if (f.kind == Kind::kNameTable) known.push_back(name_key(f));
+        }
+        // Numbers first, then the names beside them are checked against the result.
+        for (const auto& [key, value] : c.items()) {
+            const std::string path = where + key;
+            if (key == kRecord || key == "holds_character" || key == kSpellNamesKey) continue;
+            if (key == "slot") {
+                if (value.is_null()) continue;
+                if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+                    value.get<std::int64_t>() > kSlotCount) {
+                    return fail(path, "must be a slot number from 1 to " +
+                                          std::to_string(kSlotCount) + ", or null");
+                }
+                result.slot = static_cast<int>(value.get<std::int64_t>()) - 1;
+                continue;
+            }
+            const Field* f = layout::find_field(layout::kCharacterFields, key);
+            if (!f) {
+                const std::string& wanted = key;  // a lambda cannot take a structured binding
+                const bool is_name_key =
+                    std::any_of(layout::kCharacterFields, std::end(layout::kCharacterFields),
+                                [&](const Field& g) {
+                                    return g.kind == Kind::kNameTable && name_key(g) == wanted;
+                                });
+                if (is_name_key) continue;
+                return unknown_key(where.empty() ? "" : where.substr(0, where.size() - 1), key,
+                                   known, "a character");
+            }
+            bool ok = true;
+            switch (f->kind) {
+                case Kind::kText:
+                    ok = name(value, &result.record, path);
+                    break;
+                case Kind::kSpellBits:
+                    ok = spells(value, &result.record, path);
+                    break;
+                case Kind::kInventory:
+                    ok = items(value, &result.record, path);
+                    break;
+                default: {
+                    std::int64_t n = 0;
+                    ok = number(value, *f, path, &n);
+                    if (ok) layout::set_value(*f, result.record, n);
+                }
+            }
+            if (!ok) return false;
+        }
+        for (const Field& f : layout::kCharacterFields) {
+            if (f.kind != Kind::kNameTable || !c.contains(name_key(f))) continue;
+            if (!agreeing_name(c[name_key(f)], f, layout::get_value(f, result.record),
+                               where + name_key(f))) {
+                return false;
+            }
+        }
+        if (c.contains(kSpellNamesKey)) {
+            if (!c.contains(kSpellsKey)) {
+                return fail(where + kSpellNamesKey,
+                            "stands beside \"spells\", which is missing; give the numbers");
+            }
+            if (!spell_names_agree(c[kSpellNamesKey], c[kSpellsKey], where + kSpellNamesKey)) {
+                return false;
+            }
+        }
+        *out = result;
+        return true;
+    }
+
+    bool position(const Json& p, PositionRecord* out) {
+        const std::string where = "position";
+        if (!p.is_object()) return fail(where, "must be an object");
+        PositionRecord record{};
+        std::vector<std::string> known;
+        for (const Field& f : layout::kPositionFields) {
+            known.emplace_back(f.id);
+            if (f.kind == Kind::kNameTable) known.push_back(name_key(f));
+        }
+        for (const Field& f : layout::kPositionFields) {
+            if (!p.contains(f.id)) return fail(where + "." + std::string(f.id), "is missing");
+        }
+        for (const auto& [key, value] : p.items()) {
+            const Field* f = layout::find_field(layout::kPositionFields, key);
+            if (!f) {
+                if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+                return unknown_key(where, key, known, "the position");
+            }
+            std::int64_t n = 0;
+            if (!number(value, *f, where + "." + key, &n)) return false;
+            layout::set_value(*f, record, n);
+        }
+        for (const Field& f : layout::kPositionFields) {
+            if (f.kind == Kind::kNameTable && p.contains(name_key(f)) &&
+                !agreeing_name(p[name_key(f)], f, layout::get_value(f, record),
+                               where + "." + name_key(f))) {
+                return false;
+            }
+        }
+        *out = record;
+        return true;
+    }
+
+  private:
+    std::string* error_;
+};
+
+// Where a parse stopped, as line and column, and what was there, in words.
+std::string parse_failure(std::string_view text, std::size_t byte) {
+    const std::size_t at = byte == 0 ? 0 : byte - 1;
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    std::string what;
+    if (at >= text.size()) {
+        what = "the text ends before the JSON does";
     } else {
-        return fail(error, f.name, "must be a number");
-    }
-    const ValueRange r = field_range(f);
-    if (number < r.low || number > r.high) {
-        return fail(error, f.name, std::to_string(number) + " is out of range " + range_text(f));
-    }
-    set_field_value(f, *record, number);
-    return true;
-}
-
-bool apply_spells(const Json& value, CharacterRecord* record, std::string* error) {
-    if (!value.is_array()) return fail(error, kSpells, "must be a list of spell names");
-    std::set<int> known;
-    for (const Json& item : value) {
-        if (!item.is_string()) return fail(error, kSpells, "must be a list of spell names");
-        const int spell = find_spell(item.get<std::string>());
-        if (spell < 0) {
-            return fail(error, kSpells,
-                        "\"" + printable(item.get<std::string>()) + "\" is no spell of the book");
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b >= 0x80) {
+            what = "a byte that is not UTF-8 text";
+        } else if (b < 0x20 || b == 0x7F) {
+            what = "a control character";
+        } else {
+            what = std::string("an unexpected ") + quote_text(std::string(1, static_cast<char>(b)));
         }
-        known.insert(spell);
     }
-    for (const NamedField& f : character_fields()) {
-        if (f.show == FieldShow::kSpell) set_field_value(f, *record, known.count(f.entry) ? 1 : 0);
-    }
-    return true;
-}
-
-bool read_record_hex(const Json& value, CharacterRecord* record, std::string* error) {
-    if (!value.is_string()) return fail(error, kRecord, "must be a text of hex digits");
-    const std::string& hex = value.get_ref<const std::string&>();
-    if (hex.size() != 2 * kRecordSize) {
-        return fail(error, kRecord,
-                    "must be " + std::to_string(2 * kRecordSize) + " hex digits (" +
-                        std::to_string(kRecordSize) + " bytes), not " + std::to_string(hex.size()) +
-                        " characters");
-    }
-    for (std::size_t i = 0; i < kRecordSize; ++i) {
-        const int high = hex_digit(hex[2 * i]), low = hex_digit(hex[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            return fail(
-                error, kRecord,
-                "character " + std::to_string(2 * i + (high < 0 ? 1 : 2)) + " is no hex digit");
-        }
-        (*record)[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return true;
-}
-
-bool is_informational(const std::string& key) {
-    for (const char* k : kInformational) {
-        if (key == k) return true;
-    }
-    return false;
+    return "is not valid JSON: " + what + " at line " + std::to_string(line) + ", column " +
+           std::to_string(column);
 }
 
 }  // namespace
@@ -184,75 +459,201 @@ std::string record_hex(const CharacterRecord& record) {
     return hex;
 }
 
-Json character_to_json(const CharacterRecord& record) {
-    Json fields = Json::object();
-    Json spells = Json::array();
-    Json descriptions = Json::object();
-    for (const NamedField& f : character_fields()) {
-        if (f.show == FieldShow::kText) {
-            fields[f.name] = bytes_as_utf8(field_name_text(record));
-            continue;
+Json character_json(const CharacterRecord& record, int slot, bool holds_character) {
+    Json j = Json::object();
+    j["slot"] = slot >= 0 ? Json(slot + 1) : Json(nullptr);
+    j["holds_character"] = holds_character;
+    for (const Field& f : layout::kCharacterFields) {
+        const std::string id(f.id);
+        switch (f.kind) {
+            case Kind::kText:
+                j[id] = bytes_as_utf8(record_name(record));
+                break;
+            case Kind::kSpellBits: {
+                Json numbers = Json::array(), names = Json::array();
+                for (int s = 0; s < f.count; ++s) {
+                    if (!layout::spell_known(record, s)) continue;
+                    numbers.push_back(s);
+                    names.push_back(spell_names[s]);
+                }
+                j[id] = std::move(numbers);
+                j[kSpellNamesKey] = std::move(names);
+                break;
+            }
+            case Kind::kInventory: {
+                Json entries = Json::array();
+                for (int k = 0; k < f.count; ++k) {
+                    Json entry = Json::object();
+                    for (const Field& m : layout::kInventoryMembers) {
+                        const std::int64_t v =
+                            layout::get_value(layout::entry_member(m, k), record);
+                        entry[std::string(m.id)] = v;
+                        if (m.kind == Kind::kItemNumber) {
+                            entry[kDescription] = printable(item_description(v));
+                        }
+                    }
+                    entries.push_back(std::move(entry));
+                }
+                j[id] = std::move(entries);
+                break;
+            }
+            default: {
+                const std::int64_t v = layout::get_value(f, record);
+                j[id] = v;
+                if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
+            }
         }
-        const std::int64_t value = field_value(f, record);
-        if (f.show == FieldShow::kSpell) {
-            if (value) spells.push_back(f.name);
-            continue;
-        }
-        if (const std::optional<std::string> name = value_name(f.show, value)) {
-            fields[f.name] = *name;
-        } else {
-            fields[f.name] = value;
-        }
-        if (f.show == FieldShow::kItem) descriptions[f.name] = printable(item_description(value));
     }
+    j[kRecord] = record_hex(record);
+    return j;
+}
+
+Json position_json(const PositionRecord& record) {
+    Json j = Json::object();
+    for (const Field& f : layout::kPositionFields) {
+        const std::int64_t v = layout::get_value(f, record);
+        j[std::string(f.id)] = v;
+        if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
+    }
+    return j;
+}
+
+Json file_json(const InspectedFile& file, std::optional<int> only) {
     Json out = Json::object();
-    out[kFields] = std::move(fields);
-    out[kSpells] = std::move(spells);
-    out["item descriptions"] = std::move(descriptions);
-    out[kRecord] = record_hex(record);
+    out["format"] = kJsonFormat;
+    out["file"] = printable(file.path);
+    out["kind"] = file.kind == FileKind::kSaveFile        ? "save file"
+                  : file.kind == FileKind::kCharacterFile ? "character file"
+                                                          : "export";
+    if (file.kind == FileKind::kSaveFile) out["party_count"] = file.party_count;
+    Json characters = Json::array();
+    for (const InspectedSlot& s : file.slots) {
+        if (only && s.slot != *only) continue;
+        characters.push_back(character_json(s.record, s.slot, s.holds_character));
+    }
+    out["characters"] = std::move(characters);
+    if (!only && file.position) out["position"] = position_json(*file.position);
     return out;
 }
 
-Json position_to_json(const PositionRecord& record) {
-    Json out = Json::object();
-    for (const NamedField& f : position_record_fields()) out[f.name] = field_value(f, record);
-    return out;
-}
-
-bool character_from_json(std::string_view text, CharacterRecord* record, std::string* error) {
+bool read_export(std::string_view text, ExportDocument* document, std::string* error) {
+    Reader reader(error);
+    // Keys are checked while parsing: a key given twice would silently win.
+    std::vector<std::set<std::string>> open_objects;
+    std::string duplicate;
+    std::string last_key;
+    const Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                open_objects.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+                if (!open_objects.empty()) open_objects.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                last_key = parsed.get<std::string>();
+                if (!open_objects.empty() && !open_objects.back().insert(last_key).second &&
+                    duplicate.empty()) {
+                    duplicate = last_key;
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
     Json doc;
     try {
-        doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {  // a syntax error, or a number too large for any field
-        *error = std::string("not valid JSON: ") + e.what();
-        return false;
+        doc = Json::parse(text.begin(), text.end(), track);
+    } catch (const Json::parse_error& e) {
+        return reader.fail("", parse_failure(text, e.byte));
+    } catch (const Json::exception&) {
+        // A number too large even for the parser's floating point.
+        const Field* f = layout::find_field(layout::kCharacterFields, last_key);
+        if (!f) f = layout::find_field(layout::kInventoryMembers, last_key);
+        if (!f) f = layout::find_field(layout::kPositionFields, last_key);
+        if (f) {
+            return reader.fail(last_key, "the number is out of the field's range " +
+                                             range_text(layout::storable_range(*f)));
+        }
+        return reader.fail(last_key.empty() ? "" : printable(last_key),
+                           "holds a number too large for any field");
     }
-    if (!doc.is_object()) return fail(error, "the file", "must hold one JSON object");
-    if (!doc.contains(kRecord)) {
-        return fail(error, kRecord, "is missing; it holds the whole record in hex");
+    if (!duplicate.empty()) {
+        return reader.fail("",
+                           quote_text(duplicate) + " is given twice; each key may be given once");
     }
-    CharacterRecord result{};
-    if (!read_record_hex(doc[kRecord], &result, error)) return false;
+    if (!doc.is_object()) return reader.fail("", "must hold one JSON object");
+    const std::vector<std::string> known = {"format",      "file",       "kind",
+                                            "party_count", "characters", "position"};
     for (const auto& [key, value] : doc.items()) {
-        if (key == kRecord || is_informational(key)) continue;
-        if (key == kSpells) {
-            if (!apply_spells(value, &result, error)) return false;
-        } else if (key == kFields) {
-            if (!value.is_object())
-                return fail(error, kFields, "must be an object of named fields");
-            for (const auto& [name, field_value_json] : value.items()) {
-                const NamedField* f = find_character_field(name);
-                if (!f) return fail(error, printable(name), "is no field of a character");
-                const bool ok = f->show == FieldShow::kText
-                                    ? apply_name(field_value_json, &result, error)
-                                    : apply_number(*f, field_value_json, &result, error);
-                if (!ok) return false;
-            }
-        } else {
-            return fail(error, printable(key), "is not part of an exported character");
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            return reader.unknown_key("", key, known, "an export");
         }
     }
-    *record = result;
+    if (!doc.contains("format")) {
+        return reader.fail("format", std::string("is missing: this is no export of veldrin (\"") +
+                                         kJsonFormat + "\")");
+    }
+    if (doc["format"] != kJsonFormat) {
+        return reader.fail("format", std::string("must be \"") + kJsonFormat + "\", not " +
+                                         printable(doc["format"].dump()));
+    }
+    if (!doc.contains("characters") || !doc["characters"].is_array()) {
+        return reader.fail("characters", "must be a list of characters");
+    }
+    ExportDocument result;
+    const Json& characters = doc["characters"];
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const std::string where =
+            characters.size() == 1 ? "" : "characters[" + std::to_string(i) + "].";
+        ExportedCharacter c;
+        if (!reader.character(characters[i], &c, where)) return false;
+        for (const ExportedCharacter& other : result.characters) {
+            if (c.slot >= 0 && other.slot == c.slot) {
+                return reader.fail("characters",
+                                   "two characters are for slot " + std::to_string(c.slot + 1));
+            }
+        }
+        result.characters.push_back(c);
+    }
+    if (doc.contains("position")) {
+        PositionRecord p{};
+        if (!reader.position(doc["position"], &p)) return false;
+        result.position = p;
+    }
+    *document = std::move(result);
+    return true;
+}
+
+bool read_export_file(InspectedFile* file, std::string* error) {
+    ExportDocument doc;
+    const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
+                                file->bytes.size());
+    if (!read_export(text, &doc, error)) return false;
+    file->slots.clear();
+    for (const ExportedCharacter& c : doc.characters) {
+        InspectedSlot s;
+        s.slot = c.slot;
+        s.record = c.record;
+        s.holds_character = name_holds_character(c.record);
+        file->slots.push_back(s);
+    }
+    file->party_count = static_cast<int>(file->slots.size());
+    file->position = doc.position;
+    file->is_character_file = doc.characters.size() == 1 && doc.characters.front().slot < 0;
+    if (file->slots.empty()) {
+        *error = "holds no character";
+        return false;
+    }
+    if (!file->is_character_file) {
+        for (const InspectedSlot& s : file->slots) {
+            if (s.slot < 0) {
+                *error = "mixes characters with and without a slot";
+                return false;
+            }
+        }
+    }
     return true;
 }
 

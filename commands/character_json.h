@@ -1,28 +1,54 @@
-// A character in a readable form: every named field by name and the whole
-// 584-byte record in hex, so that bytes no field names travel too. Reading
-// one back takes the hex as the base and lets the named fields override it.
+// Characters as JSON, format 1 ("format": "veldrin/1"): one shape for a save
+// file, a character file and an export of one slot. Keys are the record
+// layout's identifiers; numbers are always numbers, the names of race,
+// gender, class and facing stand beside them as read-only keys (race_name);
+// spells and items are arrays; the whole 584-byte record goes along in hex so
+// that bytes no field names come back too. Reading takes the hex as the base
+// and lets the named fields override it.
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/character_record.h"
+#include "model/inspected_file.h"
 
 namespace vd {
 
 using Json = nlohmann::ordered_json;
 
-// {"fields": {...}, "spells": [...], "item descriptions": {...}, "record": "..."}
-Json character_to_json(const CharacterRecord& record);
-// {"Map#": 3, ... "Facing": 2, ...}
-Json position_to_json(const PositionRecord& record);
+inline constexpr const char* kJsonFormat = "veldrin/1";
 
-// Parses an exported character. False with "FIELD: reason" (or why the text
-// is no JSON) in *error; *record is then untouched.
-bool character_from_json(std::string_view text, CharacterRecord* record, std::string* error);
+// One character: {"slot": 2 or null, "holds_character": true, "name": ...,
+// every field by identifier, "spells": [...], "items": [...], "record": "..."}.
+Json character_json(const CharacterRecord& record, int slot, bool holds_character);
+// {"map": 3, ..., "facing": 2, "facing_name": "South", ...}
+Json position_json(const PositionRecord& record);
+// The whole document for a file: its characters (every slot, or only
+// `only`), and for a save file its party count and position.
+Json file_json(const InspectedFile& file, std::optional<int> only);
 
-// The 584 bytes as 1168 lower-case hex digits, and back.
+struct ExportedCharacter {
+    int slot = -1;  // 0..5, or -1 when the character has no slot
+    CharacterRecord record{};
+};
+struct ExportDocument {
+    std::vector<ExportedCharacter> characters;
+    std::optional<PositionRecord> position;
+};
+
+// Reads a format 1 document. False with the reason in *error, in the
+// program's own words: "strength: 300 is out of the field's range 0..255".
+bool read_export(std::string_view text, ExportDocument* document, std::string* error);
+
+// Fills file->slots (and position) from the JSON text of an export
+// (file->kind == FileKind::kExport). False with the reason in *error.
+bool read_export_file(InspectedFile* file, std::string* error);
+
+// The 584 bytes as 1168 lower-case hex digits.
 std::string record_hex(const CharacterRecord& record);
 
 }  // namespace vd

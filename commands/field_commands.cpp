@@ -1,7 +1,9 @@
 #include "commands/field_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,13 +24,15 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
-#include "platform/program_exit.h"
 
 namespace vd {
 
 namespace {
 
-constexpr int kTrouble = 2;
+constexpr int kDone = 0;
+constexpr int kDiffer = 1;
+constexpr int kRefused = 1;
+constexpr int kTrouble = 2;  // misuse, a bad slot; for --diff every trouble
 constexpr std::size_t kSheetWidth = 78;
 
 struct Command {
@@ -36,7 +40,7 @@ struct Command {
     const char* usage;
 };
 constexpr Command kCommands[] = {
-    {"--diff", "veldrin --diff OLD NEW [SLOT]"},
+    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
     {"--show", "veldrin --show [--json] FILE [SLOT]"},
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
     {"--import", "veldrin --import SAVE SLOT FILE.json"},
@@ -48,59 +52,169 @@ void say(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-[[noreturn]] void refuse(int status, const std::string& why) {
-    platform::end_program(status, "veldrin: " + why + "\n");
+// The reason on standard error; the status to return.
+int refuse(int status, const std::string& why) {
+    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
+    return status;
 }
 
-[[noreturn]] void misuse(const char* option) {
+int misuse(const char* option) {
     for (const Command& c : kCommands) {
         if (std::strcmp(c.option, option) == 0) {
-            refuse(kTrouble, std::string("usage: ") + c.usage + " (see veldrin --help)");
+            return refuse(kTrouble, std::string("usage: ") + c.usage + " (see veldrin --help)");
         }
     }
-    refuse(kTrouble, "see veldrin --help");
+    return refuse(kTrouble, "see veldrin --help");
+}
+
+// A command's words after its name: the options it knows, then the rest;
+// "--" ends the options.
+struct Words {
+    std::vector<std::string> plain;
+    std::vector<std::string> options;
+    std::string unknown;  // the first option the command does not know
+};
+Words split_words(int argc, char** argv, std::initializer_list<const char*> known) {
+    Words w;
+    bool options_ended = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!options_ended && word == "--") {
+            options_ended = true;
+        } else if (!options_ended && word.size() > 1 && word[0] == '-') {
+            bool found = false;
+            for (const char* k : known) found = found || word == k;
+            if (found) {
+                w.options.push_back(word);
+            } else if (w.unknown.empty()) {
+                w.unknown = word;
+            }
+        } else {
+            w.plain.push_back(word);
+        }
+    }
+    return w;
+}
+bool has(const Words& w, std::string_view a, std::string_view b = {}) {
+    for (const std::string& o : w.options) {
+        if (o == a || (!b.empty() && o == b)) return true;
+    }
+    return false;
 }
 
 // "1".."6" -> 0..5.
-std::optional<int> slot_number(const char* text) {
-    if (std::strlen(text) != 1 || text[0] < '1' || text[0] > '0' + kSlotCount) return std::nullopt;
+std::optional<int> slot_number(const std::string& text) {
+    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kSlotCount) return std::nullopt;
     return text[0] - '1';
 }
 
-int slot_argument(const char* text, int status) {
-    const std::optional<int> slot = slot_number(text);
-    if (!slot) {
-        refuse(status, std::string("no slot ") + printable(text) +
-                           ": a slot is a number from 1 to " + std::to_string(kSlotCount));
-    }
-    return *slot;
+int bad_slot(const std::string& text) {
+    return refuse(kTrouble, "no slot " + printable(text) + ": a slot is a number from 1 to " +
+                                std::to_string(kSlotCount));
 }
 
-InspectedFile inspect_or_refuse(const std::string& name, int status) {
-    InspectedFile file;
-    std::string error;
-    if (!inspect_file(platform::find_dos_name(name), &file, &error)) refuse(status, error);
-    return file;
+// A save file, a character file or an export, told apart by their contents.
+bool load_input(const std::string& name, InspectedFile* file, std::string* error) {
+    const std::string path = platform::find_dos_name(name);
+    if (!inspect_file(path, file, error)) {
+        *error = printable(*error);
+        return false;
+    }
+    if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
+        *error = printable(path) + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
+// Output that must reach its reader before the status says anything: written
+// straight to the descriptor, every failure seen.
+bool write_out(const std::string& text) {
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // --- --diff ------------------------------------------------------------------
 
+Json change_json(const FieldChange& c) {
+    Json j = Json::object();
+    j["key"] = c.key;
+    if (c.is_text) {
+        j["old"] = printable(c.before_text);
+        j["new"] = printable(c.after_text);
+    } else {
+        j["old"] = c.before;
+        j["new"] = c.after;
+    }
+    j["says"] = c.line;
+    return j;
+}
+
+Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["old"] = printable(a.path);
+    j["new"] = printable(b.path);
+    j["identical"] = diff.identical;
+    Json characters = Json::array();
+    for (const CharacterChanges& c : diff.characters) {
+        Json one = Json::object();
+        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
+        one["name"] = c.name;
+        Json changes = Json::array();
+        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
+        one["changes"] = std::move(changes);
+        characters.push_back(std::move(one));
+    }
+    j["characters"] = std::move(characters);
+    Json position = Json::array();
+    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
+    j["position"] = std::move(position);
+    j["unnamed_bytes"] = diff.unnamed_bytes;
+    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
+    return j;
+}
+
 int diff_command(int argc, char** argv) {
-    if (argc != 4 && argc != 5) misuse("--diff");
-    const InspectedFile before = inspect_or_refuse(argv[2], kTrouble);
-    const InspectedFile after = inspect_or_refuse(argv[3], kTrouble);
+    const Words w = split_words(argc, argv, {"--json", "-q", "--brief"});
+    if (!w.unknown.empty() || w.plain.size() < 2 || w.plain.size() > 3) return misuse("--diff");
+    InspectedFile before, after;
+    std::string error;
+    if (!load_input(w.plain[0], &before, &error) || !load_input(w.plain[1], &after, &error)) {
+        return refuse(kTrouble, error);
+    }
     std::optional<int> slot;
-    if (argc == 5) {
+    if (w.plain.size() == 3) {
         if (before.is_character_file && after.is_character_file) {
-            refuse(kTrouble, "two character files have no slots to choose from");
+            return refuse(kTrouble, "two single characters have no slots to choose from");
         }
-        slot = slot_argument(argv[4], kTrouble);
+        slot = slot_number(w.plain[2]);
+        if (!slot) return bad_slot(w.plain[2]);
     }
     FileDiff diff;
-    std::string error;
-    if (!diff_files(before, after, slot, &diff, &error)) refuse(kTrouble, error);
-    for (const std::string& line : diff_lines(diff)) say(line + "\n");
-    return diff.identical ? 0 : 1;
+    if (!diff_files(before, after, slot, &diff, &error)) return refuse(kTrouble, error);
+    std::string out;
+    if (has(w, "-q", "--brief")) {
+        if (!diff.identical) {
+            out = printable(before.path) + " and " + printable(after.path) + " differ\n";
+        }
+    } else if (has(w, "--json")) {
+        out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
+    } else {
+        for (const std::string& line : diff_lines(diff)) out += line + "\n";
+    }
+    if (!write_out(out)) {
+        return refuse(kTrouble,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    return diff.identical ? kDone : kDiffer;
 }
 
 // --- --show ------------------------------------------------------------------
@@ -162,54 +276,40 @@ std::string position_sheet(const PositionRecord& record) {
     return out;
 }
 
-Json slot_json(const InspectedSlot& s) {
-    Json j = Json::object();
-    if (s.slot >= 0) j["slot"] = s.slot + 1;
-    j["holds character"] = s.holds_character;
-    const Json character = character_to_json(s.record);
-    for (const auto& [key, value] : character.items()) j[key] = value;
-    return j;
-}
-
 int show_command(int argc, char** argv) {
-    bool json = false;
-    std::vector<const char*> words;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--json") == 0) {
-            json = true;
-        } else {
-            words.push_back(argv[i]);
-        }
-    }
-    if (words.empty() || words.size() > 2) misuse("--show");
-    const InspectedFile file = inspect_or_refuse(words[0], 1);
+    const Words w = split_words(argc, argv, {"--json"});
+    if (!w.unknown.empty() || w.plain.empty() || w.plain.size() > 2) return misuse("--show");
+    InspectedFile file;
+    std::string error;
+    if (!load_input(w.plain[0], &file, &error)) return refuse(kRefused, error);
     std::optional<int> only;
-    if (words.size() == 2) {
-        if (file.is_character_file) refuse(1, file.path + " is a character file: it has no slots");
-        only = slot_argument(words[1], 1);
-    }
-    if (json) {
-        Json out = Json::object();
-        out["file"] = printable(file.path);
+    if (w.plain.size() == 2) {
+        only = slot_number(w.plain[1]);
+        if (!only) return bad_slot(w.plain[1]);
         if (file.is_character_file) {
-            out["character"] = slot_json(file.slots.front());
-        } else {
-            Json slots = Json::array();
-            for (const InspectedSlot& s : file.slots) {
-                if (!only || s.slot == *only) slots.push_back(slot_json(s));
-            }
-            out["slots"] = std::move(slots);
-            if (!only && file.position) out["position"] = position_to_json(*file.position);
+            return refuse(kTrouble, printable(file.path) + " holds one character: it has no slots");
         }
-        say(out.dump(2, ' ', true) + "\n");
-        return 0;
+        if (!find_slot(file, *only)) {
+            return refuse(kTrouble,
+                          printable(file.path) + " holds no slot " + std::to_string(*only + 1));
+        }
+    }
+    if (has(w, "--json")) {
+        say(file_json(file, only).dump(2, ' ', true) + "\n");
+        return kDone;
     }
     std::string out;
     if (file.is_character_file) {
-        out += printable(file.path) + ": character file\n" +
+        out += printable(file.path) +
+               (file.kind == FileKind::kExport ? ": export of one character\n"
+                                               : ": character file\n") +
                character_sheet(file.slots.front().record);
     } else {
-        out += printable(file.path) + ": save file, party of " + std::to_string(file.party_count) +
+        out += printable(file.path) +
+               (file.kind == FileKind::kExport
+                    ? ": export of " + std::to_string(file.slots.size()) + " slot" +
+                          (file.slots.size() == 1 ? "" : "s")
+                    : ": save file, party of " + std::to_string(file.party_count)) +
                "\n";
         for (const InspectedSlot& s : file.slots) {
             if (only && s.slot != *only) continue;
@@ -223,7 +323,7 @@ int show_command(int argc, char** argv) {
         if (!only && file.position) out += position_sheet(*file.position);
     }
     say(out);
-    return 0;
+    return kDone;
 }
 
 // --- --export and --import -----------------------------------------------------
@@ -237,37 +337,53 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // An export replaces only a file that is itself a JSON text: a mistyped name
 // must not cost a save file or anything else.
-void check_export_target(const std::string& target, const InspectedFile& save) {
+bool export_target_refused(const std::string& target, const InspectedFile& save, std::string* why) {
     bool game_file = same_file(target, save.path) || is_scenario_name(target);
     for (const std::string& backup : backup_paths(save.path)) {
         game_file = game_file || same_file(target, backup);
     }
     if (game_file) {
-        refuse(1, target + " is one of the game's own files; nothing was written");
+        *why = printable(target) + " is one of the game's own files; nothing was written";
+        return true;
     }
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) return;
-    if (!S_ISREG(info.st_mode)) refuse(1, target + " is not an ordinary file; nothing was written");
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target);
-    std::size_t i = 0;
-    while (bytes && i < bytes->size() && std::strchr(" \t\r\n", (*bytes)[i])) ++i;
-    if (!bytes || (!bytes->empty() && (i == bytes->size() || (*bytes)[i] != '{'))) {
-        refuse(1, target + " exists and is no exported character; nothing was written");
+    if (::stat(target.c_str(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        *why = printable(target) + " is not an ordinary file; nothing was written";
+        return true;
     }
+    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(target);
+    if (!bytes || (!bytes->empty() && !looks_like_json(*bytes))) {
+        *why = printable(target) + " exists and is no exported character; nothing was written";
+        return true;
+    }
+    return false;
+}
+
+// The save file a command writes or exports from: a save file, nothing else.
+bool load_save(const std::string& name, InspectedFile* save, std::string* error) {
+    if (!load_input(name, save, error)) return false;
+    if (save->kind != FileKind::kSaveFile) {
+        *error = printable(save->path) +
+                 (save->kind == FileKind::kExport ? " is an export, not a save file"
+                                                  : " is a character file, not a save file") +
+                 " (veldrin --show " + shell_word(save->path) + " shows it)";
+        return false;
+    }
+    return true;
 }
 
 int export_command(int argc, char** argv) {
-    if (argc != 5) misuse("--export");
-    const InspectedFile save = inspect_or_refuse(argv[2], 1);
-    if (save.is_character_file) {
-        refuse(1, save.path + " is a character file, not a save file (veldrin --show --json " +
-                      shell_word(save.path) + " shows it)");
-    }
-    const int slot = slot_argument(argv[3], 1);
-    const std::string target = argv[4];
-    check_export_target(target, save);
-    Json j = slot_json(save.slots[static_cast<std::size_t>(slot)]);
-    const std::string text = j.dump(2, ' ', true) + "\n";
+    const Words w = split_words(argc, argv, {});
+    if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--export");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return bad_slot(w.plain[1]);
+    InspectedFile save;
+    std::string error;
+    if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
+    const std::string& target = w.plain[2];
+    if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
+    const std::string text = file_json(save, slot).dump(2, ' ', true) + "\n";
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
@@ -276,79 +392,133 @@ int export_command(int argc, char** argv) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
                                       text.size()));
     if (!result) {
-        refuse(1, "Cannot write " + target + ": " + std::strerror(result.error));
+        return refuse(kRefused,
+                      "Cannot write " + printable(target) + ": " + std::strerror(result.error));
     }
-    return 0;
+    return kDone;
 }
 
-// The character an import brings: a bare 584-byte character file, or JSON.
-CharacterRecord read_import(const std::string& name) {
+// The character an import brings: from an export (its one character, or the
+// one for the slot), or a bare 584-byte character file. Either way its name
+// must pass the name check, or the slot would count as empty afterwards.
+bool read_import(const std::string& name, int slot, CharacterRecord* record, std::string* why) {
     const std::string path = platform::find_dos_name(name);
+    const std::string shown = printable(path);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        refuse(1, "Cannot open " + path + ": " + std::strerror(errno) + "; nothing was written");
+        *why = "Cannot open " + shown + ": " + std::strerror(errno);
+        return false;
     }
-    if (!S_ISREG(info.st_mode)) refuse(1, path + " is not an ordinary file; nothing was written");
+    if (!S_ISREG(info.st_mode)) {
+        *why = shown + " is not an ordinary file";
+        return false;
+    }
     const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path);
-    if (!bytes) refuse(1, "Cannot read " + path + "; nothing was written");
-    CharacterRecord record{};
-    if (bytes->size() == kRecordSize) {
-        std::copy(bytes->begin(), bytes->end(), record.begin());
-        return record;
+    if (!bytes) {
+        *why = "Cannot read " + shown;
+        return false;
     }
-    std::string error;
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (!character_from_json(text, &record, &error)) {
-        refuse(1, path + ": " + error + "; nothing was written");
+    if (looks_like_json(*bytes)) {
+        ExportDocument doc;
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (!read_export(text, &doc, why)) {
+            *why = shown + ": " + *why;
+            return false;
+        }
+        const ExportedCharacter* chosen = nullptr;
+        if (doc.characters.size() == 1) {
+            chosen = &doc.characters.front();
+        } else {
+            for (const ExportedCharacter& c : doc.characters) {
+                if (c.slot == slot) chosen = &c;
+            }
+        }
+        if (!chosen) {
+            *why = shown + " holds " + std::to_string(doc.characters.size()) +
+                   " characters and none for slot " + std::to_string(slot + 1);
+            return false;
+        }
+        *record = chosen->record;
+    } else if (bytes->size() == kRecordSize) {
+        std::copy(bytes->begin(), bytes->end(), record->begin());
+    } else {
+        *why = shown + " is " + std::to_string(bytes->size()) +
+               " bytes long: a character file is " + std::to_string(kRecordSize) +
+               " bytes, and an export is a JSON object";
+        return false;
     }
-    return record;
+    if (!name_holds_character(*record)) {
+        const std::string character_name = record_name(*record);
+        *why = shown + ": name: " +
+               (character_name.empty()
+                    ? std::string("is empty")
+                    : "\"" + printable(character_name) + "\" is not taken for a character's name") +
+               ", so the slot would count as empty; give it a name of letters, digits and "
+               "punctuation";
+        return false;
+    }
+    return true;
 }
 
 int import_command(int argc, char** argv) {
-    if (argc != 5) misuse("--import");
-    const InspectedFile save = inspect_or_refuse(argv[2], 1);
-    if (save.is_character_file) refuse(1, save.path + " is a character file, not a save file");
-    const int slot = slot_argument(argv[3], 1);
-    const InspectedSlot& old = save.slots[static_cast<std::size_t>(slot)];
+    const Words w = split_words(argc, argv, {});
+    if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return bad_slot(w.plain[1]);
+    InspectedFile save;
+    std::string error;
+    if (!load_save(w.plain[0], &save, &error))
+        return refuse(kRefused, error + "; nothing was written");
+    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
     // As with a load on the main screen, a slot without a character lies over
     // other game data and takes no character.
     if (!old.holds_character) {
-        refuse(1, "slot " + std::to_string(slot + 1) + " of " + save.path +
-                      " holds no character; nothing was written");
+        return refuse(kRefused, "slot " + std::to_string(*slot + 1) + " of " +
+                                    printable(save.path) +
+                                    " holds no character; nothing was written");
     }
-    const CharacterRecord record = read_import(argv[4]);
-    const std::vector<std::string> changes = record_changes(old.record, record);
+    CharacterRecord record{};
+    if (!read_import(w.plain[2], *slot, &record, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
     if (record == old.record) {
         say(slot_label(old) + ": nothing to change\n");
-        return 0;
+        return kDone;
     }
+    const std::vector<FieldChange> changes = record_changes(old.record, record);
     // Opening locks the file for the run and reads it through the locked
     // descriptor: it must still be the file that was looked at above.
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
-        refuse(1, save_file.last_error + "; nothing was written");
+        return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
     if (save_file.contents != save.bytes) {
         close_save_file();
-        refuse(1, save.path + " changed while it was read; nothing was written");
+        return refuse(kRefused,
+                      printable(save.path) + " changed while it was read; nothing was written");
     }
     // write_slot makes the backup copy before it changes a byte.
     current_record = record;
-    if (!write_slot(slot) || !close_save_file()) {
+    if (!write_slot(*slot) || !close_save_file()) {
         const std::string why = save_file.last_error;
         close_save_file();
-        refuse(1, why + "; " + slot_label(old) + " may not hold the imported character");
+        return refuse(kRefused, printable(why) + "; " + slot_label(old) +
+                                    " may not hold the imported character");
     }
-    for (const std::string& change : changes) say(slot_label(old) + ": " + change + "\n");
-    platform::end_program(0, change_summary(save.path, save.bytes));
+    for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
+    std::fputs(change_summary(save.path, save.bytes).c_str(), stderr);
+    return kDone;
 }
 
 // --- --dry-run ---------------------------------------------------------------
 
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
-    if (argc < 4 || argv[3][0] != '/') misuse("--dry-run");
     std::vector<char*> shifted(argv + 1, argv + argc);
     shifted[0] = argv[0];
+    if (shifted.size() > 1 && std::strcmp(shifted[1], "--") == 0)
+        shifted.erase(shifted.begin() + 1);
+    if (shifted.size() < 3 || shifted[2][0] != '/') return misuse("--dry-run");
+    argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
     scenario_check();
@@ -402,8 +572,9 @@ void show_field_command_usage() {
         "",
         "Looking at characters by field name:",
         "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
-        "                                        files or 584-byte character files;",
-        "                                        exit 0 same, 1 different, 2 trouble)",
+        "                                        files, character files, JSON exports;",
+        "                                        exit 0 same, 1 different, 2 trouble;",
+        "                                        --json for scripts, -q only whether)",
         "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
         "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
@@ -415,6 +586,8 @@ void show_field_command_usage() {
         "                                        with N puts copy N back (the file as it",
         "                                        was becomes copy 0: N=0 undoes that)",
         "  veldrin --version",
+        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
+        "JSON keys: veldrin-json(5).",
         "",
         "See veldrin(1).",
     };

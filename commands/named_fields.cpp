@@ -68,9 +68,9 @@ std::string reader_name(const layout::Field& f) {
     }
 }
 
-NamedField named(const layout::Field& f, std::string name, int entry) {
-    return {std::move(name), f.offset,          f.width, -1, f.is_signed,
-            show_of(f),      group_of(f.group), entry,   f};
+NamedField named(const layout::Field& f, std::string name, std::string key, int entry) {
+    return {std::move(name), std::move(key), f.offset,          f.width, -1,
+            f.is_signed,     show_of(f),     group_of(f.group), entry,   f};
 }
 
 std::vector<NamedField> build_character_fields() {
@@ -78,23 +78,24 @@ std::vector<NamedField> build_character_fields() {
     for (const layout::Field& f : layout::kCharacterFields) {
         if (f.kind == layout::Kind::kSpellBits) {
             for (int s = 0; s < f.count; ++s) {
-                fields.push_back({spell_names[s], f.offset + s / 8, 0, s % 8, false,
-                                  FieldShow::kSpell, FieldGroup::kSpells, s, f});
+                fields.push_back({spell_names[s], "spells[" + std::to_string(s) + "]",
+                                  f.offset + s / 8, 0, s % 8, false, FieldShow::kSpell,
+                                  FieldGroup::kSpells, s, f});
             }
         } else if (f.kind == layout::Kind::kInventory) {
             for (int k = 0; k < f.count; ++k) {
                 const std::string entry = "item " + std::to_string(k + 1);
                 for (const layout::Field& m : layout::kInventoryMembers) {
                     const layout::Field at = layout::entry_member(m, k);
-                    fields.push_back(named(at,
-                                           m.kind == layout::Kind::kItemNumber
-                                               ? entry
-                                               : entry + " " + std::string(m.id),
-                                           k + 1));
+                    fields.push_back(
+                        named(at,
+                              m.kind == layout::Kind::kItemNumber ? entry
+                                                                  : entry + " " + std::string(m.id),
+                              "items[" + std::to_string(k) + "]." + std::string(m.id), k + 1));
                 }
             }
         } else {
-            fields.push_back(named(f, reader_name(f), -1));
+            fields.push_back(named(f, reader_name(f), std::string(f.id), -1));
         }
     }
     return fields;
@@ -106,19 +107,9 @@ std::vector<NamedField> build_position_fields_table() {
         std::string name(f.label);
         // The four numbers nobody has a name for are told apart by their place.
         if (name == "??") name += " " + std::to_string(f.offset);
-        fields.push_back(named(f, name, -1));
+        fields.push_back(named(f, name, std::string(f.id), -1));
     }
     return fields;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 layout::Names names_of_show(FieldShow show) {
@@ -148,48 +139,10 @@ const std::vector<NamedField>& position_record_fields() {
     return fields;
 }
 
-const NamedField* find_character_field(std::string_view name) {
-    for (const NamedField& f : character_fields()) {
-        if (f.show != FieldShow::kSpell && f.name == name) return &f;
-    }
-    return nullptr;
-}
-
-const NamedField* find_position_field(std::string_view name) {
-    for (const NamedField& f : position_record_fields()) {
-        if (f.name == name) return &f;
-    }
-    return nullptr;
-}
-
-int find_spell(std::string_view name) {
-    for (int s = 0; s < rec::kSpellCount; ++s) {
-        if (same_ignoring_case(name, spell_names[s])) return s;
-    }
-    return -1;
-}
-
-bool record_byte_is_named(std::size_t offset) {
-    return layout::record_byte_is_named(offset);
-}
-
 std::int64_t field_value(const NamedField& field, ByteView bytes) {
     if (field.show == FieldShow::kSpell) return layout::spell_known(bytes, field.entry) ? 1 : 0;
     if (field.show == FieldShow::kText) return 0;
     return layout::get_value(field.layout, bytes);
-}
-
-void set_field_value(const NamedField& field, ByteSpan bytes, std::int64_t value) {
-    if (field.show == FieldShow::kSpell) {
-        layout::set_spell_known(bytes, field.entry, value != 0);
-    } else if (field.show != FieldShow::kText) {
-        layout::set_value(field.layout, bytes, value);
-    }
-}
-
-ValueRange field_range(const NamedField& field) {
-    const layout::Range r = layout::storable_range(field.layout);
-    return {r.low, r.high};
 }
 
 std::string field_name_text(ByteView record) {
@@ -204,14 +157,6 @@ std::optional<std::string> value_name(FieldShow show, std::int64_t value) {
     const std::string_view name = layout::value_name(names_of_show(show), value);
     if (name.empty()) return std::nullopt;
     return std::string(name);
-}
-
-std::optional<std::int64_t> value_for_name(FieldShow show, std::string_view name) {
-    const std::span<const std::string_view> names = layout::names_of(names_of_show(show));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (same_ignoring_case(name, names[i])) return static_cast<std::int64_t>(i);
-    }
-    return std::nullopt;
 }
 
 std::string item_description(std::int64_t item) {

@@ -42,7 +42,8 @@ enum class FieldShow {
 };
 
 struct NamedField {
-    std::string name;
+    std::string name;  // as a reader sees it: "STRENGTH", "item 4 charges"
+    std::string key;   // as JSON and scripts name it: "strength", "items[3].charges", "spells[17]"
     std::size_t offset;  // in the character record, or in the position record
     int width;           // bytes; a spell is one bit of the byte at `offset`
     int bit;             // the spell's bit in that byte, -1 for the others
@@ -62,25 +63,8 @@ const std::vector<NamedField>& character_fields();
 // The position record's nine numbers, as the position editor lists them.
 const std::vector<NamedField>& position_record_fields();
 
-// A field by name among the non-spell fields of the character record, or the
-// position record's fields; null when there is none.
-const NamedField* find_character_field(std::string_view name);
-const NamedField* find_position_field(std::string_view name);
-// A spell's number by its name (ignoring case), or -1.
-int find_spell(std::string_view name);
-
-// Which bytes of a character record no field names (reserved areas).
-bool record_byte_is_named(std::size_t offset);
-
 // A field's value as a number (a spell: 1 known, 0 not; the name: 0).
 std::int64_t field_value(const NamedField& field, ByteView bytes);
-// Stores a value that lies in field_range(); the bytes outside the field stay.
-void set_field_value(const NamedField& field, ByteSpan bytes, std::int64_t value);
-struct ValueRange {
-    std::int64_t low;
-    std::int64_t high;
-};
-ValueRange field_range(const NamedField& field);
 
 // The name field's text: up to the first NUL, at most 8 bytes.
 std::string field_name_text(ByteView record);
@@ -89,8 +73,6 @@ std::string field_name_text(ByteView record);
 std::string field_text(const NamedField& field, ByteView bytes);
 // The name for a race, gender, class or facing number; nothing past the table.
 std::optional<std::string> value_name(FieldShow show, std::int64_t value);
-// A number for a name of that table (ignoring case), or nothing.
-std::optional<std::int64_t> value_for_name(FieldShow show, std::string_view name);
 // An item's catalogue row with its padding squeezed: "DAGGER 1-4".
 std::string item_description(std::int64_t item);
 

@@ -1,6 +1,7 @@
 #include "commands/program_start.h"
 
 #include <cstring>
+#include <vector>
 
 #include "commands/batch_mode.h"
 #include "common/scenario_file.h"
@@ -93,7 +94,18 @@ void scenario_check() {
 }
 
 int program_start(int argc, char** argv, InteractiveEditor editor) {
-    handle_unix_option(argc, argv);
+    // "--" ends the options: what follows is a save file and switches, even
+    // a name that begins with "-".
+    std::vector<char*> rest;
+    if (argc > 1 && std::strcmp(argv[1], "--") == 0) {
+        rest.assign(argv, argv + argc);
+        rest.erase(rest.begin() + 1);
+        rest.push_back(nullptr);
+        argc -= 1;
+        argv = rest.data();
+    } else {
+        handle_unix_option(argc, argv);
+    }
     scenario_check();
     if (argc > 1 && argv[1][0] == '/' && argv[1][1] == '?') {
         show_usage();

@@ -8,32 +8,40 @@ namespace vd {
 
 namespace {
 
-std::vector<std::string> changes_in(const std::vector<NamedField>& fields, ByteView before,
+std::vector<FieldChange> changes_in(const std::vector<NamedField>& fields, ByteView before,
                                     ByteView after) {
-    std::vector<std::string> lines;
+    std::vector<FieldChange> changes;
     for (const NamedField& f : fields) {
+        FieldChange c;
+        c.key = f.key;
         if (f.show == FieldShow::kText) {
-            const std::string a = field_name_text(before), b = field_name_text(after);
-            if (a != b) lines.push_back(f.name + " " + printable(a) + " -> " + printable(b));
+            c.before_text = field_name_text(before);
+            c.after_text = field_name_text(after);
+            if (c.before_text == c.after_text) continue;
+            c.is_text = true;
+            c.line = f.name + " " + printable(c.before_text) + " -> " + printable(c.after_text);
+            changes.push_back(std::move(c));
             continue;
         }
-        const std::int64_t a = field_value(f, before), b = field_value(f, after);
-        if (a == b) continue;
+        c.before = field_value(f, before);
+        c.after = field_value(f, after);
+        if (c.before == c.after) continue;
         if (f.show == FieldShow::kSpell) {
-            lines.push_back((b ? "learned " : "forgot ") + f.name);
+            c.line = (c.after ? "learned " : "forgot ") + f.name;
         } else if (f.show == FieldShow::kItem) {
-            lines.push_back(f.name + " " + std::to_string(a) + " -> " + field_text(f, after));
+            c.line = f.name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
         } else {
-            lines.push_back(f.name + " " + field_text(f, before) + " -> " + field_text(f, after));
+            c.line = f.name + " " + field_text(f, before) + " -> " + field_text(f, after);
         }
+        changes.push_back(std::move(c));
     }
-    return lines;
+    return changes;
 }
 
 std::size_t unnamed_in_record(ByteView before, ByteView after) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < kRecordSize; ++i) {
-        if (before[i] != after[i] && !record_byte_is_named(i)) ++count;
+        if (before[i] != after[i] && !layout::record_byte_is_named(i)) ++count;
     }
     return count;
 }
@@ -48,19 +56,17 @@ const InspectedSlot* slot_named(const InspectedFile& save, const std::string& na
 void compare_slots(const InspectedSlot& a, const InspectedSlot& b, FileDiff* diff) {
     if (a.record == b.record) return;
     diff->identical = false;
-    // Bytes of a slot that holds no character on either side are other game data.
-    if (!a.holds_character && !b.holds_character && a.slot >= 0 && b.slot >= 0) {
-        for (std::size_t i = 0; i < kRecordSize; ++i) {
-            if (a.record[i] != b.record[i]) ++diff->unnamed_bytes;
-        }
-        return;
-    }
+    // A slot without a name the check takes may still hold a character the
+    // user kept: its fields are named all the same, the slot by its number.
     CharacterChanges c;
     const InspectedSlot& named = a.holds_character || !b.holds_character ? a : b;
     c.label = slot_label(named);
+    c.slot = named.slot;
     c.name = printable(field_name_text(named.record));
-    if (c.name.empty() || !named.holds_character) c.name = c.label;
-    if (a.slot < 0 && b.slot >= 0) c.label = slot_label(b);
+    if (a.slot < 0 && b.slot >= 0) {
+        c.label = slot_label(b);
+        c.slot = b.slot;
+    }
     c.changes = record_changes(a.record, b.record);
     diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
     if (!c.changes.empty()) diff->characters.push_back(std::move(c));
@@ -102,11 +108,11 @@ void compare_rest(const InspectedFile& a, const InspectedFile& b, FileDiff* diff
 
 }  // namespace
 
-std::vector<std::string> record_changes(ByteView before, ByteView after) {
+std::vector<FieldChange> record_changes(ByteView before, ByteView after) {
     return changes_in(character_fields(), before, after);
 }
 
-std::vector<std::string> position_changes(ByteView before, ByteView after) {
+std::vector<FieldChange> position_changes(ByteView before, ByteView after) {
     return changes_in(position_record_fields(), before, after);
 }
 
@@ -120,15 +126,19 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
             const InspectedFile& save = before.is_character_file ? after : before;
             const InspectedFile& character = before.is_character_file ? before : after;
             const InspectedSlot* match = nullptr;
+            const std::string name = field_name_text(character.slots.front().record);
             if (slot) {
-                match = &save.slots[static_cast<std::size_t>(*slot)];
+                match = find_slot(save, *slot);
+                if (!match) {
+                    *error = printable(save.path) + " has no slot " + std::to_string(*slot + 1);
+                    return false;
+                }
             } else {
-                const std::string name = field_name_text(character.slots.front().record);
                 match = slot_named(save, name);
                 if (!match) {
-                    *error = "no slot of " + save.path + " holds " +
+                    *error = "no slot of " + printable(save.path) + " holds " +
                              (name.empty() ? std::string("the character") : printable(name)) +
-                             " of " + character.path +
+                             " of " + printable(character.path) +
                              "; name the slot to compare with: "
                              "veldrin --diff OLD NEW SLOT";
                     return false;
@@ -140,18 +150,20 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
         *diff = std::move(d);
         return true;
     }
-    if (slot) {
-        compare_slots(before.slots[static_cast<std::size_t>(*slot)],
-                      after.slots[static_cast<std::size_t>(*slot)], &d);
-        *diff = std::move(d);
-        return true;
+    // Slot by slot; an export holds only the slots it was made of.
+    for (int s = 0; s < kSlotCount; ++s) {
+        if (slot && s != *slot) continue;
+        const InspectedSlot* a = find_slot(before, s);
+        const InspectedSlot* b = find_slot(after, s);
+        if (a && b) compare_slots(*a, *b, &d);
     }
-    for (int s = 0; s < kSlotCount; ++s) compare_slots(before.slots[s], after.slots[s], &d);
-    if (before.position && after.position) {
+    if (!slot && before.position && after.position) {
         d.position = position_changes(*before.position, *after.position);
         if (!d.position.empty()) d.identical = false;
     }
-    compare_rest(before, after, &d);
+    if (!slot && before.kind == FileKind::kSaveFile && after.kind == FileKind::kSaveFile) {
+        compare_rest(before, after, &d);
+    }
     *diff = std::move(d);
     return true;
 }
@@ -160,9 +172,9 @@ std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
     if (diff.length) lines.push_back(*diff.length);
     for (const CharacterChanges& c : diff.characters) {
-        for (const std::string& change : c.changes) lines.push_back(c.label + ": " + change);
+        for (const FieldChange& change : c.changes) lines.push_back(c.label + ": " + change.line);
     }
-    for (const std::string& change : diff.position) lines.push_back("position: " + change);
+    for (const FieldChange& change : diff.position) lines.push_back("position: " + change.line);
     if (diff.unnamed_bytes > 0) {
         lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
                                                                   ? " unnamed byte differs"

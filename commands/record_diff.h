@@ -2,6 +2,7 @@
 // the lines of veldrin --diff and the counts of the change summaries.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,20 +12,33 @@
 
 namespace vd {
 
-// One changed field, as said after the character's label:
-// "STRENGTH 7 -> 18", "learned Fireball", "item 4 0 -> 212 (DAGGER 1-4)".
-std::vector<std::string> record_changes(ByteView before, ByteView after);
-std::vector<std::string> position_changes(ByteView before, ByteView after);
+// One changed field: its key as JSON names it, the values before and after
+// (the name's text for the name), and the line --diff says after the
+// character's label: "STRENGTH 7 -> 18", "learned Fireball",
+// "item 4 0 -> 212 (DAGGER 1-4)".
+struct FieldChange {
+    std::string key;  // "strength", "items[3].charges", "spells[17]", "name"
+    std::string line;
+    std::int64_t before = 0;
+    std::int64_t after = 0;
+    bool is_text = false;  // the name: before_text and after_text hold it
+    std::string before_text;
+    std::string after_text;
+};
+
+std::vector<FieldChange> record_changes(ByteView before, ByteView after);
+std::vector<FieldChange> position_changes(ByteView before, ByteView after);
 
 struct CharacterChanges {
-    std::string label;  // "slot 1 BRANDOCK"
-    std::string name;   // the character's name, for the summary
-    std::vector<std::string> changes;
+    std::string label;  // "slot 1 BRANDOCK", "slot 1 \xB4", "BRANDOCK"
+    int slot = -1;      // 0..5, or -1 for a character without a slot
+    std::string name;   // the character's name as read, escaped
+    std::vector<FieldChange> changes;
 };
 
 struct FileDiff {
     std::vector<CharacterChanges> characters;  // only those with named changes
-    std::vector<std::string> position;
+    std::vector<FieldChange> position;
     std::size_t unnamed_bytes = 0;      // differing bytes that no field names
     std::optional<std::string> length;  // "length 24480 -> 24500 bytes" when it changed
     bool identical = true;

@@ -18,7 +18,6 @@
 #include "model/save_file.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
-#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -34,8 +33,10 @@ void say(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-[[noreturn]] void refuse(int status, const std::string& why) {
-    platform::end_program(status, "veldrin: " + why + "\n");
+// The reason on standard error; the status to return.
+int refuse(int status, const std::string& why) {
+    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
+    return status;
 }
 
 std::string when(const struct stat& info) {
@@ -124,23 +125,25 @@ std::optional<int> copy_number(const char* text) {
     return text[0] - '0';
 }
 
-// The copy to put back, read and checked; refused with nothing written.
-InspectedFile read_copy(const InspectedFile& now, int age) {
+// The copy to put back, read and checked; false with the reason in *why.
+bool read_copy(const InspectedFile& now, int age, InspectedFile* copy, std::string* why) {
     const std::string path = backup_path(now.path, age);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        refuse(kRefused, "there is no copy " + std::to_string(age) + " (" + printable(path) +
-                             "); nothing was written");
+        *why = "there is no copy " + std::to_string(age) + " (" + printable(path) +
+               "); nothing was written";
+        return false;
     }
-    InspectedFile copy;
     std::string error;
-    if (!inspect_file(path, &copy, &error)) {
-        refuse(kRefused, printable(error) + "; nothing was written");
+    if (!inspect_file(path, copy, &error)) {
+        *why = printable(error) + "; nothing was written";
+        return false;
     }
-    if (const std::optional<std::string> why = unfit(copy, now)) {
-        refuse(kRefused, *why + "; nothing was written");
+    if (const std::optional<std::string> unfit_why = unfit(*copy, now)) {
+        *why = *unfit_why + "; nothing was written";
+        return false;
     }
-    return copy;
+    return true;
 }
 
 std::string restored_line(const InspectedFile& now, int age) {
@@ -159,20 +162,22 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     // Opening locks the file for the run and reads it through the locked
     // descriptor: it must still be the file that was looked at above.
     if (open_save_file(now.path, "r+b") != OpenResult::kOpened) {
-        refuse(kRefused, save_file.last_error + "; nothing was written");
+        return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
     if (save_file.contents != now.bytes) {
         close_save_file();
-        refuse(kRefused, now.path + " changed while it was read; nothing was written");
+        return refuse(kRefused,
+                      printable(now.path) + " changed while it was read; nothing was written");
     }
     // The on-disk check and the backup copy come with the write.
     if (!write_save_file(copy.bytes) || !close_save_file()) {
         const std::string why = save_file.last_error;
         close_save_file();
-        refuse(kRefused, why);
+        return refuse(kRefused, printable(why));
     }
     say(restored_line(now, age));
-    platform::end_program(0, change_summary(now.path, now.bytes));
+    std::fputs(change_summary(now.path, now.bytes).c_str(), stderr);
+    return 0;
 }
 
 int restore_character_file(const InspectedFile& now, const InspectedFile& copy, int age) {
@@ -184,19 +189,20 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
     // A character file has no lock; it must still be as it was read, and its
     // record is kept as the newest copy before it is replaced whole.
     if (read_whole_file(now.path) != now.bytes) {
-        refuse(kRefused, printable(now.path) + " changed while it was read; nothing was written");
+        return refuse(kRefused,
+                      printable(now.path) + " changed while it was read; nothing was written");
     }
     std::string error;
     if (!back_up_before_first_change(now.path, now.bytes, &error)) {
-        refuse(kRefused, printable(error) + "; nothing was written");
+        return refuse(kRefused, printable(error) + "; nothing was written");
     }
     struct stat existing {};
     const mode_t mode = ::stat(now.path.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                  : platform::default_file_mode();
     const platform::ReplaceResult result = platform::replace_file(now.path, mode, copy.bytes);
     if (!result) {
-        refuse(kRefused, "Cannot write " + printable(now.path) + ": " +
-                             std::strerror(result.error) + "; it holds what it held");
+        return refuse(kRefused, "Cannot write " + printable(now.path) + ": " +
+                                    std::strerror(result.error) + "; it holds what it held");
     }
     say(restored_line(now, age));
     return 0;
@@ -205,24 +211,25 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
 }  // namespace
 
 int restore_command(int argc, char** argv) {
-    if (argc != 3 && argc != 4) refuse(kMisuse, kUsage);
+    if (argc != 3 && argc != 4) return refuse(kMisuse, kUsage);
     std::optional<int> age;
     if (argc == 4) {
         age = copy_number(argv[3]);
         if (!age) {
-            refuse(kMisuse, std::string("no copy ") + printable(argv[3]) +
-                                ": a copy is a number from 0 (NAME.BAK) to " +
-                                std::to_string(kBackupCopies - 1) + " (NAME.BAK." +
-                                std::to_string(kBackupCopies - 1) + ")");
+            return refuse(kMisuse, std::string("no copy ") + printable(argv[3]) +
+                                       ": a copy is a number from 0 (NAME.BAK) to " +
+                                       std::to_string(kBackupCopies - 1) + " (NAME.BAK." +
+                                       std::to_string(kBackupCopies - 1) + ")");
         }
     }
     InspectedFile now;
     std::string error;
     if (!inspect_file(platform::find_dos_name(argv[2]), &now, &error)) {
-        refuse(kRefused, printable(error));
+        return refuse(kRefused, printable(error));
     }
     if (!age) return list_copies(now);
-    const InspectedFile copy = read_copy(now, *age);
+    InspectedFile copy;
+    if (!read_copy(now, *age, &copy, &error)) return refuse(kRefused, error);
     return now.is_character_file ? restore_character_file(now, copy, *age)
                                  : restore_save_file(now, copy, *age);
 }

@@ -17,6 +17,7 @@
 #include "commands/field_commands.h"
 #include "fuzz/fuzz_support.h"
 #include "model/character_record.h"
+#include "model/inspected_file.h"
 
 namespace {
 
@@ -73,10 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (diff.status == 1 && output.empty())
         fuzz::fail("--diff said the files differ and printed nothing");
     // With no slot named, "the same" is the same bytes, except that a save
-    // file and a character file compare one slot.
+    // file and a character file compare one slot, and an export (a JSON
+    // text) is compared by what it describes.
+    const std::vector<std::uint8_t> old_vector(old_bytes.begin(), old_bytes.end());
+    const std::vector<std::uint8_t> new_vector(new_bytes.begin(), new_bytes.end());
+    const bool any_export = vd::looks_like_json(old_vector) || vd::looks_like_json(new_vector);
     const bool one_character_file =
         (old_length == vd::kRecordSize) != (new_bytes.size() == vd::kRecordSize);
-    if (diff.status == 0 && slot_choice == 0 && !one_character_file && old_bytes != new_bytes) {
+    if (diff.status == 0 && slot_choice == 0 && !one_character_file && !any_export &&
+        old_bytes != new_bytes) {
         fuzz::fail("--diff took two different files for the same");
     }
 
@@ -86,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (json) show.push_back("--json");
             if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
             const fuzz::Outcome shown = run_command(show, &output);
-            if (shown.status != 0 && shown.status != 1)
+            // 2 only for a slot the file has not: a character file has none.
+            if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
                 fuzz::fail("--show ended with %d", shown.status);
             check_text(output, "--show");
         }

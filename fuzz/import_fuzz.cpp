@@ -21,6 +21,7 @@
 #include "commands/field_commands.h"
 #include "fuzz/fuzz_support.h"
 #include "model/character_record.h"
+#include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
 
@@ -75,13 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes& now = after.at("SAVE.DBS");
     fuzz::expect_same_outside(save, now, {{at, at + vd::kRecordSize}}, "SAVE.DBS");
     vd::CharacterRecord expected{};
-    if (input.size() == vd::kRecordSize) {
+    const std::vector<std::uint8_t> input_bytes(input.begin(), input.end());
+    if (!vd::looks_like_json(input_bytes) && input.size() == vd::kRecordSize) {
         std::copy(input.begin(), input.end(), expected.begin());
     } else {
         std::string error;
-        if (!vd::character_from_json(input, &expected, &error)) {
+        vd::ExportDocument doc;
+        if (!vd::read_export(input, &doc, &error)) {
             fuzz::fail("an import went through that the JSON reader refuses: %s", error.c_str());
         }
+        const vd::ExportedCharacter* chosen =
+            doc.characters.size() == 1 ? &doc.characters[0] : nullptr;
+        for (const vd::ExportedCharacter& c : doc.characters) {
+            if (doc.characters.size() > 1 && c.slot == slot_choice - 1) chosen = &c;
+        }
+        if (!chosen) fuzz::fail("an import went through with no character for its slot");
+        expected = chosen->record;
+    }
+    if (!vd::name_holds_character(expected)) {
+        fuzz::fail("an import went through with a name the name check refuses");
     }
     if (!std::equal(expected.begin(), expected.end(),
                     now.begin() + static_cast<std::ptrdiff_t>(at))) {

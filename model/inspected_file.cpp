@@ -58,7 +58,13 @@ bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, Ins
     f.path = path;
     f.bytes = std::move(bytes);
     const std::size_t length = f.bytes.size();
+    if (looks_like_json(f.bytes)) {
+        f.kind = FileKind::kExport;
+        *file = std::move(f);
+        return true;
+    }
     if (length == kRecordSize) {
+        f.kind = FileKind::kCharacterFile;
         f.is_character_file = true;
         InspectedSlot s;
         std::copy(f.bytes.begin(), f.bytes.end(), s.record.begin());
@@ -96,11 +102,27 @@ bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, Ins
     return true;
 }
 
+bool looks_like_json(const std::vector<std::uint8_t>& bytes) {
+    if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) return false;
+    for (const std::uint8_t b : bytes) {
+        if (b == ' ' || b == '\t' || b == '\r' || b == '\n') continue;
+        return b == '{';
+    }
+    return false;
+}
+
+const InspectedSlot* find_slot(const InspectedFile& file, int slot) {
+    for (const InspectedSlot& s : file.slots) {
+        if (s.slot == slot) return &s;
+    }
+    return nullptr;
+}
+
 std::string slot_label(const InspectedSlot& slot) {
     const std::string name = printable(record_name(slot.record));
     if (slot.slot < 0) return name.empty() ? "character" : name;
     std::string label = "slot " + std::to_string(slot.slot + 1);
-    if (slot.holds_character) label += " " + name;
+    if (!name.empty()) label += " " + name;
     return label;
 }
 

@@ -53,6 +53,10 @@ struct Range {
     constexpr bool contains(std::int64_t v) const { return v >= low && v <= high; }
 };
 
+// No limit: the safe range of a field that safe editing leaves alone.
+inline constexpr Range kWholeRange{std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()};
+
 // What safe editing does with a value outside `safe`: the value it becomes,
 // or, with kNearestBound, the bound it passed.
 inline constexpr std::int64_t kNearestBound = std::numeric_limits<std::int64_t>::min();
@@ -68,7 +72,7 @@ struct Field {
     Names names = Names::kNone;
     // The range safe editing (Validate_Value) holds the value to, read signed
     // the way the check reads it; a field without a rule has its whole range.
-    Range safe{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    Range safe = kWholeRange;
     std::int64_t out_of_safe_becomes = kNearestBound;
     std::string_view meaning = {};  // for the key reference
     int count = 1;                  // spells in the set, entries in the inventory
@@ -98,23 +102,23 @@ constexpr Range kAttributeSafe{0, 19};
 constexpr Range kPointsSafe{0, 32700};
 constexpr Range kSkillSafe{0, 100};
 
+// A field of one number; a name table makes it a coded value.
+constexpr Field number(std::string_view id, std::string_view label, std::size_t offset, int width,
+                       bool is_signed, Group group, std::string_view meaning,
+                       Names names = Names::kNone, Range safe = kWholeRange,
+                       std::int64_t becomes = kNearestBound) {
+    return {id,      label,     offset,
+            width,   is_signed, names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
+            group,   names,     safe,
+            becomes, meaning};
+}
 constexpr Field attribute(std::string_view id, std::string_view label, int i) {
-    return {id,
-            label,
-            rec::kAttributes + i,
-            1,
-            false,
-            Kind::kNumber,
-            Group::kAttributes,
-            Names::kNone,
-            kAttributeSafe,
-            kNearestBound,
-            "attribute"};
+    return number(id, label, rec::kAttributes + i, 1, false, Group::kAttributes, "attribute",
+                  Names::kNone, kAttributeSafe);
 }
 constexpr Field points(std::string_view id, std::string_view label, std::size_t offset, Group group,
                        std::int64_t becomes, std::string_view meaning) {
-    return {id,    label,        offset,      2,       false,  Kind::kNumber,
-            group, Names::kNone, kPointsSafe, becomes, meaning};
+    return number(id, label, offset, 2, false, group, meaning, Names::kNone, kPointsSafe, becomes);
 }
 constexpr Field spell_points(std::string_view id, std::string_view label, int realm, bool max) {
     return points(id, label, max ? rec::max_spell_points(realm) : rec::spell_points(realm),
@@ -122,75 +126,35 @@ constexpr Field spell_points(std::string_view id, std::string_view label, int re
                   max ? "spell points of a realm, maximum" : "spell points of a realm, current");
 }
 constexpr Field skill(std::string_view id, std::string_view label, int s) {
-    return {id,         label,         rec::kSkills + s,     1,
-            false,      Kind::kNumber, Group::kSkills,       Names::kNone,
-            kSkillSafe, kNearestBound, "skill (100 is full)"};
+    return number(id, label, rec::kSkills + s, 1, false, Group::kSkills, "skill (100 is full)",
+                  Names::kNone, kSkillSafe);
 }
 constexpr Field ailment(std::string_view id, std::string_view label, int i) {
-    return {id,
-            label,
-            rec::kAilments + i,
-            1,
-            false,
-            Kind::kNumber,
-            Group::kAilments,
-            Names::kNone,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
-            kNearestBound,
-            "ailment (0 is not afflicted)"};
+    return number(id, label, rec::kAilments + i, 1, false, Group::kAilments,
+                  "ailment (0 is not afflicted)");
 }
 constexpr Field identity(std::string_view id, std::string_view label, std::size_t offset,
                          Names names, std::string_view meaning) {
-    return {id,
-            label,
-            offset,
-            1,
-            false,
-            names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
-            Group::kIdentity,
-            names,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
-            kNearestBound,
-            meaning};
+    return number(id, label, offset, 1, false, Group::kIdentity, meaning, names);
 }
 constexpr Field resistance(std::string_view id, std::string_view label, int r, bool current) {
-    return {id,
-            label,
-            (current ? rec::kCurrentResistances : rec::kBaseResistances) + r,
-            1,
-            false,
-            Kind::kNumber,
-            current ? Group::kCurrentResistances : Group::kBaseResistances,
-            Names::kNone,
-            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
-            kNearestBound,
-            current ? "resistance, current" : "resistance, base"};
+    return number(id, label, (current ? rec::kCurrentResistances : rec::kBaseResistances) + r, 1,
+                  false, current ? Group::kCurrentResistances : Group::kBaseResistances,
+                  current ? "resistance, current" : "resistance, base");
 }
 constexpr Field counter(std::string_view id, std::string_view label, std::size_t offset, Range safe,
                         std::string_view meaning) {
-    return {id,           label, offset,        4,      true, Kind::kNumber, Group::kMiscellaneous,
-            Names::kNone, safe,  kNearestBound, meaning};
+    return number(id, label, offset, 4, true, Group::kMiscellaneous, meaning, Names::kNone, safe);
 }
-constexpr Range kWhole{std::numeric_limits<std::int64_t>::min(),
-                       std::numeric_limits<std::int64_t>::max()};
 constexpr Field member(std::string_view id, std::size_t offset, Kind kind,
                        std::string_view meaning) {
-    return {id,           id,     offset,        1,      false, kind, Group::kInventory,
-            Names::kNone, kWhole, kNearestBound, meaning};
+    Field f = number(id, id, offset, 1, false, Group::kInventory, meaning);
+    f.kind = kind;
+    return f;
 }
 constexpr Field position(std::string_view id, std::string_view label, std::size_t offset,
                          Names names, std::string_view meaning) {
-    return {id,
-            label,
-            offset,
-            2,
-            false,
-            names == Names::kNone ? Kind::kNumber : Kind::kNameTable,
-            Group::kPosition,
-            names,
-            kWhole,
-            kNearestBound,
-            meaning};
+    return number(id, label, offset, 2, false, Group::kPosition, meaning, names);
 }
 }  // namespace detail
 
@@ -199,7 +163,7 @@ constexpr Field position(std::string_view id, std::string_view label, std::size_
 // set and the inventory.
 inline constexpr Field kCharacterFields[] = {
     {"name", "NAME", rec::kName, static_cast<int>(rec::kNameLength), false, Kind::kText,
-     Group::kName, Names::kNone, detail::kWhole, kNearestBound, "the character's name"},
+     Group::kName, Names::kNone, kWholeRange, kNearestBound, "the character's name"},
     detail::attribute("strength", "STRENGTH", 0),
     detail::attribute("intelligence", "INTELLIGENCE", 1),
     detail::attribute("piety", "PIETY", 2),
@@ -210,9 +174,9 @@ inline constexpr Field kCharacterFields[] = {
     detail::attribute("karma", "KARMA", 7),
     detail::counter("exp_points", "Exp Points", rec::kExperience, {0, detail::kI32Max},
                     "experience points"),
-    detail::counter("monsters_killed", "Mons. Kill", rec::kMonstersKilled, detail::kWhole,
+    detail::counter("monsters_killed", "Mons. Kill", rec::kMonstersKilled, kWholeRange,
                     "monsters killed"),
-    detail::counter("gold", "Gold", rec::kGold, detail::kWhole, "gold"),
+    detail::counter("gold", "Gold", rec::kGold, kWholeRange, "gold"),
     detail::points("hp", "HP", rec::kHitPoints, Group::kHealth, 32700, "hit points, current"),
     detail::points("max_hp", "MAX HP", rec::kMaxHitPoints, Group::kHealth, 32700,
                    "hit points, maximum"),
@@ -307,17 +271,17 @@ inline constexpr Field kCharacterFields[] = {
     detail::resistance("current_magic_resistance", "Magic", 11, true),
     detail::resistance("current_death_resistance", "Death", 12, true),
     {"spells", "spells known", rec::kSpellsKnown, rec::kSpellBytes, false, Kind::kSpellBits,
-     Group::kSpells, Names::kNone, detail::kWhole, kNearestBound,
+     Group::kSpells, Names::kNone, kWholeRange, kNearestBound,
      "the spells known, by the spell book's numbers", rec::kSpellCount},
     {"items", "item", rec::kInventory, static_cast<int>(kInventorySlotSize) * rec::kInventoryCount,
-     false, Kind::kInventory, Group::kInventory, Names::kNone, detail::kWhole, kNearestBound,
+     false, Kind::kInventory, Group::kInventory, Names::kNone, kWholeRange, kNearestBound,
      "the twenty inventory entries", rec::kInventoryCount, kInventorySlotSize},
 };
 
 // One inventory entry's members; offsets are from the entry's first byte.
 inline constexpr Field kInventoryMembers[] = {
     {"item", "item", inv::kItem, 2, true, Kind::kItemNumber, Group::kInventory, Names::kNone,
-     detail::kWhole, kNearestBound, "item number, a row of the item catalogue; 0 is empty"},
+     kWholeRange, kNearestBound, "item number, a row of the item catalogue; 0 is empty"},
     detail::member("weight", inv::kWeight, Kind::kNumber, "weight in tenths"),
     detail::member("state_a", inv::kStateA, Kind::kNumber, "entry state byte"),
     detail::member("category", inv::kCategory, Kind::kNumber, "item category"),

@@ -37,7 +37,7 @@ check_package() {
 
     # --- its files ---------------------------------------------------------------
     listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||')
-    for path in usr/bin/veldrin usr/bin/tallymar usr/share/man/man1/veldrin.1.gz usr/share/man/man1/tallymar.1.gz \
+    for path in usr/bin/veldrin usr/bin/tallymar usr/share/man/man1/veldrin.1.gz usr/share/man/man1/tallymar.1.gz usr/share/man/man5/veldrin-json.5.gz \
                 usr/share/doc/veldrin/copyright usr/share/doc/veldrin/changelog.Debian.gz \
                 usr/share/doc/veldrin/README.md usr/share/doc/veldrin/NEWS.gz usr/share/doc/veldrin/LICENSE \
                 usr/share/bash-completion/completions/veldrin usr/share/bash-completion/completions/tallymar \

@@ -533,7 +533,7 @@ TEST_F(BatchMode, AScenarioDatabaseThatIsAFifoOrDeviceIsNotOpened) {
 
 TEST_F(BatchMode, AnUnknownOptionIsAnErrorWithAHint) {
     fs::remove(dir() / "SCENARIO.GLD");  // asked for nothing: no scenario question either
-    for (const char* option : {"--anything-unknown", "--HELP", "-x", "--"}) {
+    for (const char* option : {"--anything-unknown", "--HELP", "-x"}) {
         const RunResult run = run_veldrin(dir(), {option, "/ALL"});
         EXPECT_EQ(run.status, 2) << option;
         EXPECT_EQ(run.out, "") << option;

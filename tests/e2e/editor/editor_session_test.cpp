@@ -107,7 +107,7 @@ TEST_F(EditorSessionTest, AfterASessionOneLineSaysWhatChanged) {
     const Run runs[] = {
         {false, ""},
         {true,
-         "SAVEGAME.DBS: ISELDA 2 fields changed; before: SAVEGAME.DBS.BAK (veldrin --diff "
+         "SAVEGAME.DBS: slot 2 ISELDA 2 fields changed; before: SAVEGAME.DBS.BAK (veldrin --diff "
          "SAVEGAME.DBS.BAK SAVEGAME.DBS)\n"},
     };
     for (const Run& run : runs) {

@@ -202,7 +202,7 @@ TEST_F(NamedFields, TroubleIsStatusTwoAndNamesTheFile) {
         {{"--diff", "SAVEGAME.DBS", "scenario.dbs"}, "scenario database"},
         {{"--diff", "SAVEGAME.DBS", "FOLDER"}, "not an ordinary file"},
         {{"--diff", "PIPE.DBS", "SAVEGAME.DBS"}, "PIPE.DBS is not an ordinary file"},
-        {{"--diff", "SAVEGAME.DBS"}, "usage: veldrin --diff OLD NEW [SLOT]"},
+        {{"--diff", "SAVEGAME.DBS"}, "usage: veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
         {{"--diff", "SAVEGAME.DBS", "PARTY4.DBS", "7"}, "no slot 7"},
     };
     for (const Case& c : cases) {
@@ -218,42 +218,50 @@ TEST_F(NamedFields, ShowJsonParsesBackToTheFile) {
     const RunResult r = run({"--show", "--json", "SAVEGAME.DBS"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Json doc = Json::parse(r.out);
-    ASSERT_EQ(doc["slots"].size(), 6u);
+    EXPECT_EQ(doc["format"], "veldrin/1");
+    ASSERT_EQ(doc["characters"].size(), 6u);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const Json& s = doc["slots"][slot];
+        const Json& s = doc["characters"][slot];
         const CharacterRecord rec = record(save_, slot);
         EXPECT_EQ(s["slot"], slot + 1);
-        EXPECT_EQ(s["holds character"], true);
+        EXPECT_EQ(s["holds_character"], true);
         const std::string hex = s["record"];
         ASSERT_EQ(hex.size(), 2 * kRecordSize);
         for (std::size_t i = 0; i < kRecordSize; ++i) {
             ASSERT_EQ(std::stoi(hex.substr(2 * i, 2), nullptr, 16), rec[i]) << slot << " " << i;
         }
-        EXPECT_EQ(s["fields"]["STRENGTH"], rec[rec::kAttributes]);
-        EXPECT_EQ(s["fields"]["Exp Points"], get_i32(rec, rec::kExperience));
-        EXPECT_EQ(s["fields"]["item 1"], get_i16(rec, rec::inventory_entry(0)));
+        EXPECT_EQ(s["strength"], rec[rec::kAttributes]);
+        EXPECT_EQ(s["exp_points"], get_i32(rec, rec::kExperience));
+        EXPECT_EQ(s["items"][0]["item"], get_i16(rec, rec::inventory_entry(0)));
+        EXPECT_EQ(s["items"][0]["charges"], rec[rec::inventory_entry(0) + inv::kCharges]);
+        EXPECT_TRUE(s["race"].is_number()) << "a number in every slot";
+        EXPECT_TRUE(s["race_name"].is_string() || s["race_name"].is_null());
         std::size_t known = 0;
         for (int b = 0; b < rec::kSpellBytes; ++b)
             known += std::popcount(rec[rec::kSpellsKnown + b]);
         EXPECT_EQ(s["spells"].size(), known);
+        EXPECT_EQ(s["spell_names"].size(), known);
     }
-    EXPECT_EQ(doc["position"]["X"], 12);
-    // One slot of a save, and a character file.
+    EXPECT_EQ(doc["position"]["x"], 12);
+    // One slot of a save, and a character file: the same shape.
     const Json one = Json::parse(run({"--show", "SAVEGAME.DBS", "2", "--json"}).out);
-    EXPECT_EQ(one["slots"].size(), 1u);
-    EXPECT_EQ(one["slots"][0]["fields"]["name"], "ISELDA");
+    EXPECT_EQ(one["characters"].size(), 1u);
+    EXPECT_EQ(one["characters"][0]["name"], "ISELDA");
     const CharacterRecord r2 = record(save_, 1);
     write_bytes(dir() / "ISELDA.CHR", Bytes(r2.begin(), r2.end()));
     const Json character = Json::parse(run({"--show", "--json", "ISELDA.CHR"}).out);
-    EXPECT_EQ(character["character"]["record"], one["slots"][0]["record"]);
+    EXPECT_EQ(character["format"], "veldrin/1");
+    EXPECT_EQ(character["characters"][0]["slot"], nullptr);
+    EXPECT_EQ(character["characters"][0]["record"], one["characters"][0]["record"]);
 }
 
 TEST_F(NamedFields, ShowTextNamesTheFields) {
     const RunResult r = run({"--show", "PARTY4.DBS"});
     EXPECT_EQ(r.status, 0);
-    for (const char* piece : {"PARTY4.DBS: save file, party of 4\n", "slot 1: -- No Char --\n",
-                              "slot 3 ", "  STRENGTH: ", "  Race: ", "  base Fire resistance: ",
-                              "  item 1: ", "  spells known: ", "position\n", "  Map#: "}) {
+    for (const char* piece :
+         {"PARTY4.DBS: save file, party of 4\n", "slot 1 \\xB4: -- No Char --\n", "slot 3 ",
+          "  STRENGTH: ", "  Race: ", "  base Fire resistance: ", "  item 1: ", "  spells known: ",
+          "position\n", "  Map#: "}) {
         EXPECT_NE(r.out.find(piece), std::string::npos) << piece;
     }
 }
@@ -278,10 +286,13 @@ TEST_F(NamedFields, AnImportedEditIsExactlyThatField) {
     ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "4", "M.json"}).status, 0);
     Json doc = Json::parse(text_of(read_bytes(dir() / "M.json")));
     const CharacterRecord before = record(save_, 3);
-    EXPECT_EQ(doc["fields"]["name"], "MIRABEL");
-    doc["fields"]["Gold"] = 123456;
-    doc["fields"]["Race"] = "felpurr";
-    doc["spells"].push_back("Death Wish");
+    Json& c = doc["characters"][0];
+    EXPECT_EQ(c["name"], "MIRABEL");
+    c["gold"] = 123456;
+    c["race"] = 8;
+    c["race_name"] = "felpurr";  // a name beside its number may be given with it
+    c["spells"].push_back(95);
+    c["spell_names"].push_back("Death Wish");
     const std::string edited = doc.dump(1);
     write_bytes(dir() / "M.json", Bytes(edited.begin(), edited.end()));
 
@@ -295,7 +306,7 @@ TEST_F(NamedFields, AnImportedEditIsExactlyThatField) {
     EXPECT_EQ(record(now, 3), expected);
     EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS.BAK"), save_);
     EXPECT_EQ(r.err,
-              "SAVEGAME.DBS: MIRABEL " +
+              "SAVEGAME.DBS: slot 4 MIRABEL " +
                   std::to_string(2 + ((before[rec::kSpellsKnown + 11] & 0x80) ? 0 : 1)) +
                   " fields changed; before: SAVEGAME.DBS.BAK (veldrin --diff SAVEGAME.DBS.BAK "
                   "SAVEGAME.DBS)\n");
@@ -324,44 +335,79 @@ TEST_F(NamedFields, ACharacterFileImportsAsItIs) {
 
 TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
     ASSERT_EQ(run({"--export", "SAVEGAME.DBS", "2", "GOOD.json"}).status, 0);
-    const Json good = Json::parse(text_of(read_bytes(dir() / "GOOD.json")));
+    const std::string good_text = text_of(read_bytes(dir() / "GOOD.json"));
+    const Json good = Json::parse(good_text);
     auto with = [&](const std::function<void(Json&)>& change) {
+        Json j = good;
+        change(j["characters"][0]);
+        return j.dump();
+    };
+    auto whole = [&](const std::function<void(Json&)>& change) {
         Json j = good;
         change(j);
         return j.dump();
+    };
+    // The export's text with one key's value replaced as text, for what a
+    // JSON library would not write.
+    auto raw = [&](const std::string& key, const std::string& value) {
+        std::string t = good_text;
+        const std::size_t at = t.find("\"" + key + "\": ");
+        const std::size_t from = at + key.size() + 4, to = t.find_first_of(",\n", from);
+        return t.replace(from, to - from, value);
     };
     struct Case {
         std::string text;
         std::string said;
     };
     const Case cases[] = {
-        {"", "not valid JSON"},
-        {"{\"fields\": {", "not valid JSON"},
-        {"[1, 2]", "must hold one JSON object"},
-        {"{\"fields\": {\"Gold\": 1e400}}", "not valid JSON"},  // too large for any number
+        {"", "is 0 bytes long: a character file is 584 bytes, and an export is a JSON object"},
+        {"{", "is not valid JSON: the text ends before the JSON does"},
+        {"{\"format\": \"veldrin/1\", \"characters\": [", "is not valid JSON"},
+        {"[1, 2]", "is 6 bytes long: a character file is 584 bytes"},
+        {"{\"format\": \"veldrin/1\", \"characters\": [{\"gold\": 1e400}]}",
+         "gold: the number is out of the field's range -2147483648..2147483647"},
+        {raw("gold", "123456789012345678901234567890"),
+         "gold: the number is out of the field's range -2147483648..2147483647"},
+        {raw("name", "\"\xff\xfe\""), "is not valid JSON: a byte that is not UTF-8 text"},
+        {raw("strength", "39, \"strength\": 3"), "\"strength\" is given twice"},
+        {whole([](Json& j) { j.erase("format"); }), "format: is missing"},
+        {whole([](Json& j) { j["format"] = "veldrin/2"; }), "format: must be \"veldrin/1\""},
+        {whole([](Json& j) { j["colour"] = "red"; }), "\"colour\" is no key of an export"},
         {with([](Json& j) { j.erase("record"); }), "record: is missing"},
         {with([](Json& j) { j["record"] = "00ff"; }), "record: must be 1168 hex digits"},
         {with([](Json& j) { j["record"] = std::string(1168, 'g'); }), "record: character 1"},
-        {with([](Json& j) { j["fields"]["STRENGHT"] = 18; }), "STRENGHT: is no field"},
-        {with([](Json& j) { j["fields"]["STRENGTH"] = 256; }),
-         "STRENGTH: 256 is out of range 0..255"},
-        {with([](Json& j) { j["fields"]["HP"] = -1; }), "HP: -1 is out of range 0..65535"},
-        {with([](Json& j) { j["fields"]["Gold"] = 4294967296LL; }),
-         "Gold: 4294967296 is out of range -2147483648..2147483647"},
-        {with([](Json& j) { j["fields"]["item 3"] = 40000; }), "item 3: 40000 is out of range"},
-        {with([](Json& j) { j["fields"]["KARMA"] = 7.5; }), "KARMA: 7.5 is not a whole number"},
-        {with([](Json& j) { j["fields"]["KARMA"] = "7"; }), "KARMA: must be a number"},
-        {with([](Json& j) { j["fields"]["Race"] = "Orc"; }), "Race: \"Orc\" is no name"},
-        {with([](Json& j) { j["fields"]["name"] = "ABCDEFGHI"; }), "name: is longer than 8"},
-        {with([](Json& j) { j["fields"]["name"] = ""; }), "name: is empty"},
-        {with([](Json& j) { j["fields"]["name"] = "A=B"; }), "name: \"A=B\" is not taken"},
+        {with([](Json& j) { j["Strenth"] = 18; }),
+         "\"Strenth\" is no key of a character (did you mean \"strength\"?)"},
+        {with([](Json& j) { j["STRENGTH"] = 18; }), "did you mean \"strength\"?"},
+        {with([](Json& j) { j["strength"] = 256; }),
+         "strength: 256 is out of the field's range 0..255"},
+        {with([](Json& j) { j["hp"] = -1; }), "hp: -1 is out of the field's range 0..65535"},
+        {with([](Json& j) { j["gold"] = 4294967296LL; }),
+         "gold: 4294967296 is out of the field's range -2147483648..2147483647"},
+        {with([](Json& j) { j["items"][2]["item"] = 40000; }),
+         "items[2].item: 40000 is out of the field's range -32768..32767"},
+        {with([](Json& j) { j["items"][2]["colour"] = 1; }), "is no key of an inventory entry"},
+        {with([](Json& j) { j["items"][2]["description"] = "SWORD"; }),
+         "items[2].description: does not describe item"},
+        {with([](Json& j) { j["items"].erase(0); }), "items: must list the 20 inventory entries"},
+        {with([](Json& j) { j["karma"] = 7.5; }), "karma: must be a whole number"},
+        {with([](Json& j) { j["karma"] = "7"; }), "karma: must be a number"},
+        {with([](Json& j) { j["race"] = 3; }), "race_name: \"Elf\" does not name race 3 (Gnome)"},
+        {with([](Json& j) { j["race_name"] = "Orc"; }), "race_name: \"Orc\" does not name race 1"},
+        {with([](Json& j) { j["race"] = 40; }), "race_name: \"Elf\" does not name race 40"},
+        {with([](Json& j) { j["name"] = "ABCDEFGHI"; }), "name: is longer than 8"},
+        {with([](Json& j) { j["name"] = ""; }), "name: is empty"},
+        {with([](Json& j) { j["name"] = "A=B"; }), "name: \"A=B\" is not taken"},
+        {with([](Json& j) { j["name"] = "\x1b[2J"; }), "name: \"\\x1B[2J\" is not taken"},
+        {with([](Json& j) { j["spells"].push_back(96); }), "spells: 96 is no spell number"},
+        {with([](Json& j) { j["spells"] = {"Fireball"}; }),
+         "spells: must be a list of spell numbers"},
+        {with([](Json& j) { j["spells"].push_back(95); }), "spell_names: must name the spells"},
         {with([](Json& j) {
-             j["spells"] = {"Fireball", "Fireballs"};
+             j["spells"] = {1};
+             j["spell_names"] = {"Fireball"};
          }),
-         "spells: \"Fireballs\" is no spell"},
-        {with([](Json& j) { j["spells"] = "Fireball"; }), "spells: must be a list"},
-        {with([](Json& j) { j["fields"] = 3; }), "fields: must be an object"},
-        {with([](Json& j) { j["colour"] = "red"; }), "colour: is not part of an exported"},
+         "spell_names: \"Fireball\" does not name spell 1"},
     };
     const std::map<std::string, Bytes> before_all = files();
     for (const Case& c : cases) {
@@ -371,10 +417,46 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         EXPECT_EQ(r.status, 1) << c.said;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.said << ": " << r.err;
         EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
+        for (const char byte : r.err) {
+            EXPECT_TRUE(byte == '\n' || (byte >= 32 && byte < 127)) << "raw byte in " << r.err;
+        }
         EXPECT_EQ(files(), before) << c.said;
     }
     EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS"), save_);
     EXPECT_FALSE(fs::exists(dir() / "SAVEGAME.DBS.BAK"));
+}
+
+// A character file is held to the name check as JSON is, and its size is said.
+TEST_F(NamedFields, ACharacterFileIsHeldToTheNameCheckAndItsSize) {
+    const CharacterRecord iselda = record(save_, 1);
+    auto named = [&](const std::string& name) {
+        CharacterRecord r = iselda;
+        std::fill_n(r.begin(), rec::kNameLength, 0);
+        std::copy(name.begin(), name.end(), r.begin());
+        return Bytes(r.begin(), r.end());
+    };
+    struct Case {
+        Bytes bytes;
+        std::string said;
+    };
+    const Case cases[] = {
+        {named(""), "name: is empty"},
+        {named("JO-ANN"), "name: \"JO-ANN\" is not taken for a character's name"},
+        {named("\x1b[31m"), "name: \"\\x1B[31m\" is not taken"},
+        {Bytes(iselda.begin(), iselda.end() - 1),
+         "is 583 bytes long: a character file is 584 bytes"},
+        {Bytes(600, 0), "is 600 bytes long: a character file is 584 bytes"},
+        {Bytes(583, 'O'), "is 583 bytes long: a character file is 584 bytes"},
+    };
+    for (const Case& c : cases) {
+        write_bytes(dir() / "C.CHR", c.bytes);
+        const std::map<std::string, Bytes> before = files();
+        const RunResult r = run({"--import", "SAVEGAME.DBS", "2", "C.CHR"});
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.said << ": " << r.err;
+        EXPECT_EQ(files(), before) << c.said;
+    }
 }
 
 TEST_F(NamedFields, ExportWritesOverNothingButAnExport) {
@@ -398,7 +480,8 @@ std::string attribute_summary(const std::vector<CharacterRecord>& party) {
         int changed = 0;
         for (int a = 0; a < rec::kAttributeCount; ++a) changed += r[rec::kAttributes + a] != 18;
         if (changed == 0) continue;
-        line += std::string(first ? "" : ", ") + record_name(r) + " " + std::to_string(changed) +
+        line += std::string(first ? "" : ", ") + "slot " + std::to_string(&r - party.data() + 1) +
+                " " + record_name(r) + " " + std::to_string(changed) +
                 (changed == 1 ? " field" : " fields");
         first = false;
     }
