@@ -208,7 +208,6 @@ void show_usage() {
 }
 
 void batch_failure(const std::string& message) {
-    con::out("%s\n", message.c_str());
     quit_program(1, platform::error_line(message));
 }
 

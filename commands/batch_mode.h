@@ -19,8 +19,8 @@ struct BatchDryRun {
 };
 
 void show_usage();
-// A batch run that cannot go on: the reason on standard output and, as
-// "veldrin: reason", on standard error; exit status 1.
+// A batch run that cannot go on: the reason on standard error (standard output
+// keeps the batch mode's own texts alone), exit status 1.
 [[noreturn]] void batch_failure(const std::string& message);
 // Scans the switches (argv[2] on), opens argv[1] for update and applies the
 // selected edits to every slot that holds a character.

@@ -579,6 +579,7 @@ int run_field_command(int argc, char** argv) {
 }
 
 void show_field_command_usage() {
+    // 80 columns at most: the text must not wrap in the smallest terminal.
     static const char* const kLines[] = {
         "",
         "Looking at characters by field name:",
@@ -588,18 +589,21 @@ void show_field_command_usage() {
         "                                        --json for scripts, -q only whether)",
         "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
-        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a character",
-        "                                        file (the save file is copied to .BAK first)",
-        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written: prints what",
-        "                                        it would change",
+        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
+        "                                        character file (the save file is",
+        "                                        copied to .BAK first)",
+        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
+        "                                        prints what it would change",
         "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
         "                                        (exit 0 sound, 1 findings, 2 trouble)",
         "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
         "                                        with N puts copy N back (the file as it",
         "                                        was becomes copy 0: N=0 undoes that)",
         "  veldrin --version",
-        "  veldrin -- FILE ...                   \"--\" ends the options, in the commands too",
+        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
         "JSON keys: veldrin-json(5).",
+        "",
+        "See veldrin(1).",
     };
     for (const char* line : kLines) say(std::string(line) + "\n");
 }

@@ -79,6 +79,7 @@ enum class End { kReturned, kProgramExit, kKeysExhausted };
 struct Outcome {
     End end = End::kReturned;
     int status = 0;
+    std::string stderr_text;  // what an end_program() sends to standard error
 };
 // ProgramExit and an exhausted key script are the ordinary ways a run ends;
 // any other exception escaping the program is a finding.
@@ -90,6 +91,7 @@ Outcome run_guarded(F&& body) {
     } catch (const platform::ProgramExit& e) {
         outcome.end = End::kProgramExit;
         outcome.status = e.status;
+        outcome.stderr_text = e.stderr_text;
     } catch (const platform::ScriptExhausted&) {
         outcome.end = End::kKeysExhausted;
     } catch (const std::exception& e) {

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (outcome.end == fuzz::End::kProgramExit) {
         const bool said_why = output.ends_with("Filespec not found\n") ||
                               output.find("File open Error for ") != std::string::npos ||
-                              (outcome.status == 1 && output.ends_with("\n"));
+                              (outcome.status == 1 && outcome.stderr_text.ends_with("\n"));
         if (!said_why)
             fuzz::fail("the listing ended (status %d) without saying why", outcome.status);
     }

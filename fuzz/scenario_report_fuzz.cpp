@@ -225,11 +225,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Snapshot before = fuzz::snapshot();
     fuzz::begin_capture();
     const int descriptors = fuzz::open_descriptors();
-    fuzz::run_guarded([] {
-        vd::print_item_report();
+    bool made = false;
+    fuzz::run_guarded([&made] {
+        made = vd::print_item_report();
         return 0;
     });
     const std::string report = fuzz::end_capture();
+    if (made != (report.find("----- U. SPELL REFERENCE -----") != std::string::npos)) {
+        fuzz::fail("the report's result does not say whether it was made");
+    }
 
     if (fuzz::open_descriptors() != descriptors) fuzz::fail("the report left a file open");
     if (fuzz::snapshot() != before) fuzz::fail("the report changed a file");

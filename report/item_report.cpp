@@ -107,7 +107,7 @@ bool print_category_section(std::uint8_t category, const char* name) {
     return true;
 }
 
-void print_item_report() {
+bool print_item_report() {
     scenario = open_scenario_file(&scenario_name);
     if (!scenario) {
         put("\nError reading from Scenario file\n");
@@ -115,7 +115,7 @@ void print_item_report() {
         put("'SCENARIO.DBS' file for Quellmarch\n");
         put("or the 'SCENARIO.GLD' file for Arcanfel Gold\n");
         put("is located\n");
-        return;
+        return false;
     }
     std::setvbuf(scenario, scenario_buffer, _IOFBF, sizeof scenario_buffer);
     rewind_item_area(scenario);
@@ -129,17 +129,18 @@ void print_item_report() {
         !print_selected_items(
             "\n\n----- C. Regeneration ITEMS -----\n",
             [](const ScenarioItemRecord& r) { return get_u8(r, item_field::regeneration) != 0; })) {
-        return;
+        return false;
     }
     for (int category = 0; category < kItemCategoryCount; ++category) {
         if (!print_category_section(static_cast<std::uint8_t>(category),
                                     item_category_name(category))) {
-            return;
+            return false;
         }
     }
     put("\n----- U. SPELL REFERENCE -----\n");
     for (long i = 0; i < kSpellNameCount; ++i) std::printf("%3ld) %s\n", i, spell_names[i]);
     close_scenario();
+    return true;
 }
 
 }  // namespace vd

@@ -8,8 +8,10 @@
 
 namespace vd {
 
-// The whole report; opens and closes the scenario database itself.
-void print_item_report();
+// The whole report; opens and closes the scenario database itself. False when
+// the report could not be made (no database, a short read): its message has
+// been printed in the report's place.
+bool print_item_report();
 
 void print_column_header();
 

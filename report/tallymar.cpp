@@ -1,7 +1,8 @@
 // tallymar: the item list report of the scenario database in the current
 // directory. -h, --help and --version say what it is; any other argument is
-// ignored, as the report takes none. The exit status is 0, also after the
-// report's own error lines; 1 when the report could not be written; 70 for an
+// ignored, as the report takes none. The exit status is 0 for a whole report;
+// 1 when it could not be made (no database, a short read: the report's own
+// message says so on standard output) or could not be written; 70 for an
 // internal error that escaped (run_program says which on standard error).
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,10 @@ constexpr const char* kUsage =
     "Prints the item lists and the spell reference of the game's scenario database\n"
     "(SCENARIO.DBS, or SCENARIO.GLD, in the current directory) to standard output.\n"
     "  -h, --help   this text\n"
-    "  --version    the version\n";
+    "  --version    the version\n"
+    "It exits with 1 when it could not make the report (no database, a read\n"
+    "failure) or write it.\n"
+    "See tallymar(1).\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
             std::printf("tallymar %s\n", VELDRIN_VERSION);
             return 0;
         }
-        vd::print_item_report();
-        return 0;
+        // A script must be able to tell a report from its error message.
+        return vd::print_item_report() ? 0 : 1;
     });
 }

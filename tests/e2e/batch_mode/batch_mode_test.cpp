@@ -411,13 +411,17 @@ TEST_F(BatchMode, ErrorsSayWhatWentWrongExitOneAndChangeNothing) {
         EXPECT_EQ(run.status, 1) << test.name;
         if (!test.exact.empty()) {
             EXPECT_EQ(run.out, test.exact) << test.name;
+            // The reason, which the text of standard output has no room for.
+            EXPECT_NE(run.err.find(test.args[0] + ": "), std::string::npos) << run.err;
+        } else {
+            // A message of this program's own: standard output keeps batch mode's texts.
+            EXPECT_EQ(run.out, "") << test.name;
         }
         if (!test.err.empty()) {
             EXPECT_EQ(run.err, test.err) << test.name;
         }
         EXPECT_EQ(run.err.rfind("veldrin: ", 0), 0u) << test.name << ": " << run.err;
         for (const std::string& piece : test.said) {
-            EXPECT_NE(run.out.find(piece), std::string::npos) << test.name << ": " << run.out;
             EXPECT_NE(run.err.find(piece), std::string::npos) << test.name << ": " << run.err;
         }
         EXPECT_EQ(run.out.find("CommandLine Mode"), std::string::npos) << test.name;
@@ -501,9 +505,10 @@ TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
     ::close(ready[0]);
     ::close(ready[1]);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("SAVEGAME.DBS is being changed by process " + std::to_string(holder)),
+    EXPECT_NE(run.err.find("SAVEGAME.DBS is being changed by process " + std::to_string(holder)),
               std::string::npos)
-        << run.out;
+        << run.err;
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(files(), start_with({}));
 
     // Once the other program has let go, the run goes ahead.
@@ -612,8 +617,8 @@ TEST_F(BatchMode, ListingStopsAtAFileTooShortToBeASave) {
     const RunResult run = run_veldrin(dir(), {"SAVEGAME.DBS", "/Pmaps/*.*", "/ALL"});
     EXPECT_EQ(run.status, 1);
     const std::string first = "\nFile=ABCDEFGH.DBS  Map#=-1 Sub=123 X=5  Y=42 \n";
-    EXPECT_EQ(run.out.substr(0, first.size()), first);
-    const std::string message = run.out.substr(first.size());
+    EXPECT_EQ(run.out, first) << "the message is not the listing's";
+    const std::string message = run.err;
     EXPECT_NE(message.find("maps/NOTES.TXT"), std::string::npos) << message;
     EXPECT_NE(message.find(" 10 "), std::string::npos) << message;
     EXPECT_EQ(files(), before);

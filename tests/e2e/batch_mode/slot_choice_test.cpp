@@ -144,8 +144,11 @@ TEST_F(SlotChoice, AListThatCannotBeRightIsRefusedAndNothingIsWritten) {
             if (dry) args.insert(args.begin(), "--dry-run");
             const RunResult r = run_veldrin(dir(), args, c.input);
             EXPECT_EQ(r.status, 1) << r.out << r.err;
-            EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("nothing was written"), std::string::npos) << r.out;
+            // The refusal is this program's own message: standard error, never
+            // standard output, which keeps batch mode's own texts.
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find(c.said), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("CommandLine Mode"), std::string::npos) << r.out;
             EXPECT_EQ(files(), start_) << (dry ? "dry run" : "real run");
         }

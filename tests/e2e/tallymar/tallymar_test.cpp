@@ -144,7 +144,7 @@ TEST(Tallymar, DbsIsChosenOverGld) {
     EXPECT_TRUE(run.out == golden());
 }
 
-TEST(Tallymar, WithoutADatabaseFiveLinesAndStatusZero) {
+TEST(Tallymar, WithoutADatabaseFiveLinesAndStatusOne) {
     GameDirectory empty;
     GameDirectory directory_only;
     fs::create_directory(directory_only / "SCENARIO.DBS");
@@ -153,7 +153,7 @@ TEST(Tallymar, WithoutADatabaseFiveLinesAndStatusZero) {
     copy_sample(other_files / "SCENARIO.DBS.BAK");
     for (const GameDirectory* game : {&empty, &directory_only, &other_files}) {
         const ProgramRun run = run_tallymar(game->path());
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1) << "no report was made";
         EXPECT_EQ(run.out, kNoScenario);
         EXPECT_EQ(run.err, "");
     }
@@ -166,7 +166,7 @@ TEST(Tallymar, AFifoOrDeviceNamedAsTheDatabaseIsNotOpened) {
     fs::create_symlink("/dev/zero", device / "scenario.gld");
     for (const GameDirectory* game : {&fifo, &device}) {
         const ProgramRun run = run_tallymar(game->path());
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, kNoScenario);
     }
 }
@@ -205,7 +205,7 @@ TEST(Tallymar, ShortFileStopsAtTheFirstIncompleteRecord) {
         GameDirectory game;
         std::ofstream(game / "SCENARIO.DBS", std::ios::binary) << sample.substr(0, c.length);
         const ProgramRun run = run_tallymar(game.path());
-        EXPECT_EQ(run.status, 0) << c.length;
+        EXPECT_EQ(run.status, 1) << c.length << " bytes: the report was not made";
         EXPECT_EQ(run.err, "") << c.length;
         EXPECT_TRUE(run.out == c.expected) << c.length << " bytes: output differs";
         EXPECT_EQ(read_file(game / "SCENARIO.DBS").size(), c.length) << "the file was changed";
