@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +16,6 @@
 #include "editor/item_catalogue.h"
 #include "model/inspected_file.h"
 #include "platform/dos_files.h"
-#include "platform/regular_file.h"
 
 namespace vd {
 
@@ -59,36 +56,6 @@ std::string name_problem(const CharacterRecord& record) {
     const std::string name = field_name_text(record);
     if (name.empty()) return "the name is empty, and the name check takes no empty name";
     return "the name \"" + printable(name) + "\" fails the name check";
-}
-
-// The file read whole, with the reason when it cannot be.
-bool read_whole(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-    if (is_scenario_name(path)) {
-        *error = path +
-                 " is the game's scenario database, not a save file, a character file or an "
-                 "exported character";
-        return false;
-    }
-    bool not_regular = false;
-    std::FILE* stream = platform::open_regular_file(path, "rb", &not_regular);
-    if (!stream) {
-        *error = not_regular ? path + " is not an ordinary file"
-                             : "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::uint8_t buffer[64 * 1024];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-        bytes->insert(bytes->end(), buffer, buffer + got);
-    }
-    const bool failed = std::ferror(stream) != 0;
-    const int saved_errno = errno;
-    std::fclose(stream);
-    if (failed) {
-        *error = "Cannot read " + path + ": " + std::strerror(saved_errno);
-        return false;
-    }
-    return true;
 }
 
 struct Checked {
@@ -330,11 +297,9 @@ int check_command(int argc, char** argv) {
         only = s[0] - '1';
     }
     const std::string path = platform::find_dos_name(words[0]);
-    std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!read_whole(path, &bytes, &error)) return trouble(error);
     InspectedFile file;
-    if (!inspect_bytes(path, std::move(bytes), &file, &error)) return trouble(error);
+    if (!inspect_file(path, &file, &error)) return trouble(error);
     Checked checked{path, "", {}};
     const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
                                                       : check_records(file, only, checked, &error);

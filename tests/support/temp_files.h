@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,16 @@ inline void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Every ordinary file directly in `dir`, by name, with its bytes: what a
+// command left behind, to compare with what was there before it.
+inline std::map<std::string, Bytes> files_in(const std::filesystem::path& dir) {
+    std::map<std::string, Bytes> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_regular_file()) all[entry.path().filename()] = read_bytes(entry.path());
+    }
+    return all;
 }
 
 }  // namespace vd::test_support

@@ -24,13 +24,7 @@ class SlotChoice : public ::testing::Test {
     }
     const fs::path& dir() const { return temp_.path(); }
 
-    std::map<std::string, Bytes> files() const {
-        std::map<std::string, Bytes> all;
-        for (const auto& entry : fs::directory_iterator(dir())) {
-            if (entry.is_regular_file()) all[entry.path().filename()] = read_bytes(entry.path());
-        }
-        return all;
-    }
+    std::map<std::string, Bytes> files() const { return files_in(dir()); }
     void restore() {
         for (const auto& entry : fs::directory_iterator(dir())) fs::remove(entry.path());
         for (const auto& [name, bytes] : start_) write_bytes(dir() / name, bytes);

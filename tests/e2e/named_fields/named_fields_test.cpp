@@ -31,13 +31,7 @@ class NamedFields : public ::testing::Test {
 
     const fs::path& dir() const { return temp_.path(); }
 
-    std::map<std::string, Bytes> files() const {
-        std::map<std::string, Bytes> all;
-        for (const auto& entry : fs::directory_iterator(dir())) {
-            if (entry.is_regular_file()) all[entry.path().filename()] = read_bytes(entry.path());
-        }
-        return all;
-    }
+    std::map<std::string, Bytes> files() const { return files_in(dir()); }
 
     std::size_t slot_at(int slot) const { return save_.size() - slot_distance_from_end(slot); }
     CharacterRecord record(const Bytes& file, int slot) const {
