@@ -26,7 +26,8 @@ bool is_scenario_name(const std::string& path) {
 
 bool inspect_file(const std::string& path, InspectedFile* file, std::string* error) {
     if (is_scenario_name(path)) {
-        *error = path + " is the game's scenario database, not a save file, a character file or an "
+        *error = path +
+                 " is the game's scenario database, not a save file, a character file or an "
                  "exported character";
         return false;
     }
