@@ -78,8 +78,8 @@ std::string change_summary(const std::string& path, const std::vector<std::uint8
     const std::string backup = backup_path(path);
     struct stat info {};
     if (::stat(backup.c_str(), &info) == 0) {
-        line += "; before: " + printable(backup) + " (veldrin --diff " + shell_word(backup) + " " +
-                shell_word(path) + ")";
+        line += "; before: " + printable(backup) + " (" +
+                command_for_files("veldrin --diff", {backup, path}) + ")";
     }
     return line + "\n";
 }

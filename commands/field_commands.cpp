@@ -374,7 +374,7 @@ bool load_save(const std::string& name, InspectedFile* save, std::string* error)
         *error = printable(save->path) +
                  (save->kind == FileKind::kExport ? " is an export, not a save file"
                                                   : " is a character file, not a save file") +
-                 " (veldrin --show " + shell_word(save->path) + " shows it)";
+                 " (" + command_for_files("veldrin --show", {save->path}) + " shows it)";
         return false;
     }
     return true;

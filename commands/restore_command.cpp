@@ -114,7 +114,7 @@ int list_copies(const InspectedFile& now) {
         say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
         return 0;
     }
-    say("veldrin --restore " + shell_word(now.path) + " N puts copy N back\n");
+    say(command_for_files("veldrin --restore", {now.path}) + " N puts copy N back\n");
     return 0;
 }
 
@@ -149,8 +149,8 @@ bool read_copy(const InspectedFile& now, int age, InspectedFile* copy, std::stri
 std::string restored_line(const InspectedFile& now, int age) {
     return printable(now.path) + ": copy " + std::to_string(age) +
            " put back; what the file held before is now copy 0, " +
-           printable(backup_path(now.path)) + " (veldrin --restore " + shell_word(now.path) +
-           " 0 takes this back)\n";
+           printable(backup_path(now.path)) + " (" +
+           command_for_files("veldrin --restore", {now.path}) + " 0 takes this back)\n";
 }
 
 int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int age) {
@@ -214,6 +214,11 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
 }  // namespace
 
 int restore_command(int argc, char** argv) {
+    // "--" ends the options: a save file's name may begin with "-".
+    std::vector<char*> words(argv, argv + argc);
+    if (words.size() > 2 && std::strcmp(words[2], "--") == 0) words.erase(words.begin() + 2);
+    argc = static_cast<int>(words.size());
+    argv = words.data();
     if (argc != 3 && argc != 4) return refuse(kMisuse, kUsage);
     std::optional<int> age;
     if (argc == 4) {

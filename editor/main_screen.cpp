@@ -91,8 +91,7 @@ std::string backup_notice_line(const std::string& backup) {
 }
 
 std::string diff_notice_line(const std::string& backup) {
-    const std::string command =
-        "veldrin --diff " + shell_word(backup) + " " + shell_word(save_file.path);
+    const std::string command = command_for_files("veldrin --diff", {backup, save_file.path});
     const std::string line = command + " names every field you changed.";
     if (line.size() < kColumns) return line;
     return "veldrin --diff FILE.BAK FILE names every field you changed.";

@@ -42,4 +42,16 @@ std::string shell_word(const std::string& text) {
     return printable(quoted + "'");
 }
 
+std::string command_for_files(std::string_view command, std::initializer_list<std::string> files) {
+    std::string line(command);
+    for (const std::string& file : files) {
+        if (!file.empty() && file[0] == '-') {
+            line += " --";
+            break;
+        }
+    }
+    for (const std::string& file : files) line += " " + shell_word(file);
+    return line;
+}
+
 }  // namespace vd

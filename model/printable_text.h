@@ -2,6 +2,7 @@
 // log, or as a word a shell reads back.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,10 @@ std::string printable(std::string_view text);
 
 // A file name as a shell reads it back: as it is when that is safe, else quoted.
 std::string shell_word(const std::string& text);
+
+// A command for the user to type: `command` (the program and its option) and
+// the file names as shell words, with "--" before them when a name would
+// otherwise be read as an option.
+std::string command_for_files(std::string_view command, std::initializer_list<std::string> files);
 
 }  // namespace vd

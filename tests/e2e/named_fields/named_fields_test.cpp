@@ -496,6 +496,21 @@ TEST_F(NamedFields, ABatchRunThatChangesTheFileSaysSoOnStandardError) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(NamedFields, TheCommandsItSuggestsWorkForAFileNamedLikeAnOption) {
+    write_bytes(dir() / "-HEAL.DBS", save_);
+    const RunResult r = run({"--", "-HEAL.DBS", "/HEAL"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with("(veldrin --diff -- -HEAL.DBS.BAK -HEAL.DBS)\n")) << r.err;
+    EXPECT_EQ(run({"--diff", "--", "-HEAL.DBS.BAK", "-HEAL.DBS"}).status, 1);
+    const RunResult list = run({"--restore", "--", "-HEAL.DBS"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("veldrin --restore -- -HEAL.DBS N puts copy N back"), std::string::npos)
+        << list.out;
+    const RunResult back = run({"--restore", "--", "-HEAL.DBS", "0"});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_bytes(dir() / "-HEAL.DBS"), save_);
+}
+
 TEST_F(NamedFields, ADryRunWritesNothingAndSaysWhatItWouldChange) {
     const std::map<std::string, Bytes> before = files();
     const RunResult r = run({"--dry-run", "SAVEGAME.DBS", "/A"});
