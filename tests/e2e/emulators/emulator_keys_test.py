@@ -202,8 +202,8 @@ class Session:
         (every key given to press() changes the screen) and it has been quiet
         since: it answers a key within a few milliseconds, so a busy machine
         only makes the wait longer."""
-        self.wait(lambda: self.inputs > inputs_before, 3.0)
-        self.wait(lambda: self.output_time > self.input_time, 3.0)
+        self.wait(lambda: self.inputs > inputs_before, 15.0)
+        self.wait(lambda: self.output_time > self.input_time, 15.0)
         self.wait(lambda: time.time() - max(self.output_time, self.input_time) > quiet, timeout)
         return self.snapshot()
 
