@@ -51,6 +51,19 @@ std::optional<int> move_target(const FieldScreen& screen, int k) {
     return std::nullopt;
 }
 
+void undo_on_field_screen(FieldScreen& screen) {
+    const std::optional<UndoneChange> undone = screen.undo->undo();
+    if (!undone) {
+        tk::beep();
+        return;
+    }
+    if (undone->screen == screen.which && undone->field >= 0 && undone->field < screen.count &&
+        undone->field != screen.current) {
+        move_highlight(screen, undone->field);
+    }
+    screen.redraw();
+}
+
 }  // namespace
 
 int next_field_key(FieldScreen& screen) {
@@ -58,28 +71,20 @@ int next_field_key(FieldScreen& screen) {
         draw_highlight(screen);
         if (screen.after_highlight != nullptr) screen.after_highlight(screen.current);
         const int k = con::read_key();
+        if (k == key::kCtrlZ && screen.undo != nullptr) {
+            undo_on_field_screen(screen);
+            continue;
+        }
         const std::optional<int> to = move_target(screen, k);
         if (!to) return k;
         move_highlight(screen, *to);
     }
 }
 
-bool undo_on_field_screen(FieldScreen& screen, EditUndo& undo, EditScreen which) {
-    const std::optional<UndoneChange> undone = undo.undo();
-    if (!undone) {
-        tk::beep();
-        return false;
-    }
-    if (undone->screen == which && undone->field >= 0 && undone->field < screen.count &&
-        undone->field != screen.current) {
-        move_highlight(screen, undone->field);
-    }
-    screen.redraw();
-    return true;
-}
-
 void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
                            std::uint8_t* const* values) {
+    screen.undo = &character_undo;
+    screen.which = which;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
@@ -87,9 +92,6 @@ void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDes
                 edit_on_field_screen(screen, [&, i = screen.current] {
                     character_undo.track(which, i, [&] { edit_byte_value(fields[i], values[i]); });
                 });
-                break;
-            case key::kCtrlZ:
-                undo_on_field_screen(screen, character_undo, which);
                 break;
             case key::kF1:
                 show_field_help(screen, {"F1 - help screen", kUndoHelpLine});

@@ -38,7 +38,8 @@ constexpr int field_column_right(int index, int column_fields, int count) {
 }
 
 // One screen's fields as the step sees them. Screens without columns leave
-// left and right null: Left and Right are then keys of their own switch.
+// left and right null: Left and Right are then keys of their own switch. A
+// screen with an undo has Ctrl-Z handled by the step.
 struct FieldScreen {
     int count;
     void (*draw)(int index);  // one field, in the colours current at the call
@@ -46,6 +47,8 @@ struct FieldScreen {
     int (*left)(int index) = nullptr;
     int (*right)(int index) = nullptr;
     void (*after_highlight)(int current) = nullptr;  // more that follows the highlight
+    EditUndo* undo = nullptr;
+    EditScreen which = EditScreen::kStatistics;  // the screen the undo's changes name
     int current = 0;
     int previous = 0;
 };
@@ -56,8 +59,10 @@ void open_field_screen(FieldScreen& screen);
 // The head of every field screen's loop: the previous field drawn in the
 // normal colours and the current one in the highlight colours, a key read,
 // and Up and Down (and Left and Right on a grid) moving the highlight, with
-// the wrap, until a key comes that the screen handles itself; that key is
-// returned.
+// the wrap, and Ctrl-Z undoing on a screen with an undo, until a key comes
+// that the screen handles itself; that key is returned. The undo puts the last
+// change back, the highlight on the field that went back when it was made on
+// this screen, and redraws the whole screen; the bell when nothing is left.
 int next_field_key(FieldScreen& screen);
 
 void show_normal_cursor();
@@ -75,17 +80,13 @@ void edit_on_field_screen(FieldScreen& screen, Edit edit) {
 // The redraw that stands for an edit on screens where a key edits nothing.
 void redraw_as_after_edit(FieldScreen& screen);
 
-// Ctrl-Z on a field screen: the last change put back, the highlight on the
-// field that went back when it was made on `which`, and the whole screen
-// redrawn; the bell when nothing is left to undo. True when a change went back.
-bool undo_on_field_screen(FieldScreen& screen, EditUndo& undo, EditScreen which);
 // The line the help pages give Ctrl-Z.
 inline constexpr const char* kUndoHelpLine =
     "  Ctrl-Z - Undo the last change (again: the one before)";
 
 // The whole loop of the identity and resistances screens, whose keys are the
-// same: Enter edits the current byte (any number, its low 8 bits stored),
-// Ctrl-Z undoes, F1 shows the help page, Esc goes back to the statistics
+// same: Enter edits the current byte (any number, its low 8 bits stored) as a
+// step of character_undo, F1 shows the help page, Esc goes back to the statistics
 // screen, and every other key only redraws.
 void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
                            std::uint8_t* const* values);

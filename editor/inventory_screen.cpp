@@ -243,6 +243,8 @@ void inventory_screen() {
         draw_item_breakdown(current);
         show_pending_read_error();
     };
+    screen.undo = &character_undo;
+    screen.which = EditScreen::kInventory;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
@@ -265,9 +267,6 @@ void inventory_screen() {
             case key::kF3:
                 track_entry(screen.current, edit_weight);
                 draw_inventory_screen();
-                break;
-            case key::kCtrlZ:
-                undo_on_field_screen(screen, character_undo, EditScreen::kInventory);
                 break;
             case key::kF1:
                 show_inventory_help();

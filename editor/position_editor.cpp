@@ -98,6 +98,8 @@ void position_screen() {
     position_undo.start(position_record);
     FieldScreen screen{kPositionFields, draw_position_field,
                        [] { draw_position_screen(position_values); }};
+    screen.undo = &position_undo;
+    screen.which = EditScreen::kPosition;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
@@ -123,9 +125,6 @@ void position_screen() {
             case key::kEsc:
                 leave_field_screen();
                 return;
-            case key::kCtrlZ:
-                undo_on_field_screen(screen, position_undo, EditScreen::kPosition);
-                break;
             default:  // Enter and every other key
                 edit_on_field_screen(screen, [i = screen.current] {
                     position_undo.track(EditScreen::kPosition, i, [i] {

@@ -91,6 +91,8 @@ void run_spell_book() {
                            draw_spell_book();
                        },
                        spell_column_left, spell_column_right};
+    screen.undo = &character_undo;
+    screen.which = EditScreen::kSpellBook;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
@@ -99,9 +101,6 @@ void run_spell_book() {
                     for (std::int16_t& known : spell_known) known = 1;
                 });
                 draw_spell_book();
-                break;
-            case key::kCtrlZ:
-                undo_on_field_screen(screen, character_undo, EditScreen::kSpellBook);
                 break;
             case key::kF1:
                 show_field_help(screen, {"", "  F1 - help screen", "", "  F2 - Turn on ALL Spells",

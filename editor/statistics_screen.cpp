@@ -145,6 +145,8 @@ int statistics_screen() {
     character_undo.start(current_record);
     FieldScreen screen{kStatisticsFieldCount, draw_statistic, draw_statistics_screen,
                        statistics_column_left, statistics_column_right};
+    screen.undo = &character_undo;
+    screen.which = EditScreen::kStatistics;
     open_field_screen(screen);
     for (;;) {
         const int k = next_field_key(screen);
@@ -183,9 +185,6 @@ int statistics_screen() {
             case key::kCtrlS:
                 spell_book_screen();
                 draw_statistics_screen();
-                break;
-            case key::kCtrlZ:
-                undo_on_field_screen(screen, character_undo, EditScreen::kStatistics);
                 break;
             case key::kEsc:
                 leave_field_screen();
