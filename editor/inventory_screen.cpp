@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-#include <type_traits>
 
 #include "common/bytes.h"
 #include "common/scenario_file.h"
@@ -224,13 +223,7 @@ namespace {
 // A change to one entry, kept as one undo step of the character's screens.
 template <typename Change>
 void track_entry(int entry, Change change) {
-    character_undo.track(EditScreen::kInventory, entry, [&] {
-        if constexpr (std::is_invocable_v<Change, int>) {
-            change(entry);
-        } else {
-            change();
-        }
-    });
+    character_undo.track(EditScreen::kInventory, entry, [&] { change(entry); });
 }
 
 }  // namespace
@@ -250,9 +243,9 @@ void inventory_screen() {
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [i = screen.current] {
-                    track_entry(i, [i] {
-                        edit_value(inventory_fields[i], entry_bytes(i) + inv::kItem);
-                        fill_inventory_slot(i);
+                    track_entry(i, [](int entry) {
+                        edit_value(inventory_fields[entry], entry_bytes(entry) + inv::kItem);
+                        fill_inventory_slot(entry);
                     });
                 });
                 break;
