@@ -236,15 +236,10 @@ void maximise_party() {
 }
 
 void undo_on_main_screen() {
-    switch (undo_last_session_write(&status_line)) {
-        case UndoOutcome::kUndone:
-            break;
-        case UndoOutcome::kNothingToUndo:
-            status_line = "Nothing to undo: the file is as it was opened (or read again).";
-            con::out("\a");
-            break;
-        case UndoOutcome::kNotWritten:
-            break;
+    // An undo that was done or failed has said so itself.
+    if (undo_last_session_write(&status_line) == UndoOutcome::kNothingToUndo) {
+        status_line = "Nothing to undo: the file is as it was opened (or read again).";
+        con::out("\a");
     }
     whole_screen();
 }
