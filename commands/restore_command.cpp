@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/change_summary.h"
+#include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "commands/record_diff.h"
 #include "model/inspected_file.h"
@@ -28,16 +29,6 @@ constexpr int kMisuse = 2;
 constexpr const char* kUsage = "usage: veldrin --restore FILE [N] (see veldrin --help)";
 
 using Bytes = std::vector<std::uint8_t>;
-
-void say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// The reason on standard error; the status to return.
-int refuse(int status, const std::string& why) {
-    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
-    return status;
-}
 
 std::string when(const struct stat& info) {
     std::tm local{};
