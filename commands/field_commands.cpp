@@ -37,29 +37,6 @@ constexpr int kRefused = 1;
 constexpr int kTrouble = 2;  // misuse, a bad slot; for --diff every trouble
 constexpr std::size_t kSheetWidth = 78;
 
-struct Command {
-    const char* option;
-    const char* usage;
-};
-constexpr Command kCommands[] = {
-    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
-    {"--show", "veldrin --show [--json] FILE [SLOT]"},
-    {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import SAVE SLOT FILE.json"},
-    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
-    {"--check", "veldrin --check [--json] FILE [SLOT]"},
-    {"--restore", "veldrin --restore FILE [N]"},
-};
-
-int misuse(const char* option) {
-    for (const Command& c : kCommands) {
-        if (std::strcmp(c.option, option) == 0) {
-            return refuse(kTrouble, std::string("usage: ") + c.usage + " (see veldrin --help)");
-        }
-    }
-    return refuse(kTrouble, "see veldrin --help");
-}
-
 // A command's words after its name: the options it knows, then the rest;
 // "--" ends the options.
 struct Words {
@@ -541,8 +518,8 @@ int dry_run_command(int argc, char** argv) {
 }  // namespace
 
 bool is_field_command(const char* argument) {
-    for (const Command& c : kCommands) {
-        if (std::strcmp(c.option, argument) == 0) return true;
+    for (const CommandUsage& c : kCommandUsages) {
+        if (c.option == argument) return true;
     }
     return false;
 }

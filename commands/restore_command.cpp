@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kRefused = 1;
 constexpr int kMisuse = 2;
-constexpr const char* kUsage = "usage: veldrin --restore FILE [N] (see veldrin --help)";
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -210,7 +209,7 @@ int restore_command(int argc, char** argv) {
     if (words.size() > 2 && std::strcmp(words[2], "--") == 0) words.erase(words.begin() + 2);
     argc = static_cast<int>(words.size());
     argv = words.data();
-    if (argc != 3 && argc != 4) return refuse(kMisuse, kUsage);
+    if (argc != 3 && argc != 4) return misuse("--restore");
     std::optional<int> age;
     if (argc == 4) {
         age = copy_number(argv[3]);

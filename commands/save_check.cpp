@@ -25,7 +25,6 @@ namespace {
 constexpr int kSound = 0;
 constexpr int kFindings = 1;
 constexpr int kTrouble = 2;
-constexpr const char* kUsage = "usage: veldrin --check [--json] FILE [SLOT] (see veldrin --help)";
 
 int trouble(const std::string& why) {
     return refuse(kTrouble, why);
@@ -282,7 +281,7 @@ int check_command(int argc, char** argv) {
             words.push_back(argv[i]);
         }
     }
-    if (words.empty() || words.size() > 2) return trouble(kUsage);
+    if (words.empty() || words.size() > 2) return misuse("--check");
     std::optional<int> only;
     if (words.size() == 2) {
         only = slot_number(words[1]);
