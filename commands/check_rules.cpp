@@ -18,7 +18,7 @@ namespace {
 RangeRule rule_of(const NamedField& f) {
     const layout::Field& l = f.layout;
     const layout::Range bytes = layout::storable_range(l);
-    RangeRule r{f.name, f.key, f.offset, f.width, f.is_signed, bytes.low, bytes.high};
+    RangeRule r{f.name, f.key, f.offset, f.width, f.is_signed, bytes.low, bytes.high, l};
     r.low = std::max(r.low, l.safe.low);
     r.high = std::min(r.high, l.safe.high);
     if (l.names != layout::Names::kNone) {
@@ -92,14 +92,7 @@ const std::vector<RangeRule>& position_range_rules() {
 }
 
 std::int64_t rule_value(const RangeRule& rule, ByteView bytes) {
-    std::uint64_t raw = 0;
-    for (int i = rule.width - 1; i >= 0; --i) {
-        raw = (raw << 8) | bytes[rule.offset + static_cast<std::size_t>(i)];
-    }
-    if (!rule.is_signed || rule.width <= 0 || rule.width >= 8)
-        return static_cast<std::int64_t>(raw);
-    const std::uint64_t sign = std::uint64_t{1} << (8 * rule.width - 1);
-    return static_cast<std::int64_t>(raw ^ sign) - static_cast<std::int64_t>(sign);
+    return layout::get_value(rule.field, bytes);
 }
 
 }  // namespace vd

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
@@ -20,6 +21,7 @@ struct RangeRule {
     bool is_signed;
     std::int64_t low;
     std::int64_t high;
+    layout::Field field;  // the layout's field, at its place in the record
 };
 
 // A current value and the maximum it may not exceed ("HP", "MAX HP").

@@ -14,6 +14,7 @@
 #include "commands/batch_mode.h"
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
+#include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
@@ -35,39 +36,6 @@ constexpr int kDiffer = 1;
 constexpr int kRefused = 1;
 constexpr int kTrouble = 2;  // misuse, a bad slot; for --diff every trouble
 constexpr std::size_t kSheetWidth = 78;
-
-struct Command {
-    const char* option;
-    const char* usage;
-};
-constexpr Command kCommands[] = {
-    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
-    {"--show", "veldrin --show [--json] FILE [SLOT]"},
-    {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import SAVE SLOT FILE.json"},
-    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
-    {"--check", "veldrin --check [--json] FILE [SLOT]"},
-    {"--restore", "veldrin --restore FILE [N]"},
-};
-
-void say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// The reason on standard error; the status to return.
-int refuse(int status, const std::string& why) {
-    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
-    return status;
-}
-
-int misuse(const char* option) {
-    for (const Command& c : kCommands) {
-        if (std::strcmp(c.option, option) == 0) {
-            return refuse(kTrouble, std::string("usage: ") + c.usage + " (see veldrin --help)");
-        }
-    }
-    return refuse(kTrouble, "see veldrin --help");
-}
 
 // A command's words after its name: the options it knows, then the rest;
 // "--" ends the options.
@@ -102,17 +70,6 @@ bool has(const Words& w, std::string_view a, std::string_view b = {}) {
         if (o == a || (!b.empty() && o == b)) return true;
     }
     return false;
-}
-
-// "1".."6" -> 0..5.
-std::optional<int> slot_number(const std::string& text) {
-    if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kSlotCount) return std::nullopt;
-    return text[0] - '1';
-}
-
-int bad_slot(const std::string& text) {
-    return refuse(kTrouble, "no slot " + printable(text) + ": a slot is a number from 1 to " +
-                                std::to_string(kSlotCount));
 }
 
 // A save file, a character file or an export, told apart by their contents.
@@ -198,7 +155,7 @@ int diff_command(int argc, char** argv) {
             return refuse(kTrouble, "two single characters have no slots to choose from");
         }
         slot = slot_number(w.plain[2]);
-        if (!slot) return bad_slot(w.plain[2]);
+        if (!slot) return refuse_slot(kTrouble, w.plain[2]);
     }
     FileDiff diff;
     if (!diff_files(before, after, slot, &diff, &error)) return refuse(kTrouble, error);
@@ -287,7 +244,7 @@ int show_command(int argc, char** argv) {
     std::optional<int> only;
     if (w.plain.size() == 2) {
         only = slot_number(w.plain[1]);
-        if (!only) return bad_slot(w.plain[1]);
+        if (!only) return refuse_slot(kTrouble, w.plain[1]);
         if (file.is_character_file) {
             return refuse(kTrouble, printable(file.path) + " holds one character: it has no slots");
         }
@@ -384,7 +341,7 @@ int export_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--export");
     const std::optional<int> slot = slot_number(w.plain[1]);
-    if (!slot) return bad_slot(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
     InspectedFile save;
     std::string error;
     if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
@@ -472,7 +429,7 @@ int import_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
-    if (!slot) return bad_slot(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
     InspectedFile save;
     std::string error;
     if (!load_save(w.plain[0], &save, &error))
@@ -561,8 +518,8 @@ int dry_run_command(int argc, char** argv) {
 }  // namespace
 
 bool is_field_command(const char* argument) {
-    for (const Command& c : kCommands) {
-        if (std::strcmp(c.option, argument) == 0) return true;
+    for (const CommandUsage& c : kCommandUsages) {
+        if (c.option == argument) return true;
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/change_summary.h"
+#include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "commands/record_diff.h"
 #include "model/inspected_file.h"
@@ -25,19 +26,8 @@ namespace {
 
 constexpr int kRefused = 1;
 constexpr int kMisuse = 2;
-constexpr const char* kUsage = "usage: veldrin --restore FILE [N] (see veldrin --help)";
 
 using Bytes = std::vector<std::uint8_t>;
-
-void say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-// The reason on standard error; the status to return.
-int refuse(int status, const std::string& why) {
-    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
-    return status;
-}
 
 std::string when(const struct stat& info) {
     std::tm local{};
@@ -219,7 +209,7 @@ int restore_command(int argc, char** argv) {
     if (words.size() > 2 && std::strcmp(words[2], "--") == 0) words.erase(words.begin() + 2);
     argc = static_cast<int>(words.size());
     argv = words.data();
-    if (argc != 3 && argc != 4) return refuse(kMisuse, kUsage);
+    if (argc != 3 && argc != 4) return misuse("--restore");
     std::optional<int> age;
     if (argc == 4) {
         age = copy_number(argv[3]);

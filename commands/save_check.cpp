@@ -9,6 +9,7 @@
 
 #include "commands/character_json.h"
 #include "commands/check_rules.h"
+#include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
@@ -24,11 +25,9 @@ namespace {
 constexpr int kSound = 0;
 constexpr int kFindings = 1;
 constexpr int kTrouble = 2;
-constexpr const char* kUsage = "usage: veldrin --check [--json] FILE [SLOT] (see veldrin --help)";
 
 int trouble(const std::string& why) {
-    std::fputs(("veldrin: " + why + "\n").c_str(), stderr);
-    return kTrouble;
+    return refuse(kTrouble, why);
 }
 
 std::string prefix(const std::string& label) {
@@ -189,10 +188,6 @@ Json finding_json(const CheckFinding& f) {
     return j;
 }
 
-void say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 }  // namespace
 
 ItemRows find_item_rows() {
@@ -286,15 +281,11 @@ int check_command(int argc, char** argv) {
             words.push_back(argv[i]);
         }
     }
-    if (words.empty() || words.size() > 2) return trouble(kUsage);
+    if (words.empty() || words.size() > 2) return misuse("--check");
     std::optional<int> only;
     if (words.size() == 2) {
-        const std::string_view s = words[1];
-        if (s.size() != 1 || s[0] < '1' || s[0] > '0' + kSlotCount) {
-            return trouble("no slot " + printable(s) + ": a slot is a number from 1 to " +
-                           std::to_string(kSlotCount));
-        }
-        only = s[0] - '1';
+        only = slot_number(words[1]);
+        if (!only) return refuse_slot(kTrouble, words[1]);
     }
     const std::string path = platform::find_dos_name(words[0]);
     std::string error;
