@@ -13,25 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/field_commands.h"
 #include "common/scenario_item.h"
+#include "fuzz/field_command.h"
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-fuzz::Outcome run_command(std::vector<std::string> words, std::string* output) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    fuzz::begin_capture();
-    const fuzz::Outcome outcome = fuzz::run_guarded(
-        [&] { return vd::run_field_command(static_cast<int>(words.size()), argv.data()); });
-    *output = fuzz::end_capture();
-    fuzz::tell("--check", outcome.status, *output);
-    return outcome;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return -1;
@@ -57,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (slot_choice == 7) words.push_back("7");
     if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
     std::string lines;
-    const fuzz::Outcome text = run_command(words, &lines);
+    const fuzz::Outcome text = fuzz::run_field_command(words, &lines);
     if (text.status < 0 || text.status > 2) fuzz::fail("--check ended with %d", text.status);
     if (!lines.empty() && lines.back() != '\n') fuzz::fail("--check ended inside a line");
     for (const char c : lines) {
@@ -70,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     words.insert(words.begin() + 2, "--json");
     std::string json;
-    const fuzz::Outcome as_json = run_command(words, &json);
+    const fuzz::Outcome as_json = fuzz::run_field_command(words, &json);
     if (as_json.status != text.status) {
         fuzz::fail("--check --json ended with %d, without --json %d", as_json.status, text.status);
     }

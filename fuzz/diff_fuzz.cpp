@@ -14,24 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/field_commands.h"
+#include "fuzz/field_command.h"
 #include "fuzz/fuzz_support.h"
 #include "model/character_record.h"
 #include "model/inspected_file.h"
 
 namespace {
-
-fuzz::Outcome run_command(std::vector<std::string> words, std::string* output) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    fuzz::begin_capture();
-    const fuzz::Outcome outcome = fuzz::run_guarded(
-        [&] { return vd::run_field_command(static_cast<int>(words.size()), argv.data()); });
-    *output = fuzz::end_capture();
-    fuzz::tell(words[1].c_str(), outcome.status, *output);
-    return outcome;
-}
 
 void check_text(const std::string& output, const char* what) {
     if (!output.empty() && output.back() != '\n') fuzz::fail("%s: output ends inside a line", what);
@@ -66,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (slot_choice == 7) words.push_back("0");
     if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
     std::string output;
-    const fuzz::Outcome diff = run_command(words, &output);
+    const fuzz::Outcome diff = fuzz::run_field_command(words, &output);
     if (diff.status < 0 || diff.status > 2) fuzz::fail("--diff ended with %d", diff.status);
     check_text(output, "--diff");
     if (diff.status == 0 && !output.empty())
@@ -91,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::string> show = {"veldrin", "--show", file};
             if (json) show.push_back("--json");
             if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
-            const fuzz::Outcome shown = run_command(show, &output);
+            const fuzz::Outcome shown = fuzz::run_field_command(show, &output);
             // 2 only for a slot the file has not: a character file has none.
             if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
                 fuzz::fail("--show ended with %d", shown.status);

@@ -1,11 +1,7 @@
 // The veldrin binary in batch mode, on the sample save files: whole output,
 // exit status and the whole bytes of every file in the directory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -14,6 +10,7 @@
 #include "common/bytes.h"
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
+#include "tests/support/lock_holder.h"
 
 namespace vd {
 namespace {
@@ -483,27 +480,11 @@ TEST_F(BatchMode, WithoutScenarioDataOnlyYesGoesOn) {
 }
 
 TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        const int fd = ::open((dir() / "SAVEGAME.DBS").c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        const char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char locked = 0;
-    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
-    ASSERT_EQ(locked, 'y');
+    LockHolder lock(dir() / "SAVEGAME.DBS");
+    ASSERT_TRUE(lock.locked());
+    const pid_t holder = lock.pid();
     const RunResult run = run_veldrin(dir(), {"SAVEGAME.DBS", "/ALL"});
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    lock.release();
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("SAVEGAME.DBS is being changed by process " + std::to_string(holder)),
               std::string::npos)

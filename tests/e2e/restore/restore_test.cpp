@@ -2,17 +2,14 @@
 // listed, one put back through the lock and the backup rule (so that the
 // restore itself becomes a copy), and every refusal leaving every file as it
 // was. The whole directory is compared after each run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <map>
 
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
+#include "tests/support/lock_holder.h"
 
 namespace vd::test_support {
 namespace {
@@ -189,28 +186,12 @@ TEST_F(Restore, RefusalsWriteNothing) {
 }
 
 TEST_F(Restore, ASaveFileLockedByAnotherProcessIsNotRestored) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        const int fd = ::open((dir() / "SAVEGAME.DBS").c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        const char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
-        ::pause();
-        ::_exit(0);
-    }
-    char locked = 0;
-    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
-    ASSERT_EQ(locked, 'y');
+    LockHolder lock(dir() / "SAVEGAME.DBS");
+    ASSERT_TRUE(lock.locked());
+    const pid_t holder = lock.pid();
     const Files before = files();
     const RunResult r = run({"--restore", "SAVEGAME.DBS", "2"});
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    lock.release();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is being changed by process " + std::to_string(holder)),
               std::string::npos)

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
+#include "tests/support/selection_list_screen.h"
 #include "toolkit/screen_primitives.h"
 #include "toolkit/selection_list.h"
 
@@ -18,11 +19,7 @@ namespace {
 using platform::attr_at;
 using platform::row_trimmed;
 
-constexpr int kStride = 66;
-constexpr std::uint8_t kListAttr = platform::colour_attribute(15, 1);
-constexpr std::uint8_t kHighlightAttr = platform::colour_attribute(14, 0);
-constexpr std::uint8_t kHintAttr = platform::colour_attribute(15, 12);
-const char* const kTitle = "  Select which item you would like to insert ";
+using namespace vd::test_support::selection_list;
 
 // One scripted key: a code, and how long after the key before it it comes.
 struct Key {
@@ -52,10 +49,7 @@ class SelectionSearchTest : public ::testing::Test {
     void SetUp() override {
         tk::default_window_settings(&settings);
         texts = catalogue_like();
-        entries.assign(texts.size() * kStride, '\0');
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            std::memcpy(&entries[i * kStride], texts[i].data(), texts[i].size());
-        }
+        entries = make_entries(texts);
     }
 
     // The list's result, or -99 while it still waits for a key.
@@ -74,18 +68,6 @@ class SelectionSearchTest : public ::testing::Test {
         }
     }
 
-    static int highlighted_line() {
-        int found = -1;
-        for (int line = 1; line <= 24; ++line) {
-            if (attr_at(1, line) == kHighlightAttr) {
-                EXPECT_EQ(found, -1) << "two highlighted lines\n" << platform::screen_dump();
-                found = line;
-            } else {
-                EXPECT_EQ(attr_at(1, line), kListAttr) << "line " << line;
-            }
-        }
-        return found;
-    }
     static std::string highlighted_text() {
         const int line = highlighted_line();
         return line < 0 ? std::string("(none)") : row_trimmed(line).substr(2);

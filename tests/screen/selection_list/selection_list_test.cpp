@@ -13,6 +13,7 @@
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
+#include "tests/support/selection_list_screen.h"
 #include "toolkit/screen_primitives.h"
 
 namespace {
@@ -20,20 +21,7 @@ namespace {
 using platform::attr_at;
 using platform::row_trimmed;
 
-constexpr int kStride = 66;
-constexpr std::uint8_t kListAttr = platform::colour_attribute(15, 1);
-constexpr std::uint8_t kHighlightAttr = platform::colour_attribute(14, 0);
-constexpr std::uint8_t kHintAttr = platform::colour_attribute(15, 12);
-const char* const kTitle = "  Select which item you would like to insert ";
-
-std::vector<char> make_entries(const std::vector<std::string>& texts) {
-    std::vector<char> block(texts.size() * kStride, '\0');
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::memcpy(&block[i * kStride], texts[i].data(),
-                    std::min<std::size_t>(texts[i].size(), kStride));
-    }
-    return block;
-}
+using namespace vd::test_support::selection_list;
 
 // "ENTRY 000" to "ENTRY nnn": the text tells the index.
 std::vector<char> numbered_entries(int count) {
@@ -69,18 +57,6 @@ class SelectionListTest : public ::testing::Test {
         int index = -1;
         std::sscanf(text.c_str(), "  ENTRY %d", &index);
         return index;
-    }
-    static int highlighted_line() {
-        int found = -1;
-        for (int line = 1; line <= 24; ++line) {
-            if (attr_at(1, line) == kHighlightAttr) {
-                EXPECT_EQ(found, -1) << "two highlighted lines\n" << platform::screen_dump();
-                found = line;
-            } else {
-                EXPECT_EQ(attr_at(1, line), kListAttr) << "line " << line;
-            }
-        }
-        return found;
     }
 
     tk::WindowSettings settings{};
