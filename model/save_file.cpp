@@ -25,8 +25,9 @@ namespace {
 
 using namespace con::colours;
 
-// Whether anything was written since the file was opened: only then is a sync due.
-bool written_since_open = false;
+// Whether bytes were written that no sync has yet seen to the disk (a write
+// that failed before or at its own sync): only then is a sync due at close.
+bool unsynced_write = false;
 // Whether the stream may be written at all, and whether `contents` holds the
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
@@ -310,7 +311,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && save_file.changed_on_disk;
     }
-    written_since_open = true;
+    unsynced_write = true;
     const bool written = platform::write_all_at(descriptor(), wanted.data() + begin, end - begin,
                                                 static_cast<off_t>(begin));
     if (!written || ::fsync(descriptor()) != 0) {
@@ -323,6 +324,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         save_file.last_reason = reason;
         return false;
     }
+    unsynced_write = false;
     std::copy(wanted.begin(), wanted.end(), known.begin());
     write_seen_through(file_label());
     return true;
@@ -413,7 +415,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.path = path;
     save_file.contents.clear();
     save_file.changed_on_disk = false;
-    written_since_open = false;
+    unsynced_write = false;
     opened_for_update = false;
     read_only_tail = ReadOnlyTail{};
     if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
@@ -495,7 +497,7 @@ bool close_save_file() {
     if (!save_file.stream) return true;
     bool ok = true;
     if (std::fflush(save_file.stream) != 0) ok = fail("writing");
-    if (ok && written_since_open && ::fsync(::fileno(save_file.stream)) != 0) ok = fail("writing");
+    if (ok && unsynced_write && ::fsync(::fileno(save_file.stream)) != 0) ok = fail("writing");
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
     save_file.contents.clear();
