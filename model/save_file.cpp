@@ -32,6 +32,23 @@ bool unsynced_write = false;
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
 
+// All `size` bytes at `offset`, going on after short reads and interruptions;
+// false on an error (errno set) or when the file ends first (errno 0).
+bool read_all_at(int fd, std::uint8_t* data, std::size_t size, std::size_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // A stream opened for reading only is never written, so its length and its
 // last bytes (every record and the position record lie there) are read once
 // when it is opened, in one read: the position listing opens thousands.
@@ -50,14 +67,7 @@ bool load_read_only_tail() {
     if (::fstat(fd, &st) != 0) return false;
     const auto length = static_cast<std::size_t>(st.st_size);
     std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(length - bytes.size() + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
+    if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
     read_only_tail = {true, static_cast<long>(length), std::move(bytes)};
     return true;
 }
@@ -120,16 +130,8 @@ bool offset_from_end(std::size_t distance, const char* what, std::size_t* offset
 // Reads and writes go straight to the descriptor at their offset: no buffer
 // of the stream can hand back bytes the disk no longer holds.
 bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            ::pread(descriptor(), data + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("reading");
-        if (n == 0) return fail("reading", true);
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (read_all_at(descriptor(), data, size, offset)) return true;
+    return fail("reading", errno == 0);
 }
 
 // `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
