@@ -25,11 +25,29 @@ namespace {
 
 using namespace con::colours;
 
-// Whether anything was written since the file was opened: only then is a sync due.
-bool written_since_open = false;
+// Whether bytes were written that no sync has yet seen to the disk (a write
+// that failed before or at its own sync): only then is a sync due at close.
+bool unsynced_write = false;
 // Whether the stream may be written at all, and whether `contents` holds the
 // whole file (a stream that cannot be read cannot be checked before a write).
 bool opened_for_update = false;
+
+// All `size` bytes at `offset`, going on after short reads and interruptions;
+// false on an error (errno set) or when the file ends first (errno 0).
+bool read_all_at(int fd, std::uint8_t* data, std::size_t size, std::size_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 // A stream opened for reading only is never written, so its length and its
 // last bytes (every record and the position record lie there) are read once
@@ -49,14 +67,7 @@ bool load_read_only_tail() {
     if (::fstat(fd, &st) != 0) return false;
     const auto length = static_cast<std::size_t>(st.st_size);
     std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(length - bytes.size() + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<std::size_t>(n);
-    }
+    if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
     read_only_tail = {true, static_cast<long>(length), std::move(bytes)};
     return true;
 }
@@ -119,16 +130,8 @@ bool offset_from_end(std::size_t distance, const char* what, std::size_t* offset
 // Reads and writes go straight to the descriptor at their offset: no buffer
 // of the stream can hand back bytes the disk no longer holds.
 bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            ::pread(descriptor(), data + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("reading");
-        if (n == 0) return fail("reading", true);
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (read_all_at(descriptor(), data, size, offset)) return true;
+    return fail("reading", errno == 0);
 }
 
 // `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
@@ -310,7 +313,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && save_file.changed_on_disk;
     }
-    written_since_open = true;
+    unsynced_write = true;
     const bool written = platform::write_all_at(descriptor(), wanted.data() + begin, end - begin,
                                                 static_cast<off_t>(begin));
     if (!written || ::fsync(descriptor()) != 0) {
@@ -323,6 +326,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         save_file.last_reason = reason;
         return false;
     }
+    unsynced_write = false;
     std::copy(wanted.begin(), wanted.end(), known.begin());
     write_seen_through(file_label());
     return true;
@@ -413,7 +417,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.path = path;
     save_file.contents.clear();
     save_file.changed_on_disk = false;
-    written_since_open = false;
+    unsynced_write = false;
     opened_for_update = false;
     read_only_tail = ReadOnlyTail{};
     if (std::strchr(mode, '+') != nullptr) save_file.contents_at_open.clear();
@@ -495,7 +499,7 @@ bool close_save_file() {
     if (!save_file.stream) return true;
     bool ok = true;
     if (std::fflush(save_file.stream) != 0) ok = fail("writing");
-    if (ok && written_since_open && ::fsync(::fileno(save_file.stream)) != 0) ok = fail("writing");
+    if (ok && unsynced_write && ::fsync(::fileno(save_file.stream)) != 0) ok = fail("writing");
     std::FILE* stream = save_file.stream;
     save_file.stream = nullptr;
     save_file.contents.clear();
