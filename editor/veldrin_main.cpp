@@ -31,7 +31,7 @@ int run_veldrin(int argc, char** argv) {
     };
     int status = 0;
     try {
-        status = program_start(argc, argv, run_interactive_editor);
+        status = program_start(argc, argv, save_file, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = summary() + e.stderr_text;
         throw;

@@ -278,7 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), vd::run_editor);
+        return vd::program_start(
+            static_cast<int>(arguments.size()), argv.data(), vd::save_file,
+            [](vd::SaveSession& session) { return vd::run_editor(session.save_file_name); });
     });
 
     const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();

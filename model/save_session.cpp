@@ -97,6 +97,8 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     stream_ = std::exchange(other.stream_, nullptr);
     opened_for_update_ = std::exchange(other.opened_for_update_, false);
     unsynced_write_ = std::exchange(other.unsynced_write_, false);
+    locked_ = std::exchange(other.locked_, false);
+    tidied_ = std::exchange(other.tidied_, false);
     device_ = other.device_;
     inode_ = other.inode_;
     contents_ = std::move(other.contents_);
@@ -436,8 +438,11 @@ OpenResult SaveSession::give_up(OpenResult result) {
     return result;
 }
 
-OpenResult SaveSession::open(const std::string& opened_path, const char* mode) {
+OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
+                             LeftOvers left_overs) {
     path = opened_path;
+    locked_ = false;
+    tidied_ = false;
     contents_.clear();
     changed_on_disk = false;
     unsynced_write_ = false;
@@ -494,13 +499,16 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode) {
     // Only a file that can be read whole can be checked before every write.
     if (!read_whole_file(&contents_)) return give_up(OpenResult::kCannotOpen);
     contents_at_open_ = contents_;
-    // Holding the lock, no other veldrin is making a copy of this file now:
-    // every temporary of the copy's naming is left over from a killed run.
-    if (locked) {
-        adopt_copy_of_torn_write(opened_path, contents_);
-        remove_stale_backup_temporaries(opened_path);
-    }
+    locked_ = locked;
+    if (left_overs == LeftOvers::kTidyNow) tidy_left_overs();
     return OpenResult::kOpened;
+}
+
+void SaveSession::tidy_left_overs() {
+    if (!stream_ || !locked_ || tidied_) return;
+    tidied_ = true;
+    adopt_copy_of_torn_write(path, contents_);
+    remove_stale_backup_temporaries(path);
 }
 
 bool SaveSession::reread() {

@@ -25,6 +25,12 @@ namespace vd {
 // kLocked. last_error says why in every case.
 enum class OpenResult { kOpened, kCannotOpen, kTooShort, kScenarioDatabase, kLocked };
 
+// What open does about what a killed run left beside the file (the copy of a
+// torn write, temporaries of the copy's naming): tidied at once, or when the
+// caller calls tidy_left_overs(), having first made sure the file is a save
+// file it means to write.
+enum class LeftOvers { kTidyNow, kTidyLater };
+
 class SaveSession {
   public:
     SaveSession() = default;
@@ -46,7 +52,12 @@ class SaveSession {
     // longer holds contents(): the game or another program saved meanwhile.
     bool changed_on_disk = false;
 
-    OpenResult open(const std::string& path, const char* mode);
+    OpenResult open(const std::string& path, const char* mode,
+                    LeftOvers left_overs = LeftOvers::kTidyNow);
+    // Under the lock (a file opened for update and locked), no other veldrin
+    // is making a copy of this file: every temporary of the copy's naming is
+    // left over from a killed run. Done once; nothing without the lock.
+    void tidy_left_overs();
     bool is_open() const { return stream_ != nullptr; }
     // Flushes, syncs to the disk and closes; the stream is gone either way.
     // The bytes last known stay readable (contents()) until the next open:
@@ -147,6 +158,8 @@ class SaveSession {
     // Whether bytes were written that no sync has yet seen to the disk (a write
     // that failed before or at its own sync): only then is a sync due at close.
     bool unsynced_write_ = false;
+    bool locked_ = false;
+    bool tidied_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<std::uint8_t> contents_;
