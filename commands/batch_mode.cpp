@@ -145,13 +145,16 @@ void apply_edits(const SwitchFlags& flags, CharacterRecord& record) {
 // file itself was listed are its answers reused.
 void run_listing(const std::string& spec, const std::string& save_path,
                  std::optional<ListedParty>& save_file_slots) {
-    const SaveFile before = save_file;
+    const auto slot_empty = save_file.slot_empty;
+    const auto slot_names = save_file.slot_names;
+    const std::int16_t party_count = save_file.party_count;
+    const std::string path = save_file.path;
     std::vector<ListedParty> listed;
     list_positions(spec, &listed);
-    save_file.slot_empty = before.slot_empty;
-    save_file.slot_names = before.slot_names;
-    save_file.party_count = before.party_count;
-    save_file.path = before.path;
+    save_file.slot_empty = slot_empty;
+    save_file.slot_names = slot_names;
+    save_file.party_count = party_count;
+    save_file.path = path;
     // The save file is looked at once, not once for every listed file.
     struct stat save {};
     if (::stat(save_path.c_str(), &save) != 0) return;

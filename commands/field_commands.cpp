@@ -459,7 +459,7 @@ int import_command(int argc, char** argv) {
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
         return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
-    if (save_file.contents != save.bytes) {
+    if (save_file.contents() != save.bytes) {
         close_save_file();
         return refuse(kRefused,
                       printable(save.path) + " changed while it was read; nothing was written");

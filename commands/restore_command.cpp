@@ -157,7 +157,7 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     if (open_save_file(now.path, "r+b") != OpenResult::kOpened) {
         return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
-    if (save_file.contents != now.bytes) {
+    if (save_file.contents() != now.bytes) {
         close_save_file();
         return refuse(kRefused,
                       printable(now.path) + " changed while it was read; nothing was written");

@@ -304,7 +304,7 @@ int run_editor(const std::string& initial_name) {
     status_line.clear();
 
     draw_title_and_clear();
-    if (!save_file.stream) {
+    if (!save_file.is_open()) {
         save_file_prompt();
         if (!check_names()) {
             const std::string why = save_file.last_error;
