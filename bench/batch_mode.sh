@@ -56,6 +56,7 @@ check_listing() {
 
 saves small 1000
 saves large 10000
+touch -d '1 hour ago' small large  # folders that last changed a while ago, as a player's are
 check_listing small 1000
 check_listing large 10000
 (cd small && pair_line "listing of 1000 saves (per listing)" cat 1.5 -- -n 101 -- \

@@ -17,14 +17,18 @@ pair_line() {
       f[2] / 1e6, f[3] * scale, aim, f[4] * scale, f[5] * scale, f[6] }'
 }
 
-# system_calls OUT COMMAND...: the number of system calls COMMAND and its
-# children make (strace, every call counted once), into the variable OUT.
+# system_calls OUT [--no-output] COMMAND...: the number of system calls
+# COMMAND and its children make (strace, every call counted once), into the
+# variable OUT; with --files-only, without its writes to standard output and
+# the allocator's calls for memory (what those cost depends on the stream's
+# buffer and the heap, not on the files).
 system_calls() {
   local -n into=$1
   shift
-  local trace
+  local trace skip='^$'
+  if [ "$1" = --files-only ]; then skip='^[0-9]* *\(write(1, \|brk(\|mmap(\|munmap(\)'; shift; fi
   trace=$(mktemp)
   strace -f -qq -o "$trace" "$@" >/dev/null 2>&1 || true
-  into=$(grep -cv -e '^[0-9]* *+++ ' -e '^[0-9]* *--- ' "$trace")
+  into=$(grep -cv -e '^[0-9]* *+++ ' -e '^[0-9]* *--- ' -e "$skip" "$trace")
   rm -f "$trace"
 }

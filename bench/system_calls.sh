@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Counts (with strace, so exactly) the system calls of a batch run that
 # changes the sample save, beside those of its floor (fsync_floor: the least a
-# safe batch run must do), the calls that each listed file adds to a listing,
-# and how many times a listing reads its folder.
+# safe batch run must do), the calls that each listed file adds to a listing
+# (aside from the writes of its lines and the allocator's calls, which come by
+# the stream's buffer and the heap), and how many times a listing reads its
+# folder.
 # Usage: bench/system_calls.sh [BUILD_DIR]   (default: build/default; builds nothing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,9 +44,14 @@ saves() {
 }
 saves hundred 100
 saves two_hundred 200
-cd hundred && system_calls of_100 "$veldrin" '*.DBS' /P && cd ..
-cd two_hundred && system_calls of_200 "$veldrin" '*.DBS' /P && cd ..
-printf 'BENCH\t%s\t%s calls\t-\t%s\t5\t-\n' "system calls a listed file adds to a listing" \
+# Folders of saves that last changed a while ago, as a player's are: a folder
+# that changed in the last seconds is read again at every lookup, since the
+# file system's clock may not yet show a change made meanwhile.
+touch -d '1 hour ago' hundred two_hundred
+cd hundred && system_calls of_100 --files-only "$veldrin" '*.DBS' /P && cd ..
+cd two_hundred && system_calls of_200 --files-only "$veldrin" '*.DBS' /P && cd ..
+printf 'BENCH\t%s\t%s calls\t-\t%s\t5\t-\n' \
+  "system calls a listed file adds to a listing (output and memory aside)" \
   "$(awk -v a="$of_100" -v b="$of_200" 'BEGIN { printf "%.2f", (b - a) / 100 }')" \
   "$(awk -v a="$of_100" -v b="$of_200" 'BEGIN { printf "%.2f", (b - a) / 100 }')"
 

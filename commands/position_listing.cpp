@@ -53,7 +53,7 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
         con::out("\n");
         if (listed) {
             listed->push_back({match.path, file.slot_empty, file.slot_names, file.party_count,
-                               match.device, match.inode});
+                               file.device(), file.inode()});
         }
     }
 }

@@ -81,6 +81,19 @@ bool is_scenario_database(const std::string& path) {
     return false;
 }
 
+bool is_scenario_database(const std::string& path, dev_t device, ino_t inode) {
+    if (has_scenario_name(path)) return true;
+    if (pinned_identity) return pinned_identity->holds(device, inode);
+    for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
+        struct stat st {};
+        if (::stat(platform::find_dos_name(database).c_str(), &st) == 0 && st.st_dev == device &&
+            st.st_ino == inode) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool read_item_record(std::FILE* stream, int item_number, ScenarioItemRecord& record) {
     if (item_number < 0 || item_number >= kItemCount) return false;
     const long offset = kItemAreaStart + item_number * static_cast<long>(kItemRecordSize);

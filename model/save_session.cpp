@@ -111,11 +111,15 @@ SaveSession::~SaveSession() {
     if (stream_) std::fclose(stream_);
 }
 
-bool SaveSession::load_read_only_tail() {
+bool SaveSession::load_read_only_tail(const struct stat* opened) {
     read_only_tail_ = ReadOnlyTail{};
     const int fd = descriptor();
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
+    if (opened) {
+        st = *opened;
+    } else if (::fstat(fd, &st) != 0) {
+        return false;
+    }
     const auto length = static_cast<std::size_t>(st.st_size);
     std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
     if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
@@ -452,13 +456,24 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     read_only_tail_ = ReadOnlyTail{};
     const bool update = std::strchr(mode, '+') != nullptr;
     if (update) contents_at_open_.clear();
-    if (is_scenario_database(opened_path)) {
+    const auto scenario_database = [&] {
         last_error =
             opened_path + " is the game's scenario database, not a saved game; it is not opened";
         return OpenResult::kScenarioDatabase;
-    }
+    };
+    // A file opened for reading only is told from the database by its own
+    // fstat, after the open (a listing opens thousands); one about to be
+    // written is never opened for writing at all.
+    if (update && is_scenario_database(opened_path)) return scenario_database();
     bool not_regular = false;
-    stream_ = platform::open_regular_file(opened_path, mode, &not_regular);
+    struct stat opened {};
+    stream_ = platform::open_regular_file(opened_path, mode, &not_regular, &opened);
+    if (!stream_ && !update && is_scenario_database(opened_path)) return scenario_database();
+    if (stream_ && !update && is_scenario_database(opened_path, opened.st_dev, opened.st_ino)) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+        return scenario_database();
+    }
     if (!stream_) {
         if (not_regular) {
             struct stat info {};
@@ -477,7 +492,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     }
     opened_for_update_ = update;
     // A failed read here leaves the reads to the stream, which say why.
-    if (!update) load_read_only_tail();
+    if (!update) load_read_only_tail(&opened);
     long file_length = -1;
     if (read_only_tail_.loaded) {
         file_length = read_only_tail_.length;

@@ -3,6 +3,7 @@
 // and the party's position, and the one road every change of the file takes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -148,7 +149,7 @@ class SaveSession {
     bool valid_slot(int slot);
     bool require_six_records();
     bool read_slot_name(int slot);
-    bool load_read_only_tail();
+    bool load_read_only_tail(const struct stat* opened = nullptr);
     OpenResult give_up(OpenResult result);
 
     std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular) {
+std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular,
+                             struct stat* info_out) {
     if (not_regular) *not_regular = false;
     const bool update = std::strchr(mode, '+') != nullptr;
     const bool append = mode[0] == 'a';
@@ -37,13 +38,16 @@ std::FILE* open_regular_file(const std::string& path, const char* mode, bool* no
         if (not_regular) *not_regular = true;
         return nullptr;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Reads of an ordinary file do not heed O_NONBLOCK (open(2)), so a file
+    // opened for reading keeps it: the listing opens thousands. One written
+    // to is given the flags it would have had without it.
+    if (access != O_RDONLY && ::fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
         return nullptr;
     }
+    if (info_out) *info_out = info;
     std::FILE* stream = ::fdopen(fd, mode);
     if (!stream) {
         const int saved = errno;

@@ -3,6 +3,8 @@
 // blocks until someone writes to it, and a device is no saved game.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -10,9 +12,10 @@ namespace platform {
 
 // fopen() for the modes "rb", "r+b", "rb+" and "ab" (the file must exist). Null
 // when it cannot be opened (errno set) or is not an ordinary file (errno
-// cleared to 0 and *not_regular set, when given).
-std::FILE* open_regular_file(const std::string& path, const char* mode,
-                             bool* not_regular = nullptr);
+// cleared to 0 and *not_regular set, when given). *info, when given, is what
+// the opened file's fstat said (its length, device and inode).
+std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular = nullptr,
+                             struct stat* info = nullptr);
 
 // True when both names lead to one file (the same device and inode), through
 // links or another spelling; false when either does not exist.
