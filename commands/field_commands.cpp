@@ -172,7 +172,10 @@ int diff_command(int argc, char** argv) {
     } else if (has(w, "--json")) {
         out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
     } else {
-        for (const std::string& line : diff_lines(diff)) out += line + "\n";
+        for (const std::string& line : diff_lines(diff)) {
+            out += line;
+            out += '\n';
+        }
     }
     if (!write_out(out)) {
         return refuse(kTrouble,
@@ -197,35 +200,32 @@ void wrap_list(std::string& out, const std::vector<std::string>& words, const ch
     if (line.size() > std::strlen(indent)) out += line + "\n";
 }
 
+// The sheet is appended to in place: a character has some two hundred lines.
 std::string character_sheet(const CharacterRecord& record) {
     std::string out;
+    out.reserve(8192);
     std::vector<std::string> spells;
-    const NamedField* entry_item = nullptr;
-    std::string entry_line;
-    auto end_entry = [&] {
-        if (entry_item) out += entry_line + "\n";
-        entry_item = nullptr;
-    };
     for (const NamedField& f : character_fields()) {
         if (f.show == FieldShow::kSpell) {
             if (field_value(f, record)) spells.push_back(f.name);
             continue;
         }
-        if (f.group == FieldGroup::kInventory) {
+        if (f.group == FieldGroup::kInventory && f.show != FieldShow::kItem) {
             // One line an entry: the item with its description, then its bytes.
-            if (f.show == FieldShow::kItem) {
-                end_entry();
-                entry_item = &f;
-                entry_line = "  " + f.name + ": " + field_text(f, record);
-            } else {
-                entry_line +=
-                    ", " + f.name.substr(f.name.rfind(' ') + 1) + " " + field_text(f, record);
-            }
+            out.back() = ',';
+            out += ' ';
+            out.append(f.name, f.name.rfind(' ') + 1);
+            out += ' ';
+            out += field_text(f, record);
+            out += '\n';
             continue;
         }
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+        out += "  ";
+        out += f.name;
+        out += ": ";
+        out += field_text(f, record);
+        out += '\n';
     }
-    end_entry();
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
            std::to_string(rec::kSpellCount) + "\n";
     wrap_list(out, spells, "   ");
@@ -235,7 +235,11 @@ std::string character_sheet(const CharacterRecord& record) {
 std::string position_sheet(const PositionRecord& record) {
     std::string out = "position\n";
     for (const NamedField& f : position_record_fields()) {
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+        out += "  ";
+        out += f.name;
+        out += ": ";
+        out += field_text(f, record);
+        out += '\n';
     }
     return out;
 }

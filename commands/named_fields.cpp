@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "common/spell_names.h"
 #include "model/character_record.h"
@@ -164,6 +165,7 @@ std::string item_description(std::int64_t item) {
                           ? kUnknownItemRow
                           : catalogue_row(static_cast<int>(item));
     std::string text;
+    text.reserve(std::strlen(row));
     for (const char* p = row; *p; ++p) {
         if (*p == ' ' && (text.empty() || text.back() == ' ')) continue;
         text.push_back(*p);
@@ -177,10 +179,19 @@ std::string field_text(const NamedField& field, ByteView bytes) {
     const std::int64_t value = field_value(field, bytes);
     if (field.show == FieldShow::kSpell) return value ? "known" : "not known";
     std::string text = std::to_string(value);
-    if (field.show == FieldShow::kItem)
-        return text + " (" + printable(item_description(value)) + ")";
+    if (field.show == FieldShow::kItem) {
+        const std::string description = printable(item_description(value));
+        text.reserve(text.size() + description.size() + 3);
+        text += " (";
+        text += description;
+        text += ')';
+        return text;
+    }
     if (const std::optional<std::string> name = value_name(field.show, value)) {
-        text += " (" + *name + ")";
+        text.reserve(text.size() + name->size() + 3);
+        text += " (";
+        text += *name;
+        text += ')';
     } else if (field.show != FieldShow::kNumber) {
         text += " (?)";
     }

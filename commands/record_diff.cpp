@@ -1,6 +1,8 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "commands/named_fields.h"
 
@@ -8,30 +10,45 @@ namespace vd {
 
 namespace {
 
+// The parts in one string, made with one allocation: a diff of two unlike
+// files has a line for each of some thousand fields.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
+
 std::vector<FieldChange> changes_in(const std::vector<NamedField>& fields, ByteView before,
                                     ByteView after) {
     std::vector<FieldChange> changes;
+    // Most fields are the same on both sides: a change is only made (its
+    // key and texts copied) for one that differs.
     for (const NamedField& f : fields) {
         FieldChange c;
-        c.key = f.key;
         if (f.show == FieldShow::kText) {
             c.before_text = field_name_text(before);
             c.after_text = field_name_text(after);
             if (c.before_text == c.after_text) continue;
+            c.key = f.key;
             c.is_text = true;
-            c.line = f.name + " " + printable(c.before_text) + " -> " + printable(c.after_text);
+            c.line =
+                joined({f.name, " ", printable(c.before_text), " -> ", printable(c.after_text)});
             changes.push_back(std::move(c));
             continue;
         }
         c.before = field_value(f, before);
         c.after = field_value(f, after);
         if (c.before == c.after) continue;
+        c.key = f.key;
         if (f.show == FieldShow::kSpell) {
-            c.line = (c.after ? "learned " : "forgot ") + f.name;
+            c.line = joined({c.after ? "learned " : "forgot ", f.name});
         } else if (f.show == FieldShow::kItem) {
-            c.line = f.name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
+            c.line = joined({f.name, " ", std::to_string(c.before), " -> ", field_text(f, after)});
         } else {
-            c.line = f.name + " " + field_text(f, before) + " -> " + field_text(f, after);
+            c.line = joined({f.name, " ", field_text(f, before), " -> ", field_text(f, after)});
         }
         changes.push_back(std::move(c));
     }
@@ -172,9 +189,11 @@ std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
     if (diff.length) lines.push_back(*diff.length);
     for (const CharacterChanges& c : diff.characters) {
-        for (const FieldChange& change : c.changes) lines.push_back(c.label + ": " + change.line);
+        for (const FieldChange& change : c.changes)
+            lines.push_back(joined({c.label, ": ", change.line}));
     }
-    for (const FieldChange& change : diff.position) lines.push_back("position: " + change.line);
+    for (const FieldChange& change : diff.position)
+        lines.push_back(joined({"position: ", change.line}));
     if (diff.unnamed_bytes > 0) {
         lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
                                                                   ? " unnamed byte differs"

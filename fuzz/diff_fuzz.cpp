@@ -1,8 +1,9 @@
 // veldrin --diff and --show on any two files.
 //
-// Input: byte 0 picks a slot argument (taken modulo 8: 0 none, 1-6 the slot,
-// 7 one that is no slot); bytes 1-2 are the length of OLD (little-endian,
-// cut to what follows); then OLD's bytes, and the rest is NEW.
+// Input: byte 0 picks a slot argument (its low three bits: 0 none, 1-6 the
+// slot, 7 one that is no slot) and which --show follows the --diff (the next
+// two bits: OLD or NEW, as text or as JSON); bytes 1-2 are the length of OLD
+// (little-endian, cut to what follows); then OLD's bytes, and the rest is NEW.
 //
 // After every run: no file changed; --diff ended with 0, 1 or 2, with 0 only
 // for two files whose compared bytes are the same and 1 only with something
@@ -74,18 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("--diff took two different files for the same");
     }
 
-    for (const char* file : {"OLD.DBS", "NEW.DBS"}) {
-        for (const bool json : {false, true}) {
-            std::vector<std::string> show = {"veldrin", "--show", file};
-            if (json) show.push_back("--json");
-            if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
-            const fuzz::Outcome shown = fuzz::run_field_command(show, &output);
-            // 2 only for a slot the file has not: a character file has none.
-            if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
-                fuzz::fail("--show ended with %d", shown.status);
-            check_text(output, "--show");
-        }
-    }
+    const int shown_choice = (data[0] >> 3) % 4;
+    const char* const file = shown_choice % 2 == 0 ? "OLD.DBS" : "NEW.DBS";
+    std::vector<std::string> show = {"veldrin", "--show", file};
+    if (shown_choice >= 2) show.push_back("--json");
+    if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
+    const fuzz::Outcome shown = fuzz::run_field_command(show, &output);
+    // 2 only for a slot the file has not: a character file has none.
+    if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
+        fuzz::fail("--show ended with %d", shown.status);
+    check_text(output, "--show");
     fuzz::reset_program_state();
     if (fuzz::snapshot() != before) fuzz::fail("--diff or --show changed a file");
     if (fuzz::open_descriptors() != descriptors) fuzz::fail("--diff or --show left a file open");
