@@ -75,7 +75,15 @@ NamedField named(const layout::Field& f, std::string name, std::string key, int 
 }
 
 std::vector<NamedField> build_character_fields() {
+    std::size_t count = 0;
+    for (const layout::Field& f : layout::kCharacterFields) {
+        count += f.kind == layout::Kind::kSpellBits ? static_cast<std::size_t>(f.count)
+                 : f.kind == layout::Kind::kInventory
+                     ? f.count * std::size(layout::kInventoryMembers)
+                     : 1;
+    }
     std::vector<NamedField> fields;
+    fields.reserve(count);
     for (const layout::Field& f : layout::kCharacterFields) {
         if (f.kind == layout::Kind::kSpellBits) {
             for (int s = 0; s < f.count; ++s) {

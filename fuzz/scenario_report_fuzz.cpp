@@ -10,6 +10,7 @@
 // are checked); the database is unchanged; no file descriptor is left open;
 // the editor's single-record reader gives the bytes at 896 + 72 n.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -123,6 +124,26 @@ std::string item_line(long n, const std::uint8_t* r) {
     return line + "\n";
 }
 
+// An item's line, written out again only when its record differs from the
+// one last met at that number: the inputs are mostly small changes of one
+// another. The lines are kept in place (no memory taken per input once they
+// are there, which a leak check would count).
+const std::string& remembered_item_line(long n, const std::uint8_t* r) {
+    struct Remembered {
+        bool made = false;
+        std::array<std::uint8_t, kRecord> record{};
+        std::string line;
+    };
+    static std::array<Remembered, kItems> lines;
+    Remembered& kept = lines[static_cast<std::size_t>(n)];
+    if (!kept.made || !std::equal(kept.record.begin(), kept.record.end(), r)) {
+        std::copy(r, r + kRecord, kept.record.begin());
+        kept.line = item_line(n, r);
+        kept.made = true;
+    }
+    return kept.line;
+}
+
 // The report that the database `db` must give.
 std::string expected_report(const Bytes* db) {
     if (!db) {
@@ -138,6 +159,7 @@ std::string expected_report(const Bytes* db) {
             : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
     const auto record = [&](int n) { return db->data() + kAreaStart + kRecord * n; };
     std::string out;
+    out.reserve(80 * 1024);
     for (const char* line : kContents) out += std::string(line) + "\n";
     const auto selected = [&](const char* title, auto wanted) {
         out += title + kHeader;
@@ -146,7 +168,7 @@ std::string expected_report(const Bytes* db) {
                 out += "Error reading from the file";
                 return false;
             }
-            if (wanted(record(n))) out += item_line(n, record(n));
+            if (wanted(record(n))) out += remembered_item_line(n, record(n));
         }
         return true;
     };
@@ -159,7 +181,7 @@ std::string expected_report(const Bytes* db) {
     for (int c = 0; c < 17; ++c) {
         out += format("\n\n----- %c. %s -----\n", 'D' + c, kCategories[c]) + kHeader;
         for (int n = 0; n < kItems; ++n) {
-            if (record(n)[56] == c) out += item_line(n, record(n));
+            if (record(n)[56] == c) out += remembered_item_line(n, record(n));
         }
         out += "\n";
     }
