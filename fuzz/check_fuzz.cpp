@@ -63,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!doc.is_object() || !doc.contains("findings") || !doc["findings"].is_array())
             fuzz::fail("--check --json printed no object with findings");
         std::string messages;
-        for (const auto& f : doc["findings"]) messages += f.value("message", "") + "\n";
+        messages.reserve(lines.size());
+        for (const auto& f : doc["findings"]) {
+            const auto message = f.find("message");
+            if (message != f.end() && message->is_string()) {
+                messages += message->get_ref<const std::string&>();
+            }
+            messages += '\n';
+        }
         if (messages != lines) fuzz::fail("--check --json said other things than --check");
         if (doc.value("sound", false) != (text.status == 0))
             fuzz::fail("--check --json: sound is not what the status says");
