@@ -36,6 +36,7 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
     {"--check", "veldrin --check [--json] FILE [SLOT]"},
     {"--restore", "veldrin --restore FILE [N]"},
+    {"--watch", "veldrin --watch [--json] SAVE"},
 };
 
 // Words a command cannot take: its usage line, status 2.

@@ -15,11 +15,13 @@
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
 #include "commands/command_words.h"
+#include "commands/diff_json.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
 #include "commands/restore_command.h"
 #include "commands/save_check.h"
+#include "commands/watch_command.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
@@ -101,45 +103,6 @@ bool write_out(const std::string& text) {
 }
 
 // --- --diff ------------------------------------------------------------------
-
-Json change_json(const FieldChange& c) {
-    Json j = Json::object();
-    j["key"] = c.key;
-    if (c.is_text) {
-        j["old"] = printable(c.before_text);
-        j["new"] = printable(c.after_text);
-    } else {
-        j["old"] = c.before;
-        j["new"] = c.after;
-    }
-    j["says"] = c.line;
-    return j;
-}
-
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
-    Json characters = Json::array();
-    for (const CharacterChanges& c : diff.characters) {
-        Json one = Json::object();
-        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
-        one["name"] = c.name;
-        Json changes = Json::array();
-        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
-        one["changes"] = std::move(changes);
-        characters.push_back(std::move(one));
-    }
-    j["characters"] = std::move(characters);
-    Json position = Json::array();
-    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
-    j["position"] = std::move(position);
-    j["unnamed_bytes"] = diff.unnamed_bytes;
-    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
-    return j;
-}
 
 int diff_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--json", "-q", "--brief"});
@@ -532,6 +495,7 @@ int run_field_command(int argc, char** argv) {
     if (option == "--import") return import_command(argc, argv);
     if (option == "--check") return check_command(argc, argv);
     if (option == "--restore") return restore_command(argc, argv);
+    if (option == "--watch") return watch_command(argc, argv);
     return dry_run_command(argc, argv);
 }
 
@@ -556,6 +520,8 @@ void show_field_command_usage() {
         "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
         "                                        with N puts copy N back (the file as it",
         "                                        was becomes copy 0: N=0 undoes that)",
+        "  veldrin --watch [--json] SAVE         a line for each save the game makes,",
+        "                                        its states kept (until Ctrl-C)",
         "  veldrin --version",
         "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
         "JSON keys: veldrin-json(5).",
