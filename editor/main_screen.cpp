@@ -15,6 +15,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
 #include "editor/write_back.h"

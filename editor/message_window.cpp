@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/screen_settings.h"
 #include "model/editor_state.h"
 #include "platform/console.h"
 #include "toolkit/screen_primitives.h"

@@ -2,6 +2,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/session_history.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"

@@ -238,7 +238,8 @@ bool name_is_bad(const std::array<char, 9>& name) {
 }
 
 bool keep_doubtful_name(const std::array<char, 9>& name) {
-    use_colours(kWhite, kBlack);
+    con::text_colour(kWhite);
+    con::text_background(kBlack);
     con::clear();
     con::print(" There is an apparent problem with one of the character\r\n");
     con::print("names.\r\n\r\n");
