@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/batch_console.h"
 #include "commands/position_listing.h"
 #include "model/character_record.h"
 #include "model/save_file.h"
@@ -207,10 +208,6 @@ void show_usage() {
     for (const char* line : kLines) con::out("%s\n", line);
 }
 
-void batch_failure(const std::string& message) {
-    quit_program(1, platform::error_line(message));
-}
-
 void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     if (argc < 3) {
         con::out("\nHandleCommandLine: Error\n");
@@ -265,7 +262,7 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     } else if (save_file.party_count != 0) {
         decided = force_party_count();
     } else {
-        decided = check_names();
+        decided = check_names(ask_keep_doubtful_name);
     }
     if (!decided) batch_failure(save_file.last_error);
     if (only.on) {

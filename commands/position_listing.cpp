@@ -1,8 +1,9 @@
 #include "commands/position_listing.h"
 
-#include "commands/batch_mode.h"
+#include "commands/batch_console.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
+#include "model/editor_state.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -40,7 +41,8 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
                 batch_failure(save_file.last_error);
         }
         PositionRecord position{};
-        if (!check_names() || !read_position_record(position)) batch_failure(save_file.last_error);
+        if (!check_names(ask_keep_doubtful_name) || !read_position_record(position))
+            batch_failure(save_file.last_error);
         con::out("File=");
         con::print_glyphs(match.name, 14);
         con::out("Map#=%-2d ", get_i16(position, pos::kMap));

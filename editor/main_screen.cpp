@@ -307,7 +307,7 @@ int run_editor(const std::string& initial_name) {
     draw_title_and_clear();
     if (!save_file.stream) {
         save_file_prompt();
-        if (!check_names()) {
+        if (!check_names(ask_about_doubtful_name)) {
             const std::string why = save_file.last_error;
             show_message(why + ".");
             close_save_file();

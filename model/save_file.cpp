@@ -10,9 +10,7 @@
 #include <fstream>
 
 #include "common/scenario_file.h"
-#include "model/editor_state.h"
 #include "model/save_backup.h"
-#include "platform/console.h"
 #include "platform/file_replace.h"
 #include "platform/regular_file.h"
 
@@ -22,8 +20,6 @@ SaveFile save_file;
 CharacterRecord current_record{};
 
 namespace {
-
-using namespace con::colours;
 
 // Whether bytes were written that no sync has yet seen to the disk (a write
 // that failed before or at its own sync): only then is a sync due at close.
@@ -237,19 +233,6 @@ bool name_is_bad(const std::array<char, 9>& name) {
     return false;
 }
 
-bool keep_doubtful_name(const std::array<char, 9>& name) {
-    con::text_colour(kWhite);
-    con::text_background(kBlack);
-    con::clear();
-    con::print(" There is an apparent problem with one of the character\r\n");
-    con::print("names.\r\n\r\n");
-    con::print("\" ");
-    con::print_glyphs(name.data());  // as read, but never a control of the terminal
-    con::print(" \" appears to be a BAD name.\r\n");
-    con::print("Keep This as a character (Y/N/Enter = No)");
-    return con::read_key() == 'Y';
-}
-
 }  // namespace
 
 long save_file_length() {
@@ -384,7 +367,7 @@ int bad_name_char(std::uint8_t c) {
     return std::strchr("`~=-|{}_", c) != nullptr ? 1 : 0;
 }
 
-bool check_names() {
+bool check_names(const KeepDoubtfulName& keep_doubtful_name) {
     if (!require_stream() || !require_six_records()) return false;
     save_file.party_count = 0;
     // The last slot first: a party of n fills the last n slots.

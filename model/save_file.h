@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,9 +63,13 @@ bool write_party(const std::array<std::optional<CharacterRecord>, kSlotCount>& r
 bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end);
 bool write_save_file(std::span<const std::uint8_t> wanted);
 int slot_is_empty(int slot);
+// Asked about a slot whose name is doubtful (a bad byte, or empty), with the
+// name's bytes as read: true keeps the slot as a character.
+using KeepDoubtfulName = std::function<bool(const std::array<char, 9>& name)>;
 // Decides slot_empty, slot_names and party_count from the names in the file,
-// asking about doubtful names on the console. False on a failed seek or read.
-bool check_names();
+// asking `keep_doubtful_name` about each doubtful one, the last slot first.
+// False on a failed seek or read.
+bool check_names(const KeepDoubtfulName& keep_doubtful_name);
 int bad_name_char(std::uint8_t c);
 // Marks the last party_count slots as characters without checking names.
 bool force_party_count();
