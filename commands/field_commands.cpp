@@ -539,6 +539,11 @@ void show_field_command_usage() {
     // 80 columns at most: the text must not wrap in the smallest terminal.
     static const char* const kLines[] = {
         "",
+        "The position listing:",
+        "  veldrin '*.DBS' /P                    a line for each save file the pattern",
+        "                                        matches: its name, map, sub-map, X, Y",
+        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE",
+        "",
         "Looking at characters by field name:",
         "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
         "                                        files, character files, JSON exports;",

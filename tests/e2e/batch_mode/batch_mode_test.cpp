@@ -440,7 +440,8 @@ TEST_F(BatchMode, UsageAndVersionAreWholeTexts) {
         // The usage text as it stands, then the commands beside it.
         EXPECT_EQ(run.out.substr(0, kUsage.size()), kUsage) << option;
         for (const char* command : {"--diff OLD NEW", "--show", "--export SAVE SLOT FILE.json",
-                                    "--import SAVE SLOT FILE.json", "--dry-run SAVE"}) {
+                                    "--import SAVE SLOT FILE.json", "--dry-run SAVE",
+                                    "veldrin '*.DBS' /P ", "veldrin SAVE '/P*.DBS' /SWITCH"}) {
             EXPECT_NE(run.out.find(command, kUsage.size()), std::string::npos) << command;
         }
     }
