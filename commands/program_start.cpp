@@ -1,11 +1,14 @@
 #include "commands/program_start.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "commands/batch_mode.h"
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
+#include "model/printable_text.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -35,14 +38,34 @@ const char* const kScenarioWarning[] = {
     "",
 };
 
-int usage_option(int /*argc*/, char** /*argv*/) {
+int usage_option(int argc, char** argv) {
+    say_ignored_words(argc, argv, 2, std::string(argv[1]) + " takes no arguments");
     show_usage();
     return 0;
 }
 
-int version_option(int /*argc*/, char** /*argv*/) {
+int version_option(int argc, char** argv) {
+    say_ignored_words(argc, argv, 2, "--version takes no arguments");
     con::out("veldrin %s\n", VELDRIN_VERSION);
     return 0;
+}
+
+// A word after the save file that does not begin with "/" starts no batch
+// run: the editor opens, and the words after the save file are dropped.
+// Said once the terminal is back, with the batch run the user may have meant.
+std::string editor_ignored_words(int argc, char** argv) {
+    if (argc < 3) return {};
+    std::string meant =
+        std::string(argv[1][0] == '-' ? "veldrin -- " : "veldrin ") + shell_word(argv[1]);
+    bool guessable = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.find_first_of("./\\") != std::string::npos && word[0] != '/') guessable = false;
+        meant += " " + shell_word(word[0] == '/' ? word : "/" + word);
+    }
+    std::string why = "the editor takes one save file, and a batch switch begins with \"/\"";
+    if (guessable) why += " (" + meant + ")";
+    return ignored_words_line(argc, argv, 2, why);
 }
 
 // The Unix conventions beside the DOS ones; they need no scenario data. An
@@ -117,7 +140,29 @@ int program_start(int argc, char** argv, InteractiveEditor editor) {
         con::out("CommandLine Mode\r\n");
         quit_program(0);
     }
-    return editor(save_file.save_file_name);
+    const std::string ignored = editor_ignored_words(argc, argv);
+    if (ignored.empty()) return editor(save_file.save_file_name);
+    int status = 0;
+    try {
+        status = editor(save_file.save_file_name);
+    } catch (platform::ProgramExit& e) {
+        e.stderr_text = ignored + e.stderr_text;
+        throw;
+    }
+    platform::end_program(status, ignored);
+}
+
+std::string ignored_words_line(int argc, char** argv, int first, const std::string& why) {
+    std::string words;
+    for (int i = first; i < argc; ++i) {
+        words += std::string(words.empty() ? "'" : ", '") + printable(argv[i]) + "'";
+    }
+    return words.empty() ? std::string() : platform::error_line("ignored " + words + ": " + why);
+}
+
+void say_ignored_words(int argc, char** argv, int first, const std::string& why) {
+    const std::string line = ignored_words_line(argc, argv, first, why);
+    std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace vd

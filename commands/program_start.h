@@ -20,4 +20,10 @@ int program_start(int argc, char** argv, InteractiveEditor editor);
 // Opens the scenario database, or asks whether to go on without it.
 void scenario_check();
 
+// "veldrin: ignored 'x', 'y': why\n" for the arguments from `first` on, or
+// nothing when there are none.
+std::string ignored_words_line(int argc, char** argv, int first, const std::string& why);
+// That line on standard error, for a command that ends in line mode.
+void say_ignored_words(int argc, char** argv, int first, const std::string& why);
+
 }  // namespace vd

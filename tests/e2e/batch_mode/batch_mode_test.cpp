@@ -448,6 +448,24 @@ TEST_F(BatchMode, UsageAndVersionAreWholeTexts) {
     const RunResult version = run_veldrin(dir(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("veldrin ") + VELDRIN_VERSION_TEXT + "\n");
+    EXPECT_EQ(version.err, "");
+    // Words after an option are dropped, and said to be; the option still works.
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } extra[] = {
+        {{"--version", "x"}, "veldrin: ignored 'x': --version takes no arguments\n"},
+        {{"--help", "SAVEGAME.DBS", "/ALL"},
+         "veldrin: ignored 'SAVEGAME.DBS', '/ALL': --help takes no arguments\n"},
+        {{"-h", "\x1b"}, "veldrin: ignored '\\x1B': -h takes no arguments\n"},
+    };
+    for (const auto& c : extra) {
+        const RunResult run = run_veldrin(dir(), c.args);
+        EXPECT_EQ(run.status, 0) << c.args[1];
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out.substr(0, 8),
+                  c.args[0] == "--version" ? "veldrin " : kUsage.substr(0, 8));
+    }
     auto expected = start_with({});
     expected.erase("SCENARIO.GLD");
     EXPECT_EQ(files(), expected);

@@ -371,6 +371,28 @@ TEST_F(EditorSessionTest, ALookOnlySessionKeepsTheOlderCopies) {
     EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS.BAK.1"));
 }
 
+// A batch switch typed without its slash: the editor opens as before, and
+// once the terminal is back a line says what it dropped and what was meant.
+TEST_F(EditorSessionTest, ASwitchWithoutItsSlashIsSaidToBeIgnored) {
+    e2e::TmuxSession s(
+        std::string(VELDRIN_BINARY) + " SAVEGAME.DBS HEAL /ALL; echo status=$?; sleep 60",
+        dir.string());
+    ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
+    EXPECT_EQ(s.capture().find("ignored"), std::string::npos) << "said only after the session";
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("status=0")) << s.capture();
+    std::string shown = s.capture();
+    std::erase(shown, '\n');  // the line is wider than the pane
+    EXPECT_NE(shown.find("veldrin: ignored 'HEAL', '/ALL': the editor takes one save file, "
+                         "and a batch switch begins with \"/\" (veldrin SAVEGAME.DBS /HEAL "
+                         "/ALL)"),
+              std::string::npos)
+        << s.capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+}
+
 TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {
     e2e::TmuxSession s(VELDRIN_BINARY, dir.string());
     ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
