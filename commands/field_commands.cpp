@@ -489,7 +489,7 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    scenario_check();
+    scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1});
     HandleCommandLine(argc - 1, shifted.data(), &dry_run);
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only

@@ -498,6 +498,43 @@ TEST_F(BatchMode, WithoutScenarioDataOnlyYesGoesOn) {
     EXPECT_EQ(files(), expected);
 }
 
+// The warning is the one it always was; standard error says where the
+// database was looked for and, when the save file's own folder holds one, how
+// to run veldrin there.
+TEST_F(BatchMode, WithoutScenarioDataStandardErrorSaysWhereItLooked) {
+    fs::remove(dir() / "SCENARIO.GLD");
+    fs::create_directories(dir() / "games" / "-two words");
+    write_bytes(dir() / "games" / "-two words" / "SAVEGAME.DBS", save_);
+    write_bytes(dir() / "games" / "-two words" / "scenario.gld", Bytes(42008, 0));
+    fs::create_directory(dir() / "empty");
+    write_bytes(dir() / "empty" / "SAVEGAME.DBS", save_);
+    const std::string looked =
+        "veldrin: looked for SCENARIO.DBS and SCENARIO.GLD in the current "
+        "folder, " +
+        fs::canonical(dir()).string() + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string beside;  // the second line, if any
+    } cases[] = {
+        {{"SAVEGAME.DBS", "/ALL"}, ""},
+        {{"/?"}, ""},
+        {{"empty/SAVEGAME.DBS", "/ALL"}, ""},
+        {{"./SAVEGAME.DBS"}, ""},  // the current folder itself
+        {{"games/-two words/savegame.dbs", "/HEAL", "/#=3"},
+         "veldrin: games/-two words/scenario.gld lies beside the save file: run veldrin there "
+         "(cd 'games/-two words' && veldrin SAVEGAME.DBS /HEAL '/#=3')\n"},
+        {{"--dry-run", "games/-two words/SAVEGAME.DBS", "/ALL"},
+         "veldrin: games/-two words/scenario.gld lies beside the save file: run veldrin there "
+         "(cd 'games/-two words' && veldrin --dry-run SAVEGAME.DBS /ALL)\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_veldrin(dir(), c.args, "n");
+        EXPECT_EQ(run.status, 255) << c.args[0];
+        EXPECT_EQ(run.out, kScenarioWarning) << c.args[0];
+        EXPECT_EQ(run.err, looked + c.beside) << c.args[0];
+    }
+}
+
 TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {
     LockHolder lock(dir() / "SAVEGAME.DBS");
     ASSERT_TRUE(lock.locked());
