@@ -13,7 +13,6 @@
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
 #include "model/printable_text.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
@@ -166,7 +165,7 @@ void scenario_check(const ScenarioCommand& command) {
     scenario_available = 0;
 }
 
-int program_start(int argc, char** argv, InteractiveEditor editor) {
+int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;
@@ -185,17 +184,17 @@ int program_start(int argc, char** argv, InteractiveEditor editor) {
         show_usage();
         quit_program(0);
     }
-    if (argc > 1) save_file.save_file_name = argv[1];
+    if (argc > 1) session.save_file_name = argv[1];
     if (argc > 2 && argv[2][0] == '/') {
-        HandleCommandLine(argc, argv);
+        HandleCommandLine(argc, argv, session);
         con::out("CommandLine Mode\r\n");
         quit_program(0);
     }
     const std::string ignored = editor_ignored_words(argc, argv);
-    if (ignored.empty()) return editor(save_file.save_file_name);
+    if (ignored.empty()) return editor(session);
     int status = 0;
     try {
-        status = editor(save_file.save_file_name);
+        status = editor(session);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = ignored + e.stderr_text;
         throw;
