@@ -26,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -490,6 +491,16 @@ int import_command(int argc, char** argv) {
 
 // --- --dry-run ---------------------------------------------------------------
 
+// A batch run that came to its end: the terminal given back (its question may
+// have taken it) and standard output out before the reason goes to standard
+// error, as at the end of the program.
+int batch_end(const platform::ExitStatus& end) {
+    con::detach_display();
+    std::fflush(stdout);
+    std::fputs(end.stderr_text.c_str(), stderr);
+    return end.status;
+}
+
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
     std::vector<char*> shifted(argv + 1, argv + argc);
@@ -500,9 +511,12 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    scenario_check();
+    if (std::optional<platform::ExitStatus> end = scenario_check()) return batch_end(*end);
     SaveSession session;
-    HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
+    if (std::optional<platform::ExitStatus> end =
+            HandleCommandLine(argc - 1, shifted.data(), session, &dry_run)) {
+        return batch_end(*end);
+    }
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;

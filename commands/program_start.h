@@ -2,9 +2,11 @@
 // between the usage text, batch mode and the full-screen editor.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/save_session.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -14,14 +16,16 @@ constexpr int kDeclinedStatus = 255;
 constexpr int kUsageErrorStatus = 2;
 
 // The full-screen editor on `session`, whose save_file_name is the name to offer.
-using InteractiveEditor = int (*)(SaveSession& session);
+using InteractiveEditor = platform::ExitStatus (*)(SaveSession& session);
 
-// The whole program after the platform's set-up; returns the exit status.
+// The whole program after the platform's set-up; returns how it ends.
 // The save file the command line names is opened in `session`; `editor` runs
 // the full-screen editor when no batch switch is given.
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor);
+platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
+                                   InteractiveEditor editor);
 
-// Opens the scenario database, or asks whether to go on without it.
-void scenario_check();
+// Opens the scenario database, or asks whether to go on without it: the end
+// of the program when the user declines.
+std::optional<platform::ExitStatus> scenario_check();
 
 }  // namespace vd

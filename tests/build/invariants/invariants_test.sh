@@ -3,7 +3,9 @@
 # - a folder includes only itself and the folders below it (the table below);
 #   so model/ and commands/ include nothing of toolkit/ or editor/;
 # - veldrin_model and veldrin_commands link neither the toolkit nor the editor;
-# - only the program's entry (app/) joins the commands and the editor.
+# - only the program's entry (app/) joins the commands and the editor;
+# - only the program's entry ends the program: the rest returns its status,
+#   but for the fatal paths listed below, which end it from inside;
 #   invariants_test.sh SOURCE_DIR LINKS_FILE
 set -uo pipefail
 src=$(realpath "$1") links=$2
@@ -48,6 +50,18 @@ for dir in "$src"/*/; do
     fi
 done
 
+# The fatal paths: the terminal lost or unusable, Ctrl-C, a signal, the
+# toolkit's fatal errors (no memory, a broken allocator) and a field index out
+# of range in Validate_Value. Nothing else throws the end or exits.
+fatal_paths="platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
+toolkit/window_routines.cpp toolkit/line_input.cpp toolkit/objalloc.cpp editor/field_editor.cpp"
+while IFS=: read -r file line _; do
+    file=${file#"$src"/}
+    grep -qxF -- "$file" <<< "$(tr ' ' '\n' <<< "$fatal_paths")" ||
+        fail "$file:$line ends the program from inside; return its status to the program's entry"
+done < <(grep -rnE '(end_program|ProgramExit[[:space:]]*\{|\b_?exit|\babort|quick_exit)[[:space:]]*\(' \
+             --include='*.cpp' --include='*.h' "$src"/{platform,common,toolkit,model,commands,editor,report} |
+         grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v 'platform/program_exit.h:')
 [ -s "$links" ] || fail "no link list at $links"
 while read -r library linked; do
     case $linked in
