@@ -511,7 +511,10 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    if (std::optional<platform::ExitStatus> end = scenario_check()) return batch_end(*end);
+    if (std::optional<platform::ExitStatus> end =
+            scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1})) {
+        return batch_end(*end);
+    }
     SaveSession session;
     if (std::optional<platform::ExitStatus> end =
             HandleCommandLine(argc - 1, shifted.data(), session, &dry_run)) {
@@ -604,7 +607,14 @@ int run_field_command(int argc, char** argv) {
 }
 
 void show_field_command_usage() {
-    std::string text = "\nLooking at characters by field name:\n";
+    std::string text =
+        "\n"
+        "The position listing:\n"
+        "  veldrin '*.DBS' /P                    a line for each save file the pattern\n"
+        "                                        matches: its name, map, sub-map, X, Y\n"
+        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE\n"
+        "\n"
+        "Looking at characters by field name:\n";
     for (const Command& c : kCommands) text += c.help;
     text +=
         "  veldrin --version\n"

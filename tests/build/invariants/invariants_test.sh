@@ -52,8 +52,9 @@ done
 
 # The fatal paths: the terminal lost or unusable, Ctrl-C, a signal, the
 # toolkit's fatal errors (no memory, a broken allocator) and a field index out
-# of range in Validate_Value. Nothing else throws the end or exits.
-fatal_paths="platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
+# of range in Validate_Value; and tallymar's own entry, which is its main.
+# Nothing else throws the end or exits.
+fatal_paths="report/tallymar.cpp platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
 toolkit/window_routines.cpp toolkit/line_input.cpp toolkit/objalloc.cpp editor/field_editor.cpp"
 while IFS=: read -r file line _; do
     file=${file#"$src"/}
