@@ -23,7 +23,8 @@ template <typename Record>
 void take_field(layout::FieldRef f, const Record& from, Record& into) {
     if (f.is_spell()) {
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << f.bit());
-        into[f.offset()] = static_cast<std::uint8_t>((into[f.offset()] & ~bit) | (from[f.offset()] & bit));
+        into[f.offset()] =
+            static_cast<std::uint8_t>((into[f.offset()] & ~bit) | (from[f.offset()] & bit));
         return;
     }
     const auto begin = static_cast<std::ptrdiff_t>(f.offset());
@@ -75,6 +76,5 @@ PositionRecord merge_visit(const PositionRecord& entered, const PositionRecord& 
                            const PositionRecord& theirs) {
     return merge(layout::kPositionRecord, entered, edited, theirs);
 }
-
 
 }  // namespace vd
