@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
 source "$root/bench/pairs.bash"
-veldrin=$build/editor/veldrin
+veldrin=$build/app/veldrin
 sample=$build/sample
 for f in "$veldrin" "$build/bench/pairs" "$build/bench/export_floor" "$sample/SAVEGAME.DBS" \
          "$sample/SCENARIO.DBS"; do

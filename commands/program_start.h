@@ -2,9 +2,12 @@
 // between the usage text, batch mode and the full-screen editor.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/save_session.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -14,14 +17,34 @@ constexpr int kDeclinedStatus = 255;
 constexpr int kUsageErrorStatus = 2;
 
 // The full-screen editor on `session`, whose save_file_name is the name to offer.
-using InteractiveEditor = int (*)(SaveSession& session);
+using InteractiveEditor = platform::ExitStatus (*)(SaveSession& session);
 
-// The whole program after the platform's set-up; returns the exit status.
+// The whole program after the platform's set-up; returns how it ends.
 // The save file the command line names is opened in `session`; `editor` runs
 // the full-screen editor when no batch switch is given.
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor);
+platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
+                                   InteractiveEditor editor);
 
-// Opens the scenario database, or asks whether to go on without it.
-void scenario_check();
+// The command line whose save file a missing database is looked for beside:
+// argv[save_index] is the save file (0: none), `program` what the user typed
+// before the arguments ("veldrin", "veldrin --dry-run").
+struct ScenarioCommand {
+    std::string_view program = "veldrin";
+    int argc = 0;
+    char** argv = nullptr;
+    int save_index = 0;
+};
+
+// Opens the scenario database, or asks whether to go on without it; without
+// one, standard error says where it was looked for and, when the save file's
+// folder holds one, how to run veldrin there. The end of the program when
+// the user declines.
+std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& command = {});
+
+// "veldrin: ignored 'x', 'y': why\n" for the arguments from `first` on, or
+// nothing when there are none.
+std::string ignored_words_line(int argc, char** argv, int first, const std::string& why);
+// That line on standard error, for a command that ends in line mode.
+void say_ignored_words(int argc, char** argv, int first, const std::string& why);
 
 }  // namespace vd
