@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/scenario_file.h"
 #include "common/spell_names.h"
@@ -124,22 +125,25 @@ std::string item_line(long n, const std::uint8_t* r) {
     return line + "\n";
 }
 
-// An item's line, written out again only when its record differs from the
-// one last met at that number: the inputs are mostly small changes of one
-// another. The lines are kept in place (no memory taken per input once they
-// are there, which a leak check would count).
+// An item's line, written out once for a record and its number and then
+// looked up: the inputs are mostly small changes of the few in the corpus, so
+// most records come back. The table is of a fixed size and a line is replaced
+// in place (no memory taken per input once it is full, which a leak check
+// would count).
 const std::string& remembered_item_line(long n, const std::uint8_t* r) {
     struct Remembered {
-        bool made = false;
+        long number = -1;
         std::array<std::uint8_t, kRecord> record{};
         std::string line;
     };
-    static std::array<Remembered, kItems> lines;
-    Remembered& kept = lines[static_cast<std::size_t>(n)];
-    if (!kept.made || !std::equal(kept.record.begin(), kept.record.end(), r)) {
+    static std::vector<Remembered> lines(1 << 15);
+    std::uint64_t hash = 1469598103934665603ull ^ static_cast<std::uint64_t>(n);
+    for (std::size_t i = 0; i < kRecord; ++i) hash = (hash ^ r[i]) * 1099511628211ull;
+    Remembered& kept = lines[hash % lines.size()];
+    if (kept.number != n || !std::equal(kept.record.begin(), kept.record.end(), r)) {
         std::copy(r, r + kRecord, kept.record.begin());
+        kept.number = n;
         kept.line = item_line(n, r);
-        kept.made = true;
     }
     return kept.line;
 }
