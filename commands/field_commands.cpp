@@ -86,20 +86,6 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
     return true;
 }
 
-// Output that must reach its reader before the status says anything: written
-// straight to the descriptor, every failure seen.
-bool write_out(const std::string& text) {
-    std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // --- --diff ------------------------------------------------------------------
 
 Json change_json(const FieldChange& c) {
