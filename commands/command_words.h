@@ -49,10 +49,10 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
     {"--show", "veldrin --show [--json] FILE [SLOT]"},
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import SAVE SLOT FILE.json"},
-    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
+    {"--import", "veldrin --import [--json] SAVE SLOT FILE.json"},
+    {"--dry-run", "veldrin --dry-run [--json] SAVE /SWITCH [/SWITCH ...]"},
     {"--check", "veldrin --check [--json] FILE [SLOT]"},
-    {"--restore", "veldrin --restore FILE [N]"},
+    {"--restore", "veldrin --restore [--json] FILE [N]"},
 };
 
 // Words a command cannot take: its usage line, status 2.

@@ -21,6 +21,7 @@
 #include "commands/restore_command.h"
 #include "commands/save_check.h"
 #include "model/inspected_file.h"
+#include "model/record_layout.h"
 #include "model/save_backup.h"
 #include "model/save_file.h"
 #include "platform/console.h"
@@ -102,12 +103,9 @@ Json change_json(const FieldChange& c) {
     return j;
 }
 
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
+// The changes of a diff by character and in the position, as --diff --json
+// and the commands that report changes give them.
+void add_changes_json(Json& j, const FileDiff& diff) {
     Json characters = Json::array();
     for (const CharacterChanges& c : diff.characters) {
         Json one = Json::object();
@@ -123,6 +121,15 @@ Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile
     for (const FieldChange& f : diff.position) position.push_back(change_json(f));
     j["position"] = std::move(position);
     j["unnamed_bytes"] = diff.unnamed_bytes;
+}
+
+Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["old"] = printable(a.path);
+    j["new"] = printable(b.path);
+    j["identical"] = diff.identical;
+    add_changes_json(j, diff);
     j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
     return j;
 }
@@ -355,7 +362,12 @@ int export_command(int argc, char** argv) {
 // The character an import brings: from an export (its one character, or the
 // one for the slot), or a bare 584-byte character file. Either way its name
 // must pass the name check, or the slot would count as empty afterwards.
-bool read_import(const std::string& name, int slot, CharacterRecord* record, std::string* why) {
+struct Imported {
+    CharacterRecord record{};
+    std::optional<PositionRecord> position;  // when the export gives the party's position
+};
+bool read_import(const std::string& name, int slot, Imported* imported, std::string* why) {
+    CharacterRecord* record = &imported->record;
     const std::string path = platform::find_dos_name(name);
     const std::string shown = printable(path);
     struct stat info {};
@@ -390,6 +402,7 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
             return false;
         }
         *record = chosen->record;
+        imported->position = doc.position;
     } else if (bytes->size() == kRecordSize) {
         std::copy(bytes->begin(), bytes->end(), record->begin());
     } else {
@@ -411,8 +424,14 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
     return true;
 }
 
+Json changes_json(const std::vector<FieldChange>& changes) {
+    Json j = Json::array();
+    for (const FieldChange& c : changes) j.push_back(change_json(c));
+    return j;
+}
+
 int import_command(int argc, char** argv) {
-    const Words w = split_words(argc, argv, {});
+    const Words w = split_words(argc, argv, {"--json"});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
@@ -428,18 +447,59 @@ int import_command(int argc, char** argv) {
                                     printable(save.path) +
                                     " holds no character; nothing was written");
     }
-    CharacterRecord record{};
-    if (!read_import(w.plain[2], *slot, &record, &error)) {
+    Imported imported;
+    if (!read_import(w.plain[2], *slot, &imported, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
-    if (record == old.record) {
+    const CharacterRecord& record = imported.record;
+    // The party's position, where the export gives one, is the export's too.
+    std::vector<FieldChange> position_changed;
+    if (imported.position) {
+        if (!save.position) {
+            return refuse(kRefused, printable(platform::find_dos_name(w.plain[2])) +
+                                        ": position: " + printable(save.path) +
+                                        " holds no position record to take it; nothing was "
+                                        "written");
+        }
+        position_changed = position_changes(*save.position, *imported.position);
+    }
+    const std::vector<FieldChange> changes = record_changes(old.record, record);
+    auto report = [&](bool changed) {
+        if (w.options.empty()) {
+            if (!changed) say(slot_label(old) + ": nothing to change\n");
+            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line + "\n");
+            for (const FieldChange& c : position_changed) say("position: " + c.line + "\n");
+            return;
+        }
+        Json j = Json::object();
+        j["format"] = kJsonFormat;
+        j["file"] = printable(save.path);
+        j["from"] = printable(platform::find_dos_name(w.plain[2]));
+        j["slot"] = *slot + 1;
+        j["name"] = printable(record_name(old.record));
+        j["changed"] = changed;
+        j["changes"] = changes_json(changes);
+        j["position"] = changes_json(position_changed);
+        say(j.dump(2, ' ', true) + "\n");
+    };
+    std::vector<std::uint8_t> wanted = save.bytes;
+    std::copy(record.begin(), record.end(), wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
+    if (imported.position) {
+        // Only the named fields come from the export: it holds no other byte of the record.
+        PositionRecord merged = *save.position;
+        for (const layout::Field& f : layout::kPositionFields) {
+            layout::set_value(f, merged, layout::get_value(f, *imported.position));
+        }
+        std::copy(merged.begin(), merged.end(),
+                  wanted.begin() + static_cast<std::ptrdiff_t>(save.position_at));
+    }
+    if (wanted == save.bytes) {
         // Opened and closed all the same: under its lock the file is tidied of
         // what a killed run left beside it.
         if (open_save_file(save.path, "r+b") == OpenResult::kOpened) close_save_file();
-        say(slot_label(old) + ": nothing to change\n");
+        report(false);
         return kDone;
     }
-    const std::vector<FieldChange> changes = record_changes(old.record, record);
     // Opening locks the file for the run and reads it through the locked
     // descriptor: it must still be the file that was looked at above.
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
@@ -450,15 +510,16 @@ int import_command(int argc, char** argv) {
         return refuse(kRefused,
                       printable(save.path) + " changed while it was read; nothing was written");
     }
-    // write_slot makes the backup copy before it changes a byte.
+    // Both write roads make the backup copy before they change a byte.
     current_record = record;
-    if (!write_slot(*slot) || !close_save_file()) {
+    const bool written = position_changed.empty() ? write_slot(*slot) : write_save_file(wanted);
+    if (!written || !close_save_file()) {
         const std::string why = save_file.last_error;
         close_save_file();
         return refuse(kRefused, printable(why) + "; " + slot_label(old) +
                                     " may not hold the imported character");
     }
-    for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
+    report(true);
     std::fputs(change_summary(save.path, save.bytes).c_str(), stderr);
     return kDone;
 }
@@ -469,6 +530,11 @@ int import_command(int argc, char** argv) {
 int dry_run_command(int argc, char** argv) {
     std::vector<char*> shifted(argv + 1, argv + argc);
     shifted[0] = argv[0];
+    bool json = false;
+    if (shifted.size() > 1 && std::strcmp(shifted[1], "--json") == 0) {
+        json = true;
+        shifted.erase(shifted.begin() + 1);
+    }
     if (shifted.size() > 1 && std::strcmp(shifted[1], "--") == 0)
         shifted.erase(shifted.begin() + 1);
     if (shifted.size() < 3 || shifted[2][0] != '/') return misuse("--dry-run");
@@ -477,10 +543,12 @@ int dry_run_command(int argc, char** argv) {
     BatchDryRun dry_run;
     scenario_check();
     HandleCommandLine(argc - 1, shifted.data(), &dry_run);
-    con::out("CommandLine Mode\r\n");
+    if (!json) con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;
     std::string error;
+    FileDiff diff;
+    bool diffed = false;
     const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(dry_run.path);
     if (bytes && inspect_bytes(dry_run.path, *bytes, &before, &error)) {
         std::vector<std::uint8_t> planned = *bytes;
@@ -491,11 +559,26 @@ int dry_run_command(int argc, char** argv) {
                       planned.begin() + static_cast<std::ptrdiff_t>(before.slots[slot].at));
         }
         InspectedFile after;
-        FileDiff diff;
-        if (inspect_bytes(dry_run.path, planned, &after, &error) &&
-            diff_files(before, after, std::nullopt, &diff, &error)) {
-            for (const std::string& line : diff_lines(diff)) say(line + "\n");
+        diffed = inspect_bytes(dry_run.path, planned, &after, &error) &&
+                 diff_files(before, after, std::nullopt, &diff, &error);
+    }
+    if (json) {
+        if (!diffed) {
+            return refuse(kRefused, "cannot read " + printable(dry_run.path) +
+                                        " again to say what the run would change; nothing was "
+                                        "written");
         }
+        Json j = Json::object();
+        j["format"] = kJsonFormat;
+        j["file"] = printable(dry_run.path);
+        j["written"] = false;
+        j["identical"] = diff.identical;
+        add_changes_json(j, diff);
+        say(j.dump(2, ' ', true) + "\n");
+        return 0;
+    }
+    if (diffed) {
+        for (const std::string& line : diff_lines(diff)) say(line + "\n");
     }
     say("dry run: nothing was written to " + printable(dry_run.path) + "\n");
     return 0;
@@ -534,14 +617,15 @@ void show_field_command_usage() {
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
         "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
         "                                        character file (the save file is",
-        "                                        copied to .BAK first)",
+        "                                        copied to .BAK first; --json)",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
-        "                                        prints what it would change",
+        "                                        prints what it would change (--json)",
         "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
         "                                        (exit 0 sound, 1 findings, 2 trouble)",
         "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
         "                                        with N puts copy N back (the file as it",
-        "                                        was becomes copy 0: N=0 undoes that)",
+        "                                        was becomes copy 0: N=0 undoes that;",
+        "                                        --json for scripts)",
         "  veldrin --version",
         "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
         "JSON keys: veldrin-json(5).",

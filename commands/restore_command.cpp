@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/change_summary.h"
+#include "commands/character_json.h"
 #include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "commands/record_diff.h"
@@ -28,13 +29,33 @@ constexpr int kRefused = 1;
 constexpr int kMisuse = 2;
 
 using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::ordered_json;
 
-std::string when(const struct stat& info) {
+// --json: the listing and the outcome as JSON format 1 objects.
+bool json_output = false;
+
+std::string when(const struct stat& info, const char* form = "%Y-%m-%d %H:%M:%S") {
     std::tm local{};
     const std::time_t t = info.st_mtime;
-    char text[32] = "";
-    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char text[40] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, form, &local);
     return text;
+}
+
+// ISO 8601 local time with its offset from UTC: 2026-12-25T21:14:03+01:00.
+std::string iso_time(const struct stat& info) {
+    std::string t = when(info, "%Y-%m-%dT%H:%M:%S%z");
+    if (t.size() > 2) t.insert(t.size() - 2, ":");
+    return t;
+}
+
+Json names_json(const InspectedFile& file) {
+    Json names = Json::array();
+    for (const InspectedSlot& s : file.slots) {
+        if (!s.holds_character && !file.is_character_file) continue;
+        names.push_back(printable(field_name_text(s.record)));
+    }
+    return names;
 }
 
 // The party's names, or the character's: who is in the file.
@@ -78,7 +99,50 @@ std::optional<std::string> unfit(const InspectedFile& copy, const InspectedFile&
     return std::nullopt;
 }
 
+int list_copies_json(const InspectedFile& now) {
+    Json copies = Json::array();
+    for (int age = 0; age < kBackupCopies; ++age) {
+        const std::string path = backup_path(now.path, age);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        Json c = Json::object();
+        c["number"] = age;
+        c["kind"] = "copy";
+        c["file"] = printable(path);
+        c["time"] = iso_time(info);
+        InspectedFile copy;
+        std::string error;
+        std::optional<std::string> why;
+        if (!inspect_file(path, &copy, &error)) {
+            why = printable(error);
+        } else {
+            why = unfit(copy, now);
+        }
+        FileDiff diff;
+        if (!why && !diff_files(copy, now, std::nullopt, &diff, &error)) why = printable(error);
+        c["restorable"] = !why.has_value();
+        if (why) {
+            c["reason"] = *why;
+        } else {
+            std::size_t fields = diff.position.size();
+            for (const CharacterChanges& ch : diff.characters) fields += ch.changes.size();
+            c["identical"] = diff.identical;
+            c["differing_fields"] = fields;
+            c["unnamed_bytes"] = diff.unnamed_bytes;
+            c["names"] = names_json(copy);
+        }
+        copies.push_back(std::move(c));
+    }
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["file"] = printable(now.path);
+    j["copies"] = std::move(copies);
+    say(j.dump(2, ' ', true) + "\n");
+    return 0;
+}
+
 int list_copies(const InspectedFile& now) {
+    if (json_output) return list_copies_json(now);
     int found = 0;
     say("copies of " + printable(now.path) + ", newest first:\n");
     for (int age = 0; age < kBackupCopies; ++age) {
@@ -136,6 +200,23 @@ bool read_copy(const InspectedFile& now, int age, InspectedFile* copy, std::stri
     return true;
 }
 
+// What a restore did, as a line or as JSON.
+void tell(const InspectedFile& now, const InspectedFile& copy, int age, bool written,
+          const std::string& line) {
+    if (!json_output) {
+        say(line);
+        return;
+    }
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["file"] = printable(now.path);
+    j["copy"] = age;
+    j["from"] = printable(copy.path);
+    j["written"] = written;
+    j["says"] = line.substr(0, line.size() - 1);
+    say(j.dump(2, ' ', true) + "\n");
+}
+
 std::string restored_line(const InspectedFile& now, int age) {
     return printable(now.path) + ": copy " + std::to_string(age) +
            " put back; what the file held before is now copy 0, " +
@@ -148,8 +229,9 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
         // Opened and closed all the same: under its lock the file is tidied of
         // what a killed run left beside it.
         if (open_save_file(now.path, "r+b") == OpenResult::kOpened) close_save_file();
-        say(printable(now.path) + " already holds what " + printable(copy.path) +
-            " holds; nothing was written\n");
+        tell(now, copy, age, false,
+             printable(now.path) + " already holds what " + printable(copy.path) +
+                 " holds; nothing was written\n");
         return 0;
     }
     // Opening locks the file for the run and reads it through the locked
@@ -168,15 +250,16 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
         close_save_file();
         return refuse(kRefused, printable(why));
     }
-    say(restored_line(now, age));
+    tell(now, copy, age, true, restored_line(now, age));
     std::fputs(change_summary(now.path, now.bytes).c_str(), stderr);
     return 0;
 }
 
 int restore_character_file(const InspectedFile& now, const InspectedFile& copy, int age) {
     if (copy.bytes == now.bytes) {
-        say(printable(now.path) + " already holds what " + printable(copy.path) +
-            " holds; nothing was written\n");
+        tell(now, copy, age, false,
+             printable(now.path) + " already holds what " + printable(copy.path) +
+                 " holds; nothing was written\n");
         return 0;
     }
     // A character file has no lock; it must still be as it was read, and its
@@ -197,7 +280,7 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
         return refuse(kRefused, "Cannot write " + printable(now.path) + ": " +
                                     std::strerror(result.error) + "; it holds what it held");
     }
-    say(restored_line(now, age));
+    tell(now, copy, age, true, restored_line(now, age));
     return 0;
 }
 
@@ -206,6 +289,10 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
 int restore_command(int argc, char** argv) {
     // "--" ends the options: a save file's name may begin with "-".
     std::vector<char*> words(argv, argv + argc);
+    if (words.size() > 2 && std::strcmp(words[2], "--json") == 0) {
+        json_output = true;
+        words.erase(words.begin() + 2);
+    }
     if (words.size() > 2 && std::strcmp(words[2], "--") == 0) words.erase(words.begin() + 2);
     argc = static_cast<int>(words.size());
     argv = words.data();
