@@ -117,6 +117,12 @@ Json count() {
 Json slot_or_null() {
     return Json{{"type", {"integer", "null"}}, {"minimum", 1}, {"maximum", 6}};
 }
+// ISO 8601 local time with its offset: 2026-12-25T21:14:03+01:00.
+Json local_time() {
+    return Json{{"type", "string"},
+                {"pattern",
+                 "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}$"}};
+}
 Json format_key() {
     return Json{{"const", kJsonFormat}};
 }
@@ -252,7 +258,7 @@ const std::vector<OutputObject>& output_objects() {
              {"kind", "string", Json{{"enum", {"copy", "state"}}},
               "copy: a backup copy NAME.BAK .. NAME.BAK.4; state: a kept state of the file"},
              {"file", "string", type("string"), "where it is kept"},
-             {"time", "string", type("string"),
+             {"time", "string", local_time(),
               "its modification time, ISO 8601 local time with the offset"},
              {"restorable", "boolean", type("boolean"), "it can be put back"},
              {"reason", "string", type("string"), "why it cannot be put back", false},
@@ -286,7 +292,7 @@ const std::vector<OutputObject>& output_objects() {
          "veldrin --watch --json, one object a line for each save noticed",
          {
              {"format", "string", format_key(), "\"veldrin/1\""},
-             {"time", "string", type("string"),
+             {"time", "string", local_time(),
               "when the save was noticed, ISO 8601 local time with the offset"},
              {"file", "string", type("string"), "the save file"},
              {"identical", "boolean", type("boolean"), "no byte that is compared changed"},
