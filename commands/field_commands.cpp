@@ -15,11 +15,13 @@
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
 #include "commands/command_words.h"
+#include "commands/diff_json.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
 #include "commands/restore_command.h"
 #include "commands/save_check.h"
+#include "commands/watch_command.h"
 #include "model/inspected_file.h"
 #include "model/record_layout.h"
 #include "model/save_backup.h"
@@ -94,51 +96,6 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
 }
 
 // --- --diff ------------------------------------------------------------------
-
-Json change_json(const FieldChange& c) {
-    Json j = Json::object();
-    j["key"] = c.key;
-    if (c.is_text) {
-        j["old"] = printable(c.before_text);
-        j["new"] = printable(c.after_text);
-    } else {
-        j["old"] = c.before;
-        j["new"] = c.after;
-    }
-    j["says"] = c.line;
-    return j;
-}
-
-// The changes of a diff by character and in the position, as --diff --json
-// and the commands that report changes give them.
-void add_changes_json(Json& j, const FileDiff& diff) {
-    Json characters = Json::array();
-    for (const CharacterChanges& c : diff.characters) {
-        Json one = Json::object();
-        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
-        one["name"] = c.name;
-        Json changes = Json::array();
-        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
-        one["changes"] = std::move(changes);
-        characters.push_back(std::move(one));
-    }
-    j["characters"] = std::move(characters);
-    Json position = Json::array();
-    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
-    j["position"] = std::move(position);
-    j["unnamed_bytes"] = diff.unnamed_bytes;
-}
-
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
-    add_changes_json(j, diff);
-    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
-    return j;
-}
 
 int diff_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--json", "-q", "--brief"});
@@ -603,7 +560,7 @@ int dry_run_command(int argc, char** argv) {
         j["file"] = printable(dry_run.path);
         j["written"] = false;
         j["identical"] = diff.identical;
-        add_changes_json(j, diff);
+        put_changes(&j, diff);
         say(j.dump(2, ' ', true) + "\n");
         return 0;
     }
@@ -649,6 +606,10 @@ constexpr Command kCommands[] = {
      "                                        was becomes copy 0: N=0 undoes that;\n"
      "                                        --json for scripts)\n",
      restore_command},
+    {"--watch", "veldrin --watch [--json] SAVE",
+     "  veldrin --watch [--json] SAVE         a line for each save the game makes,\n"
+     "                                        its states kept (until Ctrl-C)\n",
+     watch_command},
 };
 
 std::span<const Command> by_name_commands() {

@@ -295,11 +295,18 @@ const std::vector<OutputObject>& output_objects() {
              {"time", "string", local_time(),
               "when the save was noticed, ISO 8601 local time with the offset"},
              {"file", "string", type("string"), "the save file"},
-             {"identical", "boolean", type("boolean"), "no byte that is compared changed"},
              {"characters", "array of character changes", list_of("character_changes"),
               "what changed, by character, keys as --diff --json names them"},
              {"position", "array of changes", list_of("change"), "the position's changes"},
              {"unnamed_bytes", "integer", count(), "bytes that changed and no field names"},
+         }},
+        {"watch_problem",
+         "veldrin --watch --json, a line for a file gone missing or no save file",
+         {
+             {"format", "string", format_key(), "\"veldrin/1\""},
+             {"time", "string", local_time(), "when it was noticed"},
+             {"file", "string", type("string"), "the save file"},
+             {"problem", "string", type("string"), "what is wrong with it"},
          }},
     };
     return objects;

@@ -17,6 +17,7 @@
 #include "commands/record_diff.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
+#include "model/save_history.h"
 #include "model/save_session.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -34,19 +35,25 @@ using Json = nlohmann::ordered_json;
 // --json: the listing and the outcome as JSON format 1 objects.
 bool json_output = false;
 
-std::string when(const struct stat& info, const char* form = "%Y-%m-%d %H:%M:%S") {
+std::string when_kept(std::time_t t) {
     std::tm local{};
-    const std::time_t t = info.st_mtime;
-    char text[40] = "";
-    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, form, &local);
+    char text[32] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
 }
 
+std::string when(const struct stat& info) {
+    return when_kept(info.st_mtime);
+}
+
 // ISO 8601 local time with its offset from UTC: 2026-12-25T21:14:03+01:00.
-std::string iso_time(const struct stat& info) {
-    std::string t = when(info, "%Y-%m-%dT%H:%M:%S%z");
-    if (t.size() > 2) t.insert(t.size() - 2, ":");
-    return t;
+std::string iso_time(std::time_t t) {
+    std::tm local{};
+    char text[40] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text;
+    if (iso.size() > 2) iso.insert(iso.size() - 2, ":");
+    return iso;
 }
 
 Json names_json(const InspectedFile& file) {
@@ -99,39 +106,89 @@ std::optional<std::string> unfit(const InspectedFile& copy, const InspectedFile&
     return std::nullopt;
 }
 
+// The history's states, numbered on from the copies: kBackupCopies is the newest.
+int list_kept_states(const InspectedFile& now) {
+    std::string error;
+    const std::vector<KeptState> states = kept_states(now.path, &error);
+    if (!error.empty())
+        say("kept states of " + printable(now.path) + ": " + printable(error) + "\n");
+    if (states.empty()) return 0;
+    say("kept states of " + printable(now.path) +
+        " (the game's saves and what an undo replaced), newest first:\n");
+    int number = kBackupCopies;
+    for (const KeptState& state : states) {
+        std::string line = "  " + std::to_string(number++) + "  " + when_kept(state.kept);
+        std::vector<std::uint8_t> bytes;
+        InspectedFile kept;
+        if (!read_kept_state(state, &bytes, &error) ||
+            !inspect_bytes(state.path, bytes, &kept, &error)) {
+            say(line + "\n     cannot be restored: " + printable(error) + "\n");
+            continue;
+        }
+        if (const std::optional<std::string> why = unfit(kept, now)) {
+            say(line + "\n     cannot be restored: " + *why + "\n");
+            continue;
+        }
+        say(line + "  " + difference(kept, now) + "\n     party: " + names_in(kept) + "\n");
+    }
+    return static_cast<int>(states.size());
+}
+
+// One entry of the JSON listing: a copy or a kept state, read as `file`
+// unless `why` says why it cannot be.
+Json listed_json(int number, const char* kind, const std::string& path, std::time_t time,
+                 const InspectedFile& file, std::optional<std::string> why,
+                 const InspectedFile& now) {
+    Json c = Json::object();
+    c["number"] = number;
+    c["kind"] = kind;
+    c["file"] = printable(path);
+    c["time"] = iso_time(time);
+    if (!why) why = unfit(file, now);
+    FileDiff diff;
+    std::string error;
+    if (!why && !diff_files(file, now, std::nullopt, &diff, &error)) why = printable(error);
+    c["restorable"] = !why.has_value();
+    if (why) {
+        c["reason"] = *why;
+        return c;
+    }
+    std::size_t fields = diff.position.size();
+    for (const CharacterChanges& ch : diff.characters) fields += ch.changes.size();
+    c["identical"] = diff.identical;
+    c["differing_fields"] = fields;
+    c["unnamed_bytes"] = diff.unnamed_bytes;
+    c["names"] = names_json(file);
+    return c;
+}
+
 int list_copies_json(const InspectedFile& now) {
     Json copies = Json::array();
     for (int age = 0; age < kBackupCopies; ++age) {
         const std::string path = backup_path(now.path, age);
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) continue;
-        Json c = Json::object();
-        c["number"] = age;
-        c["kind"] = "copy";
-        c["file"] = printable(path);
-        c["time"] = iso_time(info);
         InspectedFile copy;
         std::string error;
         std::optional<std::string> why;
-        if (!inspect_file(path, &copy, &error)) {
-            why = printable(error);
-        } else {
-            why = unfit(copy, now);
+        if (!inspect_file(path, &copy, &error)) why = printable(error);
+        copies.push_back(listed_json(age, "copy", path, info.st_mtime, copy, why, now));
+    }
+    if (!now.is_character_file) {
+        std::string error;
+        int number = kBackupCopies;
+        for (const KeptState& state : kept_states(now.path, &error)) {
+            std::vector<std::uint8_t> bytes;
+            InspectedFile kept;
+            std::string unread;
+            std::optional<std::string> why;
+            if (!read_kept_state(state, &bytes, &unread) ||
+                !inspect_bytes(state.path, bytes, &kept, &unread)) {
+                why = printable(unread);
+            }
+            copies.push_back(
+                listed_json(number++, "state", state.path, state.kept, kept, why, now));
         }
-        FileDiff diff;
-        if (!why && !diff_files(copy, now, std::nullopt, &diff, &error)) why = printable(error);
-        c["restorable"] = !why.has_value();
-        if (why) {
-            c["reason"] = *why;
-        } else {
-            std::size_t fields = diff.position.size();
-            for (const CharacterChanges& ch : diff.characters) fields += ch.changes.size();
-            c["identical"] = diff.identical;
-            c["differing_fields"] = fields;
-            c["unnamed_bytes"] = diff.unnamed_bytes;
-            c["names"] = names_json(copy);
-        }
-        copies.push_back(std::move(c));
     }
     Json j = Json::object();
     j["format"] = kJsonFormat;
@@ -164,19 +221,47 @@ int list_copies(const InspectedFile& now) {
         say(line + "  " + difference(copy, now) + "\n     " +
             (now.is_character_file ? "character: " : "party: ") + names_in(copy) + "\n");
     }
-    if (found == 0) {
-        say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
-        return 0;
-    }
-    say(command_for_files("veldrin --restore", {now.path}) + " N puts copy N back\n");
+    if (found == 0) say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
+    const int states = now.is_character_file ? 0 : list_kept_states(now);
+    if (found == 0 && states == 0) return 0;
+    say(command_for_files("veldrin --restore", {now.path}) +
+        (states == 0 ? " N puts copy N back\n" : " N puts copy or kept state N back\n"));
     return 0;
 }
 
+// A copy (0..4) or a kept state (5 on), as typed.
 std::optional<int> copy_number(const char* text) {
-    if (std::strlen(text) != 1 || text[0] < '0' || text[0] >= '0' + kBackupCopies) {
-        return std::nullopt;
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || length > 4) return std::nullopt;
+    int number = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        number = number * 10 + (text[i] - '0');
     }
-    return text[0] - '0';
+    return number;
+}
+
+// Kept state `number` (kBackupCopies and on), read and checked.
+bool read_kept(const InspectedFile& now, int number, InspectedFile* kept, std::string* why) {
+    std::string error;
+    const std::vector<KeptState> states = kept_states(now.path, &error);
+    const std::size_t index = static_cast<std::size_t>(number - kBackupCopies);
+    if (now.is_character_file || index >= states.size()) {
+        *why = "there is no kept state " + std::to_string(number) + " of " + printable(now.path) +
+               (error.empty() ? "" : " (" + printable(error) + ")") + "; nothing was written";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!read_kept_state(states[index], &bytes, &error) ||
+        !inspect_bytes(states[index].path, bytes, kept, &error)) {
+        *why = printable(error) + "; nothing was written";
+        return false;
+    }
+    if (const std::optional<std::string> unfit_why = unfit(*kept, now)) {
+        *why = *unfit_why + "; nothing was written";
+        return false;
+    }
+    return true;
 }
 
 // The copy to put back, read and checked; false with the reason in *why.
@@ -218,8 +303,8 @@ void tell(const InspectedFile& now, const InspectedFile& copy, int age, bool wri
 }
 
 std::string restored_line(const InspectedFile& now, int age) {
-    return printable(now.path) + ": copy " + std::to_string(age) +
-           " put back; what the file held before is now copy 0, " +
+    return printable(now.path) + (age < kBackupCopies ? ": copy " : ": kept state ") +
+           std::to_string(age) + " put back; what the file held before is now copy 0, " +
            printable(backup_path(now.path)) + " (" +
            command_for_files("veldrin --restore", {now.path}) + " 0 takes this back)\n";
 }
@@ -301,7 +386,8 @@ int restore_command(int argc, char** argv) {
             return refuse(kMisuse, std::string("no copy ") + printable(argv[3]) +
                                        ": a copy is a number from 0 (NAME.BAK) to " +
                                        std::to_string(kBackupCopies - 1) + " (NAME.BAK." +
-                                       std::to_string(kBackupCopies - 1) + ")");
+                                       std::to_string(kBackupCopies - 1) + "), a kept state " +
+                                       std::to_string(kBackupCopies) + " or more");
         }
     }
     const std::string path = platform::find_dos_name(argv[2]);
@@ -323,7 +409,10 @@ int restore_command(int argc, char** argv) {
     }
     if (!age) return list_copies(now);
     InspectedFile copy;
-    if (!read_copy(now, *age, &copy, &error)) return refuse(kRefused, error);
+    if (*age < kBackupCopies ? !read_copy(now, *age, &copy, &error)
+                             : !read_kept(now, *age, &copy, &error)) {
+        return refuse(kRefused, error);
+    }
     return now.is_character_file ? restore_character_file(now, copy, *age)
                                  : restore_save_file(now, copy, *age, session, not_opened);
 }

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import jsonschema
 
@@ -124,15 +125,42 @@ try:
     expect("restore", run("--restore", "--json", "SAVEGAME.DBS", "1"), "--restore again")
     expect("restore_list", run("--restore", "--json", "PARTY4.DBS"), "--restore none")
 
-    # --watch --json prints one of these a line; the object stands ready for it.
-    line = {"format": "veldrin/1", "time": "2026-12-25T21:14:03+01:00", "file": "SAVEGAME.DBS",
-            "identical": False,
-            "characters": [{"slot": 2, "name": "ISELDA", "changes": [
-                {"key": "hp", "old": 61, "new": 40, "says": "HP 61 -> 40"}]}],
-            "position": [], "unnamed_bytes": 0}
-    expect("watch", json.dumps(line), "a watch line")
-    if of("watch").is_valid(dict(line, colour="red")):
-        failures.append("a watch line with an unknown key is valid")
+    # --watch --json: a line for a save, and one for the file gone missing.
+    with open(os.path.join(work, "watch.out"), "wb") as out:
+        watch = subprocess.Popen([veldrin, "--watch", "--json", "SAVEGAME.DBS"], cwd=work,
+                                 stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            def lines_after(n):
+                for _ in range(100):
+                    with open(os.path.join(work, "watch.out")) as f:
+                        lines = f.read().splitlines()
+                    if len(lines) >= n:
+                        return lines
+                    time.sleep(0.05)
+                failures.append(f"--watch --json printed {len(lines)} lines, not {n}")
+                return lines
+            time.sleep(0.5)
+            run("SAVEGAME.DBS", "/HEAL")
+            lines_after(1)
+            os.rename(os.path.join(work, "SAVEGAME.DBS"), os.path.join(work, "AWAY.DBS"))
+            lines = lines_after(2)
+        finally:
+            watch.terminate()
+            watch.wait()
+    for n, (kind, line) in enumerate(zip(("watch", "watch_problem"), lines)):
+        doc = expect(kind, line, f"--watch --json line {n + 1}")
+        if kind == "watch" and doc and not doc["characters"]:
+            failures.append(f"--watch --json: no changes in {line}")
+    # The states --watch kept are listed after the copies.
+    os.rename(os.path.join(work, "AWAY.DBS"), os.path.join(work, "SAVEGAME.DBS"))
+    doc = expect("restore_list", run("--restore", "--json", "SAVEGAME.DBS"), "--restore states")
+    if doc and "state" not in {c["kind"] for c in doc["copies"]}:
+        failures.append(f"--restore --json lists no kept state: {doc}")
+    elif doc:
+        state = next(c for c in doc["copies"] if c["kind"] == "state")
+        expect("restore", run("--restore", "--json", "SAVEGAME.DBS", str(state["number"])),
+               "--restore a kept state")
+
 finally:
     shutil.rmtree(work)
 
