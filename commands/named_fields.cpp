@@ -86,7 +86,11 @@ std::vector<NamedField> build_character_fields() {
             for (int k = 0; k < f.count; ++k) {
                 const std::string entry = "item " + std::to_string(k + 1);
                 for (const layout::Field& m : layout::kInventoryMembers) {
-                    const layout::Field at = layout::entry_member(m, k);
+                    const layout::Field at = [&] {
+                        layout::Field f = m;
+                        f.offset = layout::entry_member(m, k).offset();
+                        return f;
+                    }();
                     fields.push_back(
                         named(at,
                               m.kind == layout::Kind::kItemNumber ? entry
