@@ -152,18 +152,13 @@ CharacterRecord random_sound_record(std::mt19937& random) {
     std::memset(r.data(), 0, rec::kNameLength);
     const char* name = names[random() % 5];
     std::memcpy(r.data(), name, std::strlen(name));
-    auto put = [&](const RangeRule& rule, std::int64_t v) {
-        for (int i = 0; i < rule.width; ++i) {
-            r[rule.offset + static_cast<std::size_t>(i)] =
-                static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
-        }
-    };
+    auto put = [&](const RangeRule& rule, std::int64_t v) { layout::set_value(rule.field, r, v); };
     for (const RangeRule& rule : character_range_rules()) {
         std::uniform_int_distribution<std::int64_t> in(rule.low, rule.high);
         put(rule, in(random));
     }
     for (const MaximumRule& m : maximum_rules()) {
-        const std::int64_t maximum = rule_value(m.maximum, r);
+        const std::int64_t maximum = layout::get_value(m.maximum.field, r);
         std::uniform_int_distribution<std::int64_t> in(std::max(m.current.low, std::int64_t{0}),
                                                        maximum);
         put(m.current, in(random));
