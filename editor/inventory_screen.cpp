@@ -15,6 +15,7 @@
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/record_layout.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -30,6 +31,8 @@ using namespace con::colours;
 constexpr int kEntryCount = rec::kInventoryCount;
 constexpr const char* kPickerTitle = "  Select which item you would like to insert ";
 
+constexpr const layout::Field& kItem = layout::inventory_member("item");
+
 std::array<FieldDescriptor, kEntryCount> inventory_fields{};
 // Set when a refill could not read its record; shown once the screen is redrawn.
 bool read_error_pending = false;
@@ -38,7 +41,7 @@ void build_inventory_fields() {
     for (int k = 0; k < kEntryCount; ++k) {
         char label[8];
         std::snprintf(label, sizeof label, "%-2d: ", k + 1);
-        set_field(&inventory_fields[k], label, FIELD_WORD, 1, k + 3);
+        set_field(&inventory_fields[k], label, layout::entry_member(kItem, k), 1, k + 3);
     }
 }
 
@@ -46,12 +49,8 @@ std::uint8_t* entry_bytes(int entry) {
     return current_record.data() + rec::inventory_entry(entry);
 }
 
-ByteSpan entry_span(int entry) {
-    return {entry_bytes(entry), kInventorySlotSize};
-}
-
 int entry_item(int entry) {
-    return get_i16(entry_span(entry), inv::kItem);
+    return static_cast<int>(layout::get_value(layout::entry_member(kItem, entry), current_record));
 }
 
 int screen_rows() {
@@ -125,7 +124,7 @@ bool fill_inventory_slot(int entry) {
     int item = entry_item(entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        set_u16(entry_span(entry), inv::kItem, 0);
+        layout::set_value(layout::entry_member(kItem, entry), current_record, 0);
     }
     ScenarioItemRecord record{};
     if (!scenario_stream || !read_item_record(scenario_stream, item, record)) {
@@ -150,7 +149,7 @@ void pick_item(int entry) {
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    set_u16(entry_span(entry), inv::kItem, static_cast<std::uint16_t>(index));
+    layout::set_value(layout::entry_member(kItem, entry), current_record, index);
     fill_inventory_slot(entry);
 }
 
@@ -159,7 +158,7 @@ namespace {
 // The screen of F2 and F3: the explanation, the character's name and the
 // entry's item in yellow on black, and one byte of the entry edited below them.
 void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, const char* label,
-                     int row, std::size_t member) {
+                     int row, const layout::Field& member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
@@ -169,14 +168,14 @@ void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, 
     show_name_and_item(entry);
     use_colours(kYellow, kBlue);
     FieldDescriptor field{};
-    set_field(&field, label, FIELD_BYTE, 1, row);
-    edit_value(field, entry_bytes(entry) + member);
+    set_field(&field, label, layout::entry_member(member, entry), 1, row);
+    edit_value(field, current_record);
 }
 
 }  // namespace
 
 void edit_charges(int entry) {
-    edit_entry_byte(entry, {}, "Charges: ", 3, inv::kCharges);
+    edit_entry_byte(entry, {}, "Charges: ", 3, layout::inventory_member("charges"));
 }
 
 void edit_weight(int entry) {
@@ -187,7 +186,7 @@ void edit_weight(int entry) {
                         "weight of 0.5. A value of 0 equals a weight of 0.01.\r\n",
                         "\r\n",
                     },
-                    "Weight: ", 8, inv::kWeight);
+                    "Weight: ", 8, layout::inventory_member("weight"));
 }
 
 void draw_inventory_screen() {
@@ -244,7 +243,7 @@ void inventory_screen() {
             case key::kEnter:
                 edit_on_field_screen(screen, [i = screen.current] {
                     track_entry(i, [](int entry) {
-                        edit_value(inventory_fields[entry], entry_bytes(entry) + inv::kItem);
+                        edit_value(inventory_fields[entry], current_record);
                         fill_inventory_slot(entry);
                     });
                 });

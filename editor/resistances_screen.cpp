@@ -37,7 +37,6 @@ static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
               resistances_follow(kCurrentFirst, rec::kCurrentResistances));
 
 FieldDescriptor resistance_fields[kResistanceFields];
-std::uint8_t* resistance_values[kResistanceFields];
 
 void build_resistance_fields() {
     for (int r = 0; r < kResistances; ++r) {
@@ -47,13 +46,11 @@ void build_resistance_fields() {
                          kFirstRow + r);
         set_layout_field(&resistance_fields[kResistances + r], current, kLabelPads[r], " : ",
                          kCurrentColumn, kFirstRow + r);
-        resistance_values[r] = &current_record[base.offset];
-        resistance_values[kResistances + r] = &current_record[current.offset];
     }
 }
 
 void draw_resistance(int i) {
-    draw_field(resistance_fields[i], resistance_values[i]);
+    draw_field(resistance_fields[i], current_record);
 }
 
 void draw_resistances_screen() {
@@ -81,7 +78,7 @@ void resistances_screen() {
     build_resistance_fields();
     FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
                        base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields, resistance_values);
+    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields);
 }
 
 }  // namespace vd

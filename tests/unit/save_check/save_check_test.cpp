@@ -237,9 +237,8 @@ TEST(SaveCheck, SafeEditingKeepsEveryValueInItsRange) {
     for (int i = 0; i < kStatisticsFieldCount; ++i) {
         for (std::uint32_t number : typed) {
             CharacterRecord r = sound_record();
-            std::uint8_t* value = r.data() + statistics_field_offset(i);
-            store_field_number(statistics_fields[i], value, number);
-            Validate_Value(i, statistics_fields[i], value);
+            store_field_number(statistics_fields[i], r, number);
+            Validate_Value(i, statistics_fields[i], r);
             for (const CheckFinding& f : check_character(r, 1, "slot 2", kCatalogue)) {
                 SCOPED_TRACE(testing::Message() << "field " << i << " typed " << number);
                 // A current value above its maximum is let through (see below).
@@ -266,9 +265,8 @@ TEST(SaveCheck, SafeEditingLetsACurrentValueAboveItsMaximumThrough) {
     };
     for (const auto& c : cases) {
         CharacterRecord r = sound_record();
-        std::uint8_t* value = r.data() + statistics_field_offset(c.field);
-        store_field_number(statistics_fields[c.field], value, c.typed);
-        Validate_Value(c.field, statistics_fields[c.field], value);
+        store_field_number(statistics_fields[c.field], r, c.typed);
+        Validate_Value(c.field, statistics_fields[c.field], r);
         EXPECT_EQ(texts(check_character(r, 1, "slot 2", kCatalogue)),
                   std::vector<std::string>{c.found});
     }
