@@ -1,8 +1,8 @@
 #include "commands/named_fields.h"
 
 #include "common/spell_names.h"
-#include "editor/item_catalogue.h"
 #include "model/character_record.h"
+#include "model/item_catalogue.h"
 
 namespace vd {
 

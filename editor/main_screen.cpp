@@ -15,6 +15,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
 #include "editor/write_back.h"
@@ -304,9 +305,9 @@ int run_editor(const std::string& initial_name) {
     status_line.clear();
 
     draw_title_and_clear();
-    if (!save_file.stream) {
+    if (!save_file.is_open()) {
         save_file_prompt();
-        if (!check_names()) {
+        if (!check_names(ask_about_doubtful_name)) {
             const std::string why = save_file.last_error;
             show_message(why + ".");
             close_save_file();
@@ -356,7 +357,7 @@ int run_editor(const std::string& initial_name) {
     return 0;
 }
 
-int run_interactive_editor(const std::string& initial_name) {
+int run_interactive_editor(SaveSession& session) {
     std::string error;
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
     if (!display) {
@@ -364,7 +365,7 @@ int run_interactive_editor(const std::string& initial_name) {
         return 1;
     }
     con::attach_display(std::move(display));
-    return run_editor(initial_name);
+    return run_editor(session.save_file_name);
 }
 
 }  // namespace vd

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
