@@ -29,10 +29,32 @@ namespace {
 
 using namespace con::colours;
 
-constexpr int kEntryCount = rec::kInventoryCount;
+constexpr int kEntryCount = layout::character_field("items").count;
 constexpr const char* kPickerTitle = "  Select which item you would like to insert ";
 
 constexpr const layout::Field& kItem = layout::inventory_member("item");
+constexpr const layout::Field& kWeight = layout::inventory_member("weight");
+constexpr const layout::Field& kCharges = layout::inventory_member("charges");
+constexpr const layout::Field& kRegeneration = layout::inventory_member("regeneration");
+
+// What an item put into an entry sets each member to: the byte of the
+// scenario's item record named, or 0. The item number and the flags stay.
+constexpr std::size_t kZero = static_cast<std::size_t>(-1);
+struct FilledMember {
+    const layout::Field* member;
+    std::size_t from;
+};
+constexpr FilledMember kFilledFrom[] = {
+    {&kWeight, item_field::weight},
+    {&layout::inventory_member("state_a"), kZero},
+    {&layout::inventory_member("category"), item_field::category},
+    {&layout::inventory_member("property_b"), item_field::property_b},
+    {&kCharges, kZero},
+    {&layout::inventory_member("state_b"), kZero},
+    {&layout::inventory_member("property_a"), item_field::property_a},
+    {&kRegeneration, item_field::regeneration},
+    {&layout::inventory_member("armor_class"), item_field::armor_class},
+};
 
 std::array<FieldDescriptor, kEntryCount> inventory_fields{};
 // Set when a refill could not read its record; shown once the screen is redrawn.
@@ -46,12 +68,16 @@ void build_inventory_fields() {
     }
 }
 
-std::uint8_t* entry_bytes(int entry) {
-    return current_record.data() + rec::inventory_entry(entry);
+std::int64_t member(const layout::Field& m, int entry) {
+    return layout::get_value(layout::entry_member(m, entry), current_record);
+}
+
+void set_member(const layout::Field& m, int entry, std::int64_t value) {
+    layout::set_value(layout::entry_member(m, entry), current_record, value);
 }
 
 int entry_item(int entry) {
-    return static_cast<int>(layout::get_value(layout::entry_member(kItem, entry), current_record));
+    return static_cast<int>(member(kItem, entry));
 }
 
 int screen_rows() {
@@ -117,30 +143,25 @@ void show_name_and_item(int entry) {
 }  // namespace
 
 bool fill_inventory_slot(int entry) {
-    std::uint8_t* slot = entry_bytes(entry);
     if (scenario_available == 0) {
-        std::fill(slot + inv::kWeight, slot + kInventorySlotSize, 0);
+        for (const layout::Field& m : layout::kInventoryMembers) {
+            if (&m != &kItem) set_member(m, entry, 0);
+        }
         return true;
     }
     int item = entry_item(entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        layout::set_value(layout::entry_member(kItem, entry), current_record, 0);
+        set_member(kItem, entry, 0);
     }
     ScenarioItemRecord record{};
     if (!scenario_stream || !read_item_record(scenario_stream, item, record)) {
         read_error_pending = true;
         return false;
     }
-    slot[inv::kWeight] = record[item_field::weight];
-    slot[inv::kStateA] = 0;
-    slot[inv::kCategory] = record[item_field::category];
-    slot[inv::kPropertyB] = record[item_field::property_b];
-    slot[inv::kCharges] = 0;
-    slot[inv::kStateB] = 0;
-    slot[inv::kPropertyA] = record[item_field::property_a];
-    slot[inv::kRegeneration] = record[item_field::regeneration];
-    slot[inv::kArmorClass] = record[item_field::armor_class];
+    for (const FilledMember& f : kFilledFrom) {
+        set_member(*f.member, entry, f.from == kZero ? 0 : record[f.from]);
+    }
     return true;
 }
 
@@ -150,7 +171,7 @@ void pick_item(int entry) {
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    layout::set_value(layout::entry_member(kItem, entry), current_record, index);
+    set_member(kItem, entry, index);
     fill_inventory_slot(entry);
 }
 
@@ -205,14 +226,13 @@ void draw_inventory_line(int k) {
 }
 
 void draw_item_breakdown(int entry) {
-    const std::uint8_t* slot = entry_bytes(entry);
     con::set_window(1, 23, 80, 24);
     use_colours(kWhite, kBlack);
     con::clear();
-    std::string values = "Weighs: " + std::to_string(slot[inv::kWeight]) +
-                         " Charges: " + std::to_string(slot[inv::kCharges]);
-    if (slot[inv::kRegeneration] != 0) {
-        values += "  Regen: " + std::to_string(slot[inv::kRegeneration]);
+    std::string values = "Weighs: " + std::to_string(member(kWeight, entry)) +
+                         " Charges: " + std::to_string(member(kCharges, entry));
+    if (const std::int64_t regeneration = member(kRegeneration, entry); regeneration != 0) {
+        values += "  Regen: " + std::to_string(regeneration);
     }
     con::print("%s\r\n%s", "Current Item Breakdown:", values.c_str());
     con::set_window(1, 1, 80, screen_rows());
