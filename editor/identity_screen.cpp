@@ -1,8 +1,10 @@
 // The identity screen: portrait, race, gender, class and rank, five bytes of
 // the record, with the race, gender and class names listed beside them so the
 // user can type the number of the one wanted.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -37,6 +39,9 @@ constexpr IdentityEntry kIdentityEntries[kIdentityFields] = {
     {&layout::character_field("class"), 3, "Classes:", 60, 3},
     {&layout::character_field("rank"), 4},
 };
+// Enter edits one byte here (edit_byte_value).
+static_assert(std::all_of(std::begin(kIdentityEntries), std::end(kIdentityEntries),
+                          [](const IdentityEntry& e) { return e.field->width == 1; }));
 
 FieldDescriptor identity_fields[kIdentityFields];
 

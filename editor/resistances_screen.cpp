@@ -27,10 +27,11 @@ constexpr int kFirstRow = 4;
 constexpr int kLabelPads[kResistances] = {5, 4, 5, 0, 6, 3, 1, 7, 1, 1, 0, 4, 4};
 constexpr const layout::Field* kBaseFirst = &layout::character_field("base_fire_resistance");
 constexpr const layout::Field* kCurrentFirst = &layout::character_field("current_fire_resistance");
-// The layout lists each kind's thirteen in record order.
+// The layout lists each kind's thirteen in record order, one byte each
+// (Enter edits one byte here: edit_byte_value).
 constexpr bool resistances_follow(const layout::Field* first, std::size_t offset) {
     for (int r = 0; r < kResistances; ++r) {
-        if (first[r].offset != offset + r) return false;
+        if (first[r].offset != offset + r || first[r].width != 1) return false;
     }
     return true;
 }
