@@ -1,8 +1,7 @@
 // The record layout's fields as a reader and a script see them: each field of
 // the flattened record (layout::kCharacterRecord, layout::kPositionRecord)
-// with the name --show and --diff give it and its value told in words.
-// --show, --diff, the JSON export and import and the change summaries all go
-// through these; a field is looked up by its key with layout::find_by_key.
+// with the name --show, --diff and --check give it and its value told in
+// words; a field is looked up by its key with layout::find_by_key.
 #pragma once
 
 #include <cstdint>

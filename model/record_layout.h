@@ -378,14 +378,14 @@ constexpr const Field* maximum_of(const Field& f) {
 namespace detail {
 constexpr bool maxima_are_fields_of_the_same_size() {
     for (const Field& f : kCharacterFields) {
-        if (const Field* m = maximum_of(f); m && (m->width != f.width || m == &f)) return false;
+        if (f.maximum.empty()) continue;
+        const Field& m = character_field(f.maximum);
+        if (m.width != f.width || m.id == f.id) return false;
     }
     return true;
 }
 static_assert(maxima_are_fields_of_the_same_size());
-}  // namespace detail
 
-namespace detail {
 inline constexpr const Field* kItems = &character_field("items");
 }  // namespace detail
 
@@ -464,8 +464,8 @@ constexpr std::array<FieldRef, N> flatten(std::span<const Field> table) {
 // Every field of the character record once, in record-screen order: the
 // name, the statistics, the ailments, identity, resistances (base, then
 // current), each of the 96 spells, then each entry's members, entry by entry.
-// The by-name views, the diff, JSON, the check, the screens and the editor
-// all take their fields from here.
+// --show, --diff, --check and the bulk edits walk it; the screens, the value
+// editor and JSON take each field they read or write as one of its FieldRefs.
 inline constexpr auto kCharacterRecord =
     detail::flatten<detail::flat_count(kCharacterFields)>(kCharacterFields);
 // The position record's nine numbers, as the position editor lists them.
