@@ -33,11 +33,7 @@ std::string field_name(layout::FieldRef field) {
 }
 
 std::string field_name_text(ByteView record) {
-    std::string name;
-    for (std::size_t i = 0; i < rec::kNameLength && record[rec::kName + i] != 0; ++i) {
-        name.push_back(static_cast<char>(record[rec::kName + i]));
-    }
-    return name;
+    return record_name(record);
 }
 
 std::string item_description(std::int64_t item) {

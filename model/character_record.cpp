@@ -23,10 +23,12 @@ void change_members(CharacterRecord& r, const layout::Field& member, Change chan
 
 }  // namespace
 
-std::string record_name(const CharacterRecord& record) {
+std::string record_name(ByteView record) {
+    constexpr const layout::Field& f = layout::character_field("name");
     std::string name;
-    for (std::size_t i = 0; i < rec::kNameLength && record[rec::kName + i] != 0; ++i) {
-        name.push_back(static_cast<char>(record[rec::kName + i]));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(f.width) && record[f.offset + i] != 0;
+         ++i) {
+        name.push_back(static_cast<char>(record[f.offset + i]));
     }
     return name;
 }
