@@ -163,6 +163,7 @@ void run_listing(const std::string& spec, const std::string& save_path,
 void open_for_update(const std::string& path, const char* mode = "r+b") {
     switch (open_save_file(path, mode)) {
         case OpenResult::kOpened:
+            std::fputs(left_alone_report().c_str(), stderr);
             return;
         case OpenResult::kCannotOpen: {
             con::out("Error opening file %s", save_file.save_file_name.c_str());

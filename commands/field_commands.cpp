@@ -449,7 +449,10 @@ int import_command(int argc, char** argv) {
     if (record == old.record) {
         // Opened and closed all the same: under its lock the file is tidied of
         // what a killed run left beside it.
-        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) close_save_file();
+        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) {
+            std::fputs(left_alone_report().c_str(), stderr);
+            close_save_file();
+        }
         say(slot_label(old) + ": nothing to change\n");
         return kDone;
     }
@@ -459,6 +462,7 @@ int import_command(int argc, char** argv) {
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
         return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
+    std::fputs(left_alone_report().c_str(), stderr);
     if (save_file.contents != save.bytes) {
         close_save_file();
         return refuse(kRefused,

@@ -147,7 +147,10 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     if (copy.bytes == now.bytes) {
         // Opened and closed all the same: under its lock the file is tidied of
         // what a killed run left beside it.
-        if (open_save_file(now.path, "r+b") == OpenResult::kOpened) close_save_file();
+        if (open_save_file(now.path, "r+b") == OpenResult::kOpened) {
+            std::fputs(left_alone_report().c_str(), stderr);
+            close_save_file();
+        }
         say(printable(now.path) + " already holds what " + printable(copy.path) +
             " holds; nothing was written\n");
         return 0;
@@ -157,6 +160,7 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     if (open_save_file(now.path, "r+b") != OpenResult::kOpened) {
         return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
+    std::fputs(left_alone_report().c_str(), stderr);
     if (save_file.contents != now.bytes) {
         close_save_file();
         return refuse(kRefused,

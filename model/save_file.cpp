@@ -11,9 +11,11 @@
 
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
+#include "model/printable_text.h"
 #include "model/save_backup.h"
 #include "platform/console.h"
 #include "platform/file_replace.h"
+#include "platform/program_exit.h"
 #include "platform/regular_file.h"
 
 namespace vd {
@@ -318,9 +320,9 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
                                                 static_cast<off_t>(begin));
     if (!written || ::fsync(descriptor()) != 0) {
         fail("writing");
-        // Whatever part of it reached the file is our own doing, not someone else's.
         const std::string why = save_file.last_error;
         const std::string reason = save_file.last_reason;
+        // Whatever part of it reached the file is our own doing, not someone else's.
         read_whole_file(&known);
         save_file.last_error = why;
         save_file.last_reason = reason;
@@ -417,6 +419,7 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     save_file.path = path;
     save_file.contents.clear();
     save_file.changed_on_disk = false;
+    save_file.left_alone.clear();
     unsynced_write = false;
     opened_for_update = false;
     read_only_tail = ReadOnlyTail{};
@@ -469,9 +472,19 @@ OpenResult open_save_file(const std::string& path, const char* mode) {
     // every temporary of the copy's naming is left over from a killed run.
     if (locked) {
         adopt_copy_of_torn_write(path, save_file.contents);
-        remove_stale_backup_temporaries(path);
+        remove_stale_backup_temporaries(path, &save_file.left_alone);
     }
     return OpenResult::kOpened;
+}
+
+std::string left_alone_report() {
+    std::string lines;
+    for (const std::string& name : save_file.left_alone) {
+        lines += platform::error_line(printable(name) +
+                                      " is at the name of a veldrin note but is not one of"
+                                      " veldrin's own; it was left alone");
+    }
+    return lines;
 }
 
 bool reread_save_file() {

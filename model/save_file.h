@@ -32,6 +32,9 @@ struct SaveFile {
     // The whole file as it was when this run opened it for update, for the
     // summary of what the run changed; empty while no file is open for update.
     std::vector<std::uint8_t> contents_at_open;
+    // Files at the names of this program's notes beside the save that cannot
+    // be its own (another user's, a FIFO, a second name): left alone.
+    std::vector<std::string> left_alone;
 };
 
 extern SaveFile save_file;
@@ -77,6 +80,8 @@ bool force_party_count();
 // kLocked. last_error says why in every case.
 enum class OpenResult { kOpened, kCannotOpen, kTooShort, kScenarioDatabase, kLocked };
 OpenResult open_save_file(const std::string& path, const char* mode);
+// One line for standard error for each of save_file.left_alone, or "".
+std::string left_alone_report();
 // Reads the whole open file anew as the bytes this run knows (after someone
 // else changed it); the next changing write makes a new backup.
 bool reread_save_file();
