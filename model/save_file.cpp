@@ -251,6 +251,21 @@ bool keep_doubtful_name(const std::array<char, 9>& name) {
     return con::read_key() == 'Y';
 }
 
+// A write that failed may have left part of it in the file: what this run
+// read goes back over its range, so that the file is again what its copy
+// holds, and the note of the write goes, as a run that ends by itself leaves
+// no temporary. Where even that fails the file may stay a mix of the two; the
+// copy still holds what was read.
+void put_back_after_failed_write(std::size_t begin, std::size_t end) {
+    const std::vector<std::uint8_t>& known = save_file.contents;
+    if (platform::write_all_at(descriptor(), known.data() + begin, end - begin,
+                               static_cast<off_t>(begin)) &&
+        ::fsync(descriptor()) == 0) {
+        unsynced_write = false;
+    }
+    write_seen_through(file_label());
+}
+
 }  // namespace
 
 long save_file_length() {
@@ -310,8 +325,8 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         }
     }
     if (!save_file_unchanged_on_disk()) {
-        // Nothing of ours is in what the other writer saved.
-        if (save_file.changed_on_disk) write_seen_through(file_label());
+        // Nothing was written, so the note is of nothing.
+        write_seen_through(file_label());
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && save_file.changed_on_disk;
     }
@@ -322,6 +337,7 @@ bool write_save_file(std::span<const std::uint8_t> wanted, std::size_t begin, st
         fail("writing");
         const std::string why = save_file.last_error;
         const std::string reason = save_file.last_reason;
+        put_back_after_failed_write(begin, end);
         // Whatever part of it reached the file is our own doing, not someone else's.
         read_whole_file(&known);
         save_file.last_error = why;

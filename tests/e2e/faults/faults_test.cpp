@@ -493,6 +493,15 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
                       "the system's reason is not said: " + faulty.err);
             }
 
+            // Only a kill may leave a temporary behind: a run that ends by
+            // itself takes its own away, whatever failed, unless the removal
+            // itself is what failed.
+            if (!kind.starts_with("kill") && call.name != "unlink") {
+                for (const std::string& name : names_in(dir)) {
+                    check(name.find(".tmp-") == std::string::npos,
+                          "a run that ended by itself left " + name);
+                }
+            }
             const bool mixed = file != original && file != result;
             const Outcome next = run(c.next ? c.next(dir, result) : c, dir, side, {});
             check(succeeded(c, next), "the next run failed (" + std::to_string(next.status) +
