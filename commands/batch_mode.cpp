@@ -166,7 +166,8 @@ void open_for_update(const std::string& path, const char* mode = "r+b") {
             std::fputs(left_alone_report().c_str(), stderr);
             return;
         case OpenResult::kCannotOpen: {
-            con::out("Error opening file %s", save_file.save_file_name.c_str());
+            con::out("Error opening file ");
+            con::print_glyphs(save_file.save_file_name);
             con::set_window(1, 1, 80, 25);
             const std::string why =
                 save_file.last_reason.empty() ? save_file.last_error : save_file.last_reason;
