@@ -22,7 +22,7 @@
 #include "commands/save_check.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -72,6 +72,15 @@ bool has(const Words& w, std::string_view a, std::string_view b = {}) {
     return false;
 }
 
+// An export among the inputs is read as one.
+bool read_if_export(InspectedFile* file, std::string* error) {
+    if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
+        *error = printable(file->path) + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
 // A save file, a character file or an export, told apart by their contents.
 bool load_input(const std::string& name, InspectedFile* file, std::string* error) {
     const std::string path = platform::find_dos_name(name);
@@ -79,11 +88,7 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
         *error = printable(*error);
         return false;
     }
-    if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
-        *error = printable(path) + ": " + *error;
-        return false;
-    }
-    return true;
+    return read_if_export(file, error);
 }
 
 // Output that must reach its reader before the status says anything: written
@@ -325,8 +330,7 @@ bool export_target_refused(const std::string& target, const InspectedFile& save,
 }
 
 // The save file a command writes or exports from: a save file, nothing else.
-bool load_save(const std::string& name, InspectedFile* save, std::string* error) {
-    if (!load_input(name, save, error)) return false;
+bool is_save_file(const InspectedFile* save, std::string* error) {
     if (save->kind != FileKind::kSaveFile) {
         *error = printable(save->path) +
                  (save->kind == FileKind::kExport ? " is an export, not a save file"
@@ -335,6 +339,9 @@ bool load_save(const std::string& name, InspectedFile* save, std::string* error)
         return false;
     }
     return true;
+}
+bool load_save(const std::string& name, InspectedFile* save, std::string* error) {
+    return load_input(name, save, error) && is_save_file(save, error);
 }
 
 int export_command(int argc, char** argv) {
@@ -430,10 +437,23 @@ int import_command(int argc, char** argv) {
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    // The save file is opened once, for update and locked, and everything
+    // below looks at the bytes read under that lock. A file that cannot be
+    // opened so is looked at all the same, so that every refusal reads as it
+    // would; its own comes where the write would be.
+    const std::string save_path = platform::find_dos_name(w.plain[0]);
+    SaveSession session;
+    const bool opened =
+        session.open(save_path, "r+b", LeftOvers::kTidyLater) == OpenResult::kOpened;
+    const std::string not_opened = session.last_error;
     InspectedFile save;
     std::string error;
-    if (!load_save(w.plain[0], &save, &error))
-        return refuse(kRefused, error + "; nothing was written");
+    if (opened && !inspect_bytes(save_path, session.contents(), &save, &error)) {
+        return refuse(kRefused, printable(error) + "; nothing was written");
+    }
+    const bool looked_at = opened ? read_if_export(&save, &error) && is_save_file(&save, &error)
+                                  : load_save(w.plain[0], &save, &error);
+    if (!looked_at) return refuse(kRefused, error + "; nothing was written");
     const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
     // As with a load on the main screen, a slot without a character lies over
     // other game data and takes no character.
@@ -446,38 +466,26 @@ int import_command(int argc, char** argv) {
     if (!read_import(w.plain[2], *slot, &record, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
+    // Under its lock the file is tidied of what a killed run left beside it,
+    // even when nothing is written.
+    session.tidy_left_overs();
+    std::fputs(left_alone_report(session).c_str(), stderr);
     if (record == old.record) {
-        // Opened and closed all the same: under its lock the file is tidied of
-        // what a killed run left beside it.
-        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) {
-            std::fputs(left_alone_report().c_str(), stderr);
-            close_save_file();
-        }
+        session.close();
         say(slot_label(old) + ": nothing to change\n");
         return kDone;
     }
+    if (!opened) return refuse(kRefused, printable(not_opened) + "; nothing was written");
     const std::vector<FieldChange> changes = record_changes(old.record, record);
-    // Opening locks the file for the run and reads it through the locked
-    // descriptor: it must still be the file that was looked at above.
-    if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
-        return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
-    }
-    std::fputs(left_alone_report().c_str(), stderr);
-    if (save_file.contents != save.bytes) {
-        close_save_file();
-        return refuse(kRefused,
-                      printable(save.path) + " changed while it was read; nothing was written");
-    }
     // write_slot makes the backup copy before it changes a byte.
-    current_record = record;
-    if (!write_slot(*slot) || !close_save_file()) {
-        const std::string why = save_file.last_error;
-        close_save_file();
+    if (!session.write_slot(*slot, record) || !session.close()) {
+        const std::string why = session.last_error;
+        session.close();
         return refuse(kRefused, printable(why) + "; " + slot_label(old) +
                                     " may not hold the imported character");
     }
     for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
-    std::fputs(change_summary(save.path, save.bytes).c_str(), stderr);
+    std::fputs(change_summary(save.path, save.bytes, session.contents()).c_str(), stderr);
     return kDone;
 }
 
@@ -494,7 +502,8 @@ int dry_run_command(int argc, char** argv) {
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
     scenario_check();
-    HandleCommandLine(argc - 1, shifted.data(), &dry_run);
+    SaveSession session;
+    HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;
