@@ -540,8 +540,49 @@ std::string left_alone_report(const SaveSession& session) {
     return lines;
 }
 
+// Whether the save's name still leads to the file this session opened: a
+// game that saves to a new file and renames it over the old name, or removes
+// the file and makes it again, leaves this session's descriptor on a file no
+// one will read. False, with changed_on_disk and last_error set, when not.
+bool SaveSession::name_leads_to_opened_file() {
+    if (device_ == 0 && inode_ == 0) return true;
+    struct stat named {};
+    const bool found = ::stat(path.c_str(), &named) == 0;
+    if (found && named.st_dev == device_ && named.st_ino == inode_) return true;
+    const bool gone = !found && errno == ENOENT;
+    changed_on_disk = true;
+    last_reason.clear();
+    last_error = file_label() +
+                 (gone ? " was removed from the disk since veldrin read it (the game or another"
+                         " program is saving it anew)"
+                       : " was replaced on the disk since veldrin read it (the game or another"
+                         " program saved a new file under its name)");
+    return false;
+}
+
+// The file now under the save's name, opened and locked in place of the one
+// that was; what killed runs left beside it was tidied at the first open.
+bool SaveSession::reopen_by_name() {
+    const std::string name = save_file_name;
+    const std::string opened_path = path;
+    const std::vector<std::uint8_t> at_open = contents_at_open_;
+    std::fclose(stream_);
+    stream_ = nullptr;
+    const OpenResult opened = open(opened_path, "r+b", LeftOvers::kTidyLater);
+    save_file_name = name;
+    // The summary of the run still starts from the file as the run found it.
+    contents_at_open_ = at_open;
+    tidied_ = true;
+    return opened == OpenResult::kOpened;
+}
+
 bool SaveSession::reread() {
     if (!require_stream()) return false;
+    if (opened_for_update_ && !name_leads_to_opened_file()) {
+        if (!reopen_by_name()) return false;
+        forget_backup_of(file_label());
+        return true;
+    }
     changed_on_disk = false;
     if (!opened_for_update_) load_read_only_tail();
     if (!read_whole_file(&contents_)) return false;
@@ -553,7 +594,7 @@ bool SaveSession::unchanged_on_disk() {
     if (!require_stream()) return false;
     std::vector<std::uint8_t> now;
     if (!read_whole_file(&now)) return false;
-    if (now == contents_) return true;
+    if (now == contents_) return opened_for_update_ ? name_leads_to_opened_file() : true;
     changed_on_disk = true;
     last_error = file_label() +
                  " was changed on the disk since veldrin read it (the game or another"

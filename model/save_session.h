@@ -78,10 +78,13 @@ class SaveSession {
     ino_t inode() const { return inode_; }
 
     // Reads the whole open file anew as the bytes this run knows (after someone
-    // else changed it); the next changing write makes a new backup.
+    // else changed it); the next changing write makes a new backup. When the
+    // name now leads to another file (the game renamed a new one over it),
+    // that file is opened and locked in its place.
     bool reread();
     // False, with last_error and changed_on_disk set, when the file on the disk no
-    // longer holds the bytes this run read or wrote.
+    // longer holds the bytes this run read or wrote, or when its name no
+    // longer leads to the file that was opened (replaced or removed).
     bool unchanged_on_disk();
     // The file's length in bytes, or -1 (last_error set).
     long length();
@@ -154,6 +157,8 @@ class SaveSession {
     bool load_read_only_tail();
     OpenResult give_up(OpenResult result);
     void put_back_after_failed_write(std::size_t begin, std::size_t end);
+    bool name_leads_to_opened_file();
+    bool reopen_by_name();
 
     std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)
     // Whether the stream may be written at all, and whether contents_ holds the
