@@ -331,9 +331,33 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
         return false;
     }
     unsynced_write_ = false;
-    std::copy(wanted.begin(), wanted.end(), known.begin());
     write_seen_through(file_label());
-    return true;
+    return written_as_meant(wanted);
+}
+
+// The game honours no lock: it may save between the check and the write, or
+// right after the write. Read back, the file must hold what was written; when
+// it does not, the run says so instead of claiming the write, and knows the
+// file as it is now. A read that fails here leaves the write as done: it was
+// written and synced.
+bool SaveSession::written_as_meant(std::span<const std::uint8_t> wanted) {
+    std::copy(wanted.begin(), wanted.end(), contents_.begin());
+    std::vector<std::uint8_t> now;
+    const std::string why = last_error;
+    const std::string reason = last_reason;
+    if (!read_whole_file(&now) || now.size() != wanted.size()) {
+        last_error = why;
+        last_reason = reason;
+        return true;
+    }
+    if (std::equal(now.begin(), now.end(), wanted.begin())) return true;
+    contents_ = std::move(now);
+    changed_on_disk = true;
+    last_reason.clear();
+    last_error = file_label() +
+                 " was saved by the game or another program in the same instant as veldrin"
+                 " wrote it: it does not hold what veldrin wrote";
+    return false;
 }
 
 // A write that failed may have left part of it in the file: what this run
@@ -576,9 +600,13 @@ bool SaveSession::reread() {
 
 bool SaveSession::unchanged_on_disk() {
     if (!require_stream()) return false;
+    // The name first, the bytes last, in one read from the start of the file
+    // to its end (where the records are): nothing but a comparison lies
+    // between the read that checks them and a write that follows.
+    if (opened_for_update_ && !name_leads_to_opened_file()) return false;
     std::vector<std::uint8_t> now;
     if (!read_whole_file(&now)) return false;
-    if (now == contents_) return opened_for_update_ ? name_leads_to_opened_file() : true;
+    if (now == contents_) return true;
     changed_on_disk = true;
     last_error = file_label() +
                  " was changed on the disk since veldrin read it (the game or another"

@@ -164,6 +164,7 @@ class SaveSession {
     OpenResult give_up(OpenResult result);
     void put_back_after_failed_write(std::size_t begin, std::size_t end);
     bool name_leads_to_opened_file();
+    bool written_as_meant(std::span<const std::uint8_t> wanted);
     bool reopen_by_name();
 
     std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)

@@ -668,6 +668,55 @@ std::vector<std::size_t> save_file_writes() {
 INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveDuringTheCopy,
                          ::testing::ValuesIn(save_file_writes()), race_name);
 
+// The game saves right after veldrin's write, before veldrin has read its
+// write back: the game's save is what the file holds, and veldrin does not
+// claim a write that the file no longer shows.
+class SaveRightAfterTheWrite : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SaveRightAfterTheWrite, IsSaidAndNotClaimed) {
+    const Command& c = commands()[GetParam()];
+    const Layout l = layout(false);
+    TempDir temp("vd-after");
+    const fs::path dir = temp.path() / "game", side = temp.path();
+    lay_out(dir, l);
+    ASSERT_TRUE(succeeded(c, run(c, dir, side, {})));
+    const std::vector<Call> calls = trace(side);
+    long write = 0, read_back = 0;
+    for (long i = 1; i <= static_cast<long>(calls.size()) && !read_back; ++i) {
+        const Call& call = calls[static_cast<std::size_t>(i - 1)];
+        if (call.file != "SAVE.DBS") continue;
+        if (!write && call.name == "pwrite") write = i;
+        if (write && call.name == "pread") read_back = i;
+    }
+    ASSERT_GT(write, 0);
+    ASSERT_GT(read_back, write) << c.name << ": the write is not read back";
+    Bytes theirs = l.save;
+    theirs[theirs.size() - 6 * kRecord + 20] ^= 0x11;
+    theirs[100] ^= 0x22;  // and the world outside the party
+    for (long at = write + 1; at <= read_back; ++at) {
+        const Call& call = calls[static_cast<std::size_t>(at - 1)];
+        const std::string what = std::string(c.name) + ": saved before call " + std::to_string(at) +
+                                 " (" + call.name + " " + call.file + ")";
+        lay_out(dir, l);
+        const Outcome r = run(c, dir, side, {at, "", true}, [&] {
+            const int fd = ::open((dir / "SAVE.DBS").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0),
+                      static_cast<ssize_t>(theirs.size()));
+            ::close(fd);
+        });
+        EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs) << what << ": the game's save was lost";
+        EXPECT_FALSE(succeeded(c, r)) << what << ": success claimed";
+        if (!c.editor) {
+            EXPECT_NE(r.err.find("does not hold what veldrin wrote"), std::string::npos)
+                << what << ": " << r.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveRightAfterTheWrite,
+                         ::testing::ValuesIn(save_file_writes()), race_name);
+
 // A folder laid out by someone else: the copy's and the notes' names hold a
 // second name of the save, a FIFO, a file another user can change or a note
 // crafted to make the run skip its copy. Each write command must end, keep
