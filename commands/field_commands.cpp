@@ -473,6 +473,7 @@ int import_command(int argc, char** argv) {
     // Under its lock the file is tidied of what a killed run left beside it,
     // even when nothing is written.
     session.tidy_left_overs();
+    std::fputs(left_alone_report(session).c_str(), stderr);
     if (wanted == save.bytes) {
         session.close();
         report(false);

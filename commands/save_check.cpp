@@ -315,12 +315,13 @@ int check_command(int argc, char** argv) {
     const std::string path = platform::find_dos_name(words[0]);
     std::string error;
     InspectedFile file;
-    if (!inspect_file(path, &file, &error)) return trouble(error);
+    if (!inspect_file(path, &file, &error)) return trouble(printable(error));
     Checked checked{path, "", {}};
     const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
                                                       : check_records(file, only, checked, &error);
     if (status == kTrouble) {
-        return trouble(error.rfind(path, 0) == 0 ? error : printable(path) + ": " + error);
+        return trouble(printable(path) +
+                       (error.rfind(path, 0) == 0 ? error.substr(path.size()) : ": " + error));
     }
     std::string text;
     if (json) {
