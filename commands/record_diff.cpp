@@ -1,8 +1,7 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <string_view>
+#include <span>
 
 #include "commands/named_fields.h"
 
@@ -10,45 +9,33 @@ namespace vd {
 
 namespace {
 
-// The parts in one string, made with one allocation: a diff of two unlike
-// files has a line for each of some thousand fields.
-std::string joined(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
-std::vector<FieldChange> changes_in(const std::vector<NamedField>& fields, ByteView before,
+std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
                                     ByteView after) {
     std::vector<FieldChange> changes;
-    // Most fields are the same on both sides: a change is only made (its
-    // key and texts copied) for one that differs.
-    for (const NamedField& f : fields) {
+    for (const layout::FieldRef& f : fields) {
         FieldChange c;
-        if (f.show == FieldShow::kText) {
+        if (f.field->kind == layout::Kind::kText) {
             c.before_text = field_name_text(before);
             c.after_text = field_name_text(after);
             if (c.before_text == c.after_text) continue;
-            c.key = f.key;
+            c.key = layout::field_key(f);
             c.is_text = true;
             c.line =
-                joined({f.name, " ", printable(c.before_text), " -> ", printable(c.after_text)});
+                field_name(f) + " " + printable(c.before_text) + " -> " + printable(c.after_text);
             changes.push_back(std::move(c));
             continue;
         }
-        c.before = field_value(f, before);
-        c.after = field_value(f, after);
+        c.before = layout::get_value(f, before);
+        c.after = layout::get_value(f, after);
         if (c.before == c.after) continue;
-        c.key = f.key;
-        if (f.show == FieldShow::kSpell) {
-            c.line = joined({c.after ? "learned " : "forgot ", f.name});
-        } else if (f.show == FieldShow::kItem) {
-            c.line = joined({f.name, " ", std::to_string(c.before), " -> ", field_text(f, after)});
+        c.key = layout::field_key(f);
+        const std::string name = field_name(f);
+        if (f.is_spell()) {
+            c.line = (c.after ? "learned " : "forgot ") + name;
+        } else if (f.field->kind == layout::Kind::kItemNumber) {
+            c.line = name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
         } else {
-            c.line = joined({f.name, " ", field_text(f, before), " -> ", field_text(f, after)});
+            c.line = name + " " + field_text(f, before) + " -> " + field_text(f, after);
         }
         changes.push_back(std::move(c));
     }
@@ -189,11 +176,9 @@ std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
     if (diff.length) lines.push_back(*diff.length);
     for (const CharacterChanges& c : diff.characters) {
-        for (const FieldChange& change : c.changes)
-            lines.push_back(joined({c.label, ": ", change.line}));
+        for (const FieldChange& change : c.changes) lines.push_back(c.label + ": " + change.line);
     }
-    for (const FieldChange& change : diff.position)
-        lines.push_back(joined({"position: ", change.line}));
+    for (const FieldChange& change : diff.position) lines.push_back("position: " + change.line);
     if (diff.unnamed_bytes > 0) {
         lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
                                                                   ? " unnamed byte differs"
