@@ -93,7 +93,8 @@ int remove_stale_temporaries(const std::string& path, bool only_of_ended_process
         struct stat info {};
         if (::lstat(full.c_str(), &info) != 0) continue;
         if (!ours_by_owner(info, owner)) {
-            if (left_alone) left_alone->push_back(full);
+            if (left_alone)
+                left_alone->push_back(path.find('/') == std::string::npos ? name : full);
             continue;
         }
         if (::unlink(full.c_str()) == 0) ++removed;
