@@ -67,7 +67,7 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
 }
 
 bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner) {
-    return S_ISREG(info.st_mode) && info.st_nlink == 1 && (info.st_mode & S_IWOTH) == 0 &&
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 &&
            (info.st_uid == ::geteuid() || (owner && info.st_uid == *owner));
 }
 
