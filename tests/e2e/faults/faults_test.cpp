@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/character_json.h"
+#include "model/inspected_file.h"
 #include "platform/keys.h"
 #include "tests/support/temp_files.h"
 
@@ -130,6 +132,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"batch", false, {"SAVE.DBS", "/ALL"}, {}, "SAVE.DBS"},
         {"import", false, {"--import", "SAVE.DBS", "1", "HERO.CHR"}, {}, "SAVE.DBS"},
+        // A character and the party's position, in one write.
+        {"import_position", false, {"--import", "SAVE.DBS", "1", "MOVED.json"}, {}, "SAVE.DBS"},
         {"field_write",
          true,
          {"SAVE.DBS"},
@@ -181,6 +185,7 @@ std::string copy_name(const std::string& file, int age) {
 struct Layout {
     Bytes save;
     Bytes hero;
+    std::string moved;                    // the save as JSON, slot 1 and the position changed
     std::map<std::string, Bytes> copies;  // name -> bytes
 };
 
@@ -193,6 +198,13 @@ Layout layout(bool hole) {
     l.hero.assign(l.save.begin() + static_cast<long>(slot0 + 2 * kRecord),
                   l.save.begin() + static_cast<long>(slot0 + 3 * kRecord));
     l.hero[368] = 3;
+    InspectedFile file;
+    std::string error;
+    if (!inspect_bytes("SAVE.DBS", l.save, &file, &error)) throw std::logic_error(error);
+    Json moved = file_json(file, std::nullopt);
+    moved["characters"][0]["strength"] = 9;
+    moved["position"]["x"] = moved["position"]["x"].get<int>() == 1 ? 2 : 1;
+    l.moved = moved.dump(2);
     for (int age = 0; age < kCopies; ++age) {
         if (hole && age == 1) continue;
         Bytes older = l.save;
@@ -210,6 +222,7 @@ void lay_out(const fs::path& dir, const Layout& l) {
     fs::create_directories(dir);
     write_bytes(dir / "SAVE.DBS", l.save);
     write_bytes(dir / "HERO.CHR", l.hero);
+    write_bytes(dir / "MOVED.json", Bytes(l.moved.begin(), l.moved.end()));
     fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / "SCENARIO.DBS", dir / "SCENARIO.DBS");
     for (const auto& [name, bytes] : l.copies) write_bytes(dir / name, bytes);
 }
