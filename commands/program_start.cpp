@@ -92,7 +92,7 @@ void scenario_check() {
     scenario_available = 0;
 }
 
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor) {
+int program_start(int argc, char** argv, SaveSession& session, const InteractiveEditor& editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;

@@ -2,6 +2,7 @@
 // between the usage text, batch mode and the full-screen editor.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "model/save_session.h"
@@ -14,12 +15,12 @@ constexpr int kDeclinedStatus = 255;
 constexpr int kUsageErrorStatus = 2;
 
 // The full-screen editor on `session`, whose save_file_name is the name to offer.
-using InteractiveEditor = int (*)(SaveSession& session);
+using InteractiveEditor = std::function<int(SaveSession& session)>;
 
 // The whole program after the platform's set-up; returns the exit status.
 // The save file the command line names is opened in `session`; `editor` runs
 // the full-screen editor when no batch switch is given.
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor);
+int program_start(int argc, char** argv, SaveSession& session, const InteractiveEditor& editor);
 
 // Opens the scenario database, or asks whether to go on without it.
 void scenario_check();

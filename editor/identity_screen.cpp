@@ -11,7 +11,6 @@
 #include "editor/screens.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -34,11 +33,11 @@ constexpr IdentityEntry kIdentityEntries[kIdentityFields] = {
 FieldDescriptor identity_fields[kIdentityFields];
 std::uint8_t* identity_values[kIdentityFields];
 
-void build_identity_fields() {
+void build_identity_fields(CharacterRecord& record) {
     for (int i = 0; i < kIdentityFields; ++i) {
         const IdentityEntry& e = kIdentityEntries[i];
         set_layout_field(&identity_fields[i], *e.field, e.pad, ": ", 1, i + 1);
-        identity_values[i] = &current_record[e.field->offset];
+        identity_values[i] = &record[e.field->offset];
     }
 }
 
@@ -83,10 +82,11 @@ void draw_identity_screen() {
 
 }  // namespace
 
-void identity_screen() {
-    build_identity_fields();
+void identity_screen(EditedCharacter& character) {
+    build_identity_fields(character.record);
     FieldScreen screen{kIdentityFields, draw_identity_field, draw_identity_screen};
-    run_byte_field_screen(screen, EditScreen::kIdentity, identity_fields, identity_values);
+    run_byte_field_screen(screen, EditScreen::kIdentity, character.undo, identity_fields,
+                          identity_values);
 }
 
 }  // namespace vd

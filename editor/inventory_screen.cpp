@@ -15,7 +15,6 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/item_catalogue.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "toolkit/screen_primitives.h"
@@ -42,24 +41,24 @@ void build_inventory_fields() {
     }
 }
 
-std::uint8_t* entry_bytes(int entry) {
-    return current_record.data() + rec::inventory_entry(entry);
+std::uint8_t* entry_bytes(CharacterRecord& record, int entry) {
+    return record.data() + rec::inventory_entry(entry);
 }
 
-ByteSpan entry_span(int entry) {
-    return {entry_bytes(entry), kInventorySlotSize};
+ByteSpan entry_span(CharacterRecord& record, int entry) {
+    return {entry_bytes(record, entry), kInventorySlotSize};
 }
 
-int entry_item(int entry) {
-    return get_i16(entry_span(entry), inv::kItem);
+int entry_item(CharacterRecord& record, int entry) {
+    return get_i16(entry_span(record, entry), inv::kItem);
 }
 
 int screen_rows() {
     return screen_colours.screen_rows;
 }
 
-std::string character_name() {
-    return record_name(current_record);
+std::string character_name(const CharacterRecord& record) {
+    return record_name(record);
 }
 
 void show_inventory_help() {
@@ -107,80 +106,81 @@ void show_pending_read_error() {
     tk::beep();
 }
 
-void show_name_and_item(int entry) {
+void show_name_and_item(CharacterRecord& record, int entry) {
     con::print("Character Name: ");
-    con::print_glyphs(character_name());
+    con::print_glyphs(character_name(record));
     con::print("\r\n");
-    con::print("ITEM: %s", catalogue_row(entry_item(entry)));
+    con::print("ITEM: %s", catalogue_row(entry_item(record, entry)));
 }
 
 }  // namespace
 
-bool fill_inventory_slot(int entry) {
-    std::uint8_t* slot = entry_bytes(entry);
+bool fill_inventory_slot(CharacterRecord& record, int entry) {
+    std::uint8_t* slot = entry_bytes(record, entry);
     if (scenario_available == 0) {
         std::fill(slot + inv::kWeight, slot + kInventorySlotSize, 0);
         return true;
     }
-    int item = entry_item(entry);
+    int item = entry_item(record, entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        set_u16(entry_span(entry), inv::kItem, 0);
+        set_u16(entry_span(record, entry), inv::kItem, 0);
     }
-    ScenarioItemRecord record{};
-    if (!scenario_stream || !read_item_record(scenario_stream, item, record)) {
+    ScenarioItemRecord item_record{};
+    if (!scenario_stream || !read_item_record(scenario_stream, item, item_record)) {
         read_error_pending = true;
         return false;
     }
-    slot[inv::kWeight] = record[item_field::weight];
+    slot[inv::kWeight] = item_record[item_field::weight];
     slot[inv::kStateA] = 0;
-    slot[inv::kCategory] = record[item_field::category];
-    slot[inv::kPropertyB] = record[item_field::property_b];
+    slot[inv::kCategory] = item_record[item_field::category];
+    slot[inv::kPropertyB] = item_record[item_field::property_b];
     slot[inv::kCharges] = 0;
     slot[inv::kStateB] = 0;
-    slot[inv::kPropertyA] = record[item_field::property_a];
-    slot[inv::kRegeneration] = record[item_field::regeneration];
-    slot[inv::kArmorClass] = record[item_field::armor_class];
+    slot[inv::kPropertyA] = item_record[item_field::property_a];
+    slot[inv::kRegeneration] = item_record[item_field::regeneration];
+    slot[inv::kArmorClass] = item_record[item_field::armor_class];
     return true;
 }
 
-void pick_item(int entry) {
+void pick_item(CharacterRecord& record, int entry) {
     char chosen[kCatalogueRowSize] = {};
     const int index = tk::selection_screen(&item_catalogue[0][0], kPickerTitle, chosen,
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    set_u16(entry_span(entry), inv::kItem, static_cast<std::uint16_t>(index));
-    fill_inventory_slot(entry);
+    set_u16(entry_span(record, entry), inv::kItem, static_cast<std::uint16_t>(index));
+    fill_inventory_slot(record, entry);
 }
 
 namespace {
 
 // The screen of F2 and F3: the explanation, the character's name and the
 // entry's item in yellow on black, and one byte of the entry edited below them.
-void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, const char* label,
-                     int row, std::size_t member) {
+void edit_entry_byte(CharacterRecord& record, int entry,
+                     std::initializer_list<const char*> explanation, const char* label, int row,
+                     std::size_t member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
     use_colours(kYellow, kBlack);
     con::goto_xy(1, 1);
     for (const char* line : explanation) con::print("%s", line);
-    show_name_and_item(entry);
+    show_name_and_item(record, entry);
     use_colours(kYellow, kBlue);
     FieldDescriptor field{};
     set_field(&field, label, FIELD_BYTE, 1, row);
-    edit_value(field, entry_bytes(entry) + member);
+    edit_value(field, entry_bytes(record, entry) + member);
 }
 
 }  // namespace
 
-void edit_charges(int entry) {
-    edit_entry_byte(entry, {}, "Charges: ", 3, inv::kCharges);
+void edit_charges(CharacterRecord& record, int entry) {
+    edit_entry_byte(record, entry, {}, "Charges: ", 3, inv::kCharges);
 }
 
-void edit_weight(int entry) {
-    edit_entry_byte(entry,
+void edit_weight(CharacterRecord& record, int entry) {
+    edit_entry_byte(record, entry,
                     {
                         "The weight of an object is the number shown divided by 10\r\n",
                         "so a value of 140 equals a weight of 14.0, and 5 equals a \r\n",
@@ -190,22 +190,22 @@ void edit_weight(int entry) {
                     "Weight: ", 8, inv::kWeight);
 }
 
-void draw_inventory_screen() {
+void draw_inventory_screen(CharacterRecord& record) {
     draw_field_screen_frame(kEditValueLegend);
-    draw_name_title();
+    draw_name_title(record);
     use_normal_colours();
-    for (int k = 0; k < kEntryCount; ++k) draw_inventory_line(k);
+    for (int k = 0; k < kEntryCount; ++k) draw_inventory_line(record, k);
 }
 
-void draw_inventory_line(int k) {
+void draw_inventory_line(CharacterRecord& record, int k) {
     const FieldDescriptor& field = inventory_fields[k];
-    const int item = entry_item(k);
+    const int item = entry_item(record, k);
     con::goto_xy(field.column, field.row);
     con::print("%s%-5d  %s", field.label, item, catalogue_row(item));
 }
 
-void draw_item_breakdown(int entry) {
-    const std::uint8_t* slot = entry_bytes(entry);
+void draw_item_breakdown(CharacterRecord& record, int entry) {
+    const std::uint8_t* slot = entry_bytes(record, entry);
     con::set_window(1, 23, 80, 24);
     use_colours(kWhite, kBlack);
     con::clear();
@@ -222,53 +222,56 @@ namespace {
 
 // A change to one entry, kept as one undo step of the character's screens.
 template <typename Change>
-void track_entry(int entry, Change change) {
-    character_undo.track(EditScreen::kInventory, entry, [&] { change(entry); });
+void track_entry(EditedCharacter& character, int entry, Change change) {
+    character.undo.track(EditScreen::kInventory, entry, [&] { change(character.record, entry); });
 }
 
 }  // namespace
 
-void inventory_screen() {
+void inventory_screen(EditedCharacter& character) {
+    CharacterRecord& record = character.record;
     build_inventory_fields();
     read_error_pending = false;
-    FieldScreen screen{kEntryCount, draw_inventory_line, draw_inventory_screen};
-    screen.after_highlight = [](int current) {
-        draw_item_breakdown(current);
+    const auto redraw = [&record] { draw_inventory_screen(record); };
+    FieldScreen screen{kEntryCount, [&record](int k) { draw_inventory_line(record, k); }, redraw};
+    screen.after_highlight = [&record](int current) {
+        draw_item_breakdown(record, current);
         show_pending_read_error();
     };
-    screen.undo = &character_undo;
+    screen.undo = &character.undo;
     screen.which = EditScreen::kInventory;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kEnter:
-                edit_on_field_screen(screen, [i = screen.current] {
-                    track_entry(i, [](int entry) {
-                        edit_value(inventory_fields[entry], entry_bytes(entry) + inv::kItem);
-                        fill_inventory_slot(entry);
+                edit_on_field_screen(screen, [&character, i = screen.current] {
+                    track_entry(character, i, [](CharacterRecord& edited, int entry) {
+                        edit_value(inventory_fields[entry],
+                                   entry_bytes(edited, entry) + inv::kItem);
+                        fill_inventory_slot(edited, entry);
                     });
                 });
                 break;
             case key::kCtrlL:
-                track_entry(screen.current, pick_item);
-                draw_inventory_screen();
+                track_entry(character, screen.current, pick_item);
+                redraw();
                 break;
             case key::kF2:
-                track_entry(screen.current, edit_charges);
-                draw_inventory_screen();
+                track_entry(character, screen.current, edit_charges);
+                redraw();
                 break;
             case key::kF3:
-                track_entry(screen.current, edit_weight);
-                draw_inventory_screen();
+                track_entry(character, screen.current, edit_weight);
+                redraw();
                 break;
             case key::kF1:
                 show_inventory_help();
-                draw_inventory_screen();
+                redraw();
                 break;
             case key::kEsc:
                 return leave_sub_screen();
             default:
-                draw_inventory_screen();
+                redraw();
                 break;
         }
     }

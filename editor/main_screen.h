@@ -4,13 +4,18 @@
 
 #include <string>
 
+#include "editor/session_history.h"
 #include "model/save_session.h"
 
 namespace vd {
 
-// The whole interactive editor on the display that is attached; `initial_name`
-// is offered at the save-file prompt. Returns the exit status.
-int run_editor(const std::string& initial_name);
+// The whole interactive editor on the display that is attached, on the
+// session's save file (opened already, or asked for at the prompt, which
+// offers its save_file_name). Returns the exit status.
+int run_editor(SaveSession& session);
+// The same with the undo of the session's writes kept in `history`, which
+// outlives the editor.
+int run_editor(SaveSession& session, SessionHistory& history);
 
 // run_editor on the terminal for the session's save file: attaches the
 // terminal display first. Returns 1 with a message on standard error when
@@ -18,6 +23,6 @@ int run_editor(const std::string& initial_name);
 int run_interactive_editor(SaveSession& session);
 
 // The main screen as it is drawn before every key.
-void draw_main_screen();
+void draw_main_screen(const SaveSession& session);
 
 }  // namespace vd

@@ -11,13 +11,11 @@
 #include "editor/write_back.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
 namespace vd {
 
-PositionRecord position_record{};
 FieldDescriptor position_fields[kPositionFields];
 
 namespace {
@@ -40,8 +38,6 @@ constexpr const char* kKnownPlaces[] = {
 constexpr int kPlacesOnTheRight = 14;
 
 std::array<std::uint8_t*, kPositionFields> position_values{};
-// The position editor's own undo, back to the record as read on entering.
-EditUndo position_undo;
 
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
@@ -72,11 +68,11 @@ void draw_position_field(int i) {
 
 }  // namespace
 
-void build_position_fields() {
+void build_position_fields(PositionRecord& record) {
     for (int i = 0; i < kPositionFields; ++i) {
         const layout::Field& f = layout::kPositionFields[i];
         set_layout_field(&position_fields[i], f, kLabelPads[i], ": ", 1, 3 + i);
-        position_values[i] = &position_record[f.offset];
+        position_values[i] = &record[f.offset];
     }
 }
 
@@ -94,8 +90,10 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
     draw_field_legend(kChangeStatLegend, 24);
 }
 
-void position_screen() {
-    position_undo.start(position_record);
+void position_screen(PositionRecord& record) {
+    // The position editor's own undo, back to the record as read on entering.
+    EditUndo position_undo;
+    position_undo.start(record);
     FieldScreen screen{kPositionFields, draw_position_field,
                        [] { draw_position_screen(position_values); }};
     screen.undo = &position_undo;
@@ -126,7 +124,7 @@ void position_screen() {
                 leave_field_screen();
                 return;
             default:  // Enter and every other key
-                edit_on_field_screen(screen, [i = screen.current] {
+                edit_on_field_screen(screen, [&position_undo, i = screen.current] {
                     position_undo.track(EditScreen::kPosition, i, [i] {
                         edit_value(position_fields[i], position_values[i]);
                     });
@@ -136,16 +134,18 @@ void position_screen() {
     }
 }
 
-void edit_position() {
+void edit_position(SaveSession& session) {
     // Nothing is edited, and so nothing written back, unless all 18 bytes were read.
-    if (!read_position_record(position_record)) {
-        show_message(save_file.last_error + ". The party's position was not changed.");
+    PositionRecord record{};
+    if (!session.read_position_record(record)) {
+        show_message(session.last_error + ". The party's position was not changed.");
         return;
     }
-    build_position_fields();
-    position_screen();
-    write_to_save_file([] { return write_position_record(position_record); },
-                       "The party's new position is", nullptr);
+    build_position_fields(record);
+    position_screen(record);
+    write_to_save_file(
+        session, [&] { return session.write_position_record(record); },
+        "The party's new position is", nullptr);
 }
 
 }  // namespace vd

@@ -13,14 +13,13 @@ namespace vd {
 
 constexpr int kPositionFields = 9;
 
-// The in-memory copy of the save file's record that the screen edits.
-extern PositionRecord position_record;
 extern FieldDescriptor position_fields[kPositionFields];
 
-// Fills the nine descriptors and binds each to its word of position_record.
-void build_position_fields();
+// Fills the nine descriptors and binds each to its word of `record`.
+void build_position_fields(PositionRecord& record);
 void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values);
-// The field loop over position_record; returns when the user presses Esc.
-void position_screen();
+// The field loop over `record` (bound by build_position_fields); returns when
+// the user presses Esc.
+void position_screen(PositionRecord& record);
 
 }  // namespace vd

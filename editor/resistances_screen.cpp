@@ -9,7 +9,6 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -39,7 +38,7 @@ static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
 FieldDescriptor resistance_fields[kResistanceFields];
 std::uint8_t* resistance_values[kResistanceFields];
 
-void build_resistance_fields() {
+void build_resistance_fields(CharacterRecord& record) {
     for (int r = 0; r < kResistances; ++r) {
         const layout::Field& base = kBaseFirst[r];
         const layout::Field& current = kCurrentFirst[r];
@@ -47,8 +46,8 @@ void build_resistance_fields() {
                          kFirstRow + r);
         set_layout_field(&resistance_fields[kResistances + r], current, kLabelPads[r], " : ",
                          kCurrentColumn, kFirstRow + r);
-        resistance_values[r] = &current_record[base.offset];
-        resistance_values[kResistances + r] = &current_record[current.offset];
+        resistance_values[r] = &record[base.offset];
+        resistance_values[kResistances + r] = &record[current.offset];
     }
 }
 
@@ -56,9 +55,9 @@ void draw_resistance(int i) {
     draw_field(resistance_fields[i], resistance_values[i]);
 }
 
-void draw_resistances_screen() {
+void draw_resistances_screen(const CharacterRecord& record) {
     draw_field_screen_frame(kEditValueLegend);
-    draw_name_title(" - Edit Resistances");
+    draw_name_title(record, " - Edit Resistances");
     con::goto_xy(1, 3);
     con::print("Base Resistances:");
     con::goto_xy(20, 3);
@@ -77,11 +76,14 @@ int base_or_current_right(int i) {
 
 }  // namespace
 
-void resistances_screen() {
-    build_resistance_fields();
-    FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
-                       base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields, resistance_values);
+void resistances_screen(EditedCharacter& character) {
+    const CharacterRecord& record = character.record;
+    build_resistance_fields(character.record);
+    FieldScreen screen{kResistanceFields, draw_resistance,
+                       [&record] { draw_resistances_screen(record); }, base_or_current_left,
+                       base_or_current_right};
+    run_byte_field_screen(screen, EditScreen::kResistances, character.undo, resistance_fields,
+                          resistance_values);
 }
 
 }  // namespace vd

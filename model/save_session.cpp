@@ -99,6 +99,7 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     unsynced_write_ = std::exchange(other.unsynced_write_, false);
     locked_ = std::exchange(other.locked_, false);
     tidied_ = std::exchange(other.tidied_, false);
+    rereads_ = std::exchange(other.rereads_, 0);
     device_ = other.device_;
     inode_ = other.inode_;
     contents_ = std::move(other.contents_);
@@ -512,6 +513,7 @@ void SaveSession::tidy_left_overs() {
 }
 
 bool SaveSession::reread() {
+    ++rereads_;
     if (!require_stream()) return false;
     changed_on_disk = false;
     if (!opened_for_update_) load_read_only_tail();

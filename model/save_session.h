@@ -77,6 +77,9 @@ class SaveSession {
     // Reads the whole open file anew as the bytes this run knows (after someone
     // else changed it); the next changing write makes a new backup.
     bool reread();
+    // How many times reread() was called: what was kept of the bytes before
+    // (an undo of the session's writes) no longer applies once this moved.
+    unsigned rereads() const { return rereads_; }
     // False, with last_error and changed_on_disk set, when the file on the disk no
     // longer holds the bytes this run read or wrote.
     bool unchanged_on_disk();
@@ -160,6 +163,7 @@ class SaveSession {
     bool unsynced_write_ = false;
     bool locked_ = false;
     bool tidied_ = false;
+    unsigned rereads_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<std::uint8_t> contents_;
