@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bench/present_driver.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"

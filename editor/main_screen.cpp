@@ -15,6 +15,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
 #include "editor/write_back.h"
@@ -309,7 +310,7 @@ int run_editor(SaveSession& session, SessionHistory& history) {
     draw_title_and_clear();
     if (!session.is_open()) {
         save_file_prompt(session);
-        if (!session.check_names()) {
+        if (!session.check_names(ask_about_doubtful_name)) {
             const std::string why = session.last_error;
             show_message(why + ".");
             session.close();

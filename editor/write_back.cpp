@@ -2,6 +2,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "model/editor_state.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -11,7 +12,7 @@ namespace vd {
 bool read_save_file_again(SaveSession& session) {
     // What this session wrote is no longer what the file holds: the session
     // history sees the file read anew and forgets it.
-    if (!session.reread() || !session.check_names()) {
+    if (!session.reread() || !session.check_names(ask_about_doubtful_name)) {
         show_message(session.last_error + ". Leave the program with Esc and start it again.");
         return false;
     }
