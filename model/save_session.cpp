@@ -153,15 +153,18 @@ std::string SaveSession::too_short_message(long length) const {
 bool SaveSession::offset_from_end(std::size_t distance, const char* what, std::size_t* offset) {
     const long file_length = length();
     if (file_length < 0) return false;
-    if (static_cast<std::size_t>(file_length) < distance) {
-        last_error = "The " + std::string(what) + " of " + file_label() +
-                     " would lie before the start of the file (it is " +
-                     std::to_string(file_length) + " bytes long)";
-        last_reason.clear();
-        return false;
-    }
+    if (!fits_before_end(static_cast<std::size_t>(file_length), distance, what)) return false;
     *offset = static_cast<std::size_t>(file_length) - distance;
     return true;
+}
+
+bool SaveSession::fits_before_end(std::size_t file_length, std::size_t distance, const char* what) {
+    if (file_length >= distance) return true;
+    last_error = "The " + std::string(what) + " of " + file_label() +
+                 " would lie before the start of the file (it is " + std::to_string(file_length) +
+                 " bytes long)";
+    last_reason.clear();
+    return false;
 }
 
 // Reads and writes go straight to the descriptor at their offset: no buffer
@@ -172,8 +175,16 @@ bool SaveSession::read_exact(std::size_t offset, std::uint8_t* data, std::size_t
 }
 
 // `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
+// A file open for update is read from the bytes read under its lock: what a
+// record is edited from is what the write is checked against.
 bool SaveSession::read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
                                 std::size_t size) {
+    if (opened_for_update_ && size <= distance) {
+        if (!fits_before_end(contents_.size(), distance, what)) return false;
+        const auto from = contents_.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
     const std::vector<std::uint8_t>& tail = read_only_tail_.bytes;
     if (read_only_tail_.loaded && distance <= tail.size() && size <= distance) {
         const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
@@ -197,13 +208,7 @@ bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
 // Puts `size` bytes of `data` `distance` bytes before the end of `bytes`.
 bool SaveSession::put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance,
                                  const char* what, const std::uint8_t* data, std::size_t size) {
-    if (bytes.size() < distance) {
-        last_error = "The " + std::string(what) + " of " + file_label() +
-                     " would lie before the start of the file (it is " +
-                     std::to_string(bytes.size()) + " bytes long)";
-        last_reason.clear();
-        return false;
-    }
+    if (!fits_before_end(bytes.size(), distance, what)) return false;
     std::copy(data, data + size,
               bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - distance));
     return true;
@@ -233,7 +238,7 @@ bool SaveSession::valid_slot(int slot) {
 }
 
 bool SaveSession::require_six_records() {
-    const long file_length = length();
+    const long file_length = opened_for_update_ ? static_cast<long>(contents_.size()) : length();
     if (file_length < 0) return false;
     if (static_cast<std::size_t>(file_length) >= kPartyBytes) return true;
     last_error = too_short_message(file_length);

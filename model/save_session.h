@@ -147,6 +147,9 @@ class SaveSession {
     bool require_update();
     std::string too_short_message(long length) const;
     bool offset_from_end(std::size_t distance, const char* what, std::size_t* offset);
+    // False, with the words for it, when `distance` bytes before the end of
+    // `file_length` bytes lies before the start.
+    bool fits_before_end(std::size_t file_length, std::size_t distance, const char* what);
     bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size);
     bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
                        std::size_t size);
