@@ -199,7 +199,11 @@ bool SaveSession::read_from_end(std::size_t distance, const char* what, std::uin
 bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
     const long file_length = length();
     if (file_length < 0) return false;
-    std::vector<std::uint8_t> all(static_cast<std::size_t>(file_length));
+    return read_whole_file(bytes, static_cast<std::size_t>(file_length));
+}
+
+bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes, std::size_t file_length) {
+    std::vector<std::uint8_t> all(file_length);
     if (!read_exact(0, all.data(), all.size())) return false;
     *bytes = std::move(all);
     return true;
@@ -487,7 +491,9 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     }
     if (!update) return OpenResult::kOpened;
     // Only a file that can be read whole can be checked before every write.
-    if (!read_whole_file(&contents_)) return give_up(OpenResult::kCannotOpen);
+    if (!read_whole_file(&contents_, static_cast<std::size_t>(file_length))) {
+        return give_up(OpenResult::kCannotOpen);
+    }
     contents_at_open_ = contents_;
     locked_ = locked;
     if (left_overs == LeftOvers::kTidyNow) tidy_left_overs();
@@ -513,9 +519,23 @@ bool SaveSession::reread() {
 
 bool SaveSession::unchanged_on_disk() {
     if (!require_stream()) return false;
-    std::vector<std::uint8_t> now;
-    if (!read_whole_file(&now)) return false;
-    if (now == contents_) return true;
+    // One byte more than this run knows, asked for in one read: a file grown
+    // or cut short is changed as much as one whose bytes differ, and a file of
+    // the same length is read whole by that one call, with nothing between
+    // its start and its end.
+    std::vector<std::uint8_t> now(contents_.size() + 1);
+    std::size_t got = 0;
+    while (got < contents_.size()) {
+        const ssize_t n =
+            ::pread(descriptor(), now.data() + got, now.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("reading");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == contents_.size() && std::equal(contents_.begin(), contents_.end(), now.begin())) {
+        return true;
+    }
     changed_on_disk = true;
     last_error = file_label() +
                  " was changed on the disk since veldrin read it (the game or another"

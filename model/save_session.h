@@ -154,6 +154,7 @@ class SaveSession {
     bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
                        std::size_t size);
     bool read_whole_file(std::vector<std::uint8_t>* bytes);
+    bool read_whole_file(std::vector<std::uint8_t>* bytes, std::size_t file_length);
     bool put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance, const char* what,
                         const std::uint8_t* data, std::size_t size);
     bool lock_for_update(int fd, const std::string& path, bool* held);
