@@ -69,7 +69,7 @@ SaveSession::SaveSession(SaveSession&& other) noexcept {
 
 SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     if (this == &other) return *this;
-    if (stream_) std::fclose(stream_);
+    if (fd_ >= 0) ::close(fd_);
     save_file_name = std::move(other.save_file_name);
     path = std::move(other.path);
     slot_empty = other.slot_empty;
@@ -78,7 +78,7 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     last_error = std::move(other.last_error);
     last_reason = std::move(other.last_reason);
     changed_on_disk = other.changed_on_disk;
-    stream_ = std::exchange(other.stream_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     opened_for_update_ = std::exchange(other.opened_for_update_, false);
     unsynced_write_ = std::exchange(other.unsynced_write_, false);
     locked_ = std::exchange(other.locked_, false);
@@ -93,20 +93,15 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
 }
 
 SaveSession::~SaveSession() {
-    if (stream_) std::fclose(stream_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
-bool SaveSession::load_read_only_tail() {
+bool SaveSession::load_read_only_tail(const struct stat& info) {
     read_only_tail_ = ReadOnlyTail{};
-    const int fd = descriptor();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    const auto length = static_cast<std::size_t>(st.st_size);
+    const auto length = static_cast<std::size_t>(info.st_size);
     std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
-    if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
+    if (!read_all_at(descriptor(), bytes.data(), bytes.size(), length - bytes.size())) return false;
     read_only_tail_ = {true, static_cast<long>(length), std::move(bytes)};
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     return true;
 }
 
@@ -115,7 +110,7 @@ const std::string& SaveSession::file_label() const {
 }
 
 int SaveSession::descriptor() const {
-    return ::fileno(stream_);
+    return fd_;
 }
 
 // Records why an operation failed, in words, with the file name and the
@@ -128,7 +123,7 @@ bool SaveSession::fail(const char* action, bool short_transfer) {
 }
 
 bool SaveSession::require_stream() {
-    if (stream_) return true;
+    if (fd_ >= 0) return true;
     last_error = "No save file is open";
     last_reason.clear();
     return false;
@@ -425,8 +420,8 @@ bool SaveSession::force_party_count() {
 }
 
 OpenResult SaveSession::give_up(OpenResult result) {
-    std::fclose(stream_);
-    stream_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
     contents_.clear();
     read_only_tail_ = ReadOnlyTail{};
     return result;
@@ -452,8 +447,9 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
         return OpenResult::kScenarioDatabase;
     }
     bool not_regular = false;
-    stream_ = platform::open_regular_file(opened_path, mode, &not_regular);
-    if (!stream_) {
+    struct stat opened {};
+    fd_ = platform::open_regular_descriptor(opened_path, mode, &not_regular, &opened);
+    if (fd_ < 0) {
         if (not_regular) {
             struct stat info {};
             last_reason = ::stat(opened_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
@@ -470,21 +466,11 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
         return give_up(OpenResult::kLocked);
     }
     opened_for_update_ = update;
-    // A failed read here leaves the reads to the stream, which say why.
-    if (!update) load_read_only_tail();
-    long file_length = -1;
-    if (read_only_tail_.loaded) {
-        file_length = read_only_tail_.length;
-    } else {
-        struct stat info {};
-        if (::fstat(descriptor(), &info) != 0) {
-            fail("looking at");
-            return give_up(OpenResult::kCannotOpen);
-        }
-        file_length = static_cast<long>(info.st_size);
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
-    }
+    device_ = opened.st_dev;
+    inode_ = opened.st_ino;
+    const long file_length = static_cast<long>(opened.st_size);
+    // A failed read here leaves the reads to the descriptor, which say why.
+    if (!update) load_read_only_tail(opened);
     if (static_cast<std::size_t>(file_length) < kPartyBytes) {
         last_error = too_short_message(file_length);
         return give_up(OpenResult::kTooShort);
@@ -501,7 +487,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
 }
 
 void SaveSession::tidy_left_overs() {
-    if (!stream_ || !locked_ || tidied_) return;
+    if (fd_ < 0 || !locked_ || tidied_) return;
     tidied_ = true;
     adopt_copy_of_torn_write(path, contents_);
     remove_stale_backup_temporaries(path);
@@ -511,7 +497,8 @@ bool SaveSession::reread() {
     ++rereads_;
     if (!require_stream()) return false;
     changed_on_disk = false;
-    if (!opened_for_update_) load_read_only_tail();
+    struct stat info {};
+    if (!opened_for_update_ && ::fstat(descriptor(), &info) == 0) load_read_only_tail(info);
     if (!read_whole_file(&contents_)) return false;
     forget_backup_of(file_label());
     return true;
@@ -544,14 +531,12 @@ bool SaveSession::unchanged_on_disk() {
 }
 
 bool SaveSession::close() {
-    if (!stream_) return true;
+    if (fd_ < 0) return true;
     bool ok = true;
-    if (std::fflush(stream_) != 0) ok = fail("writing");
-    if (ok && unsynced_write_ && ::fsync(descriptor()) != 0) ok = fail("writing");
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
+    if (unsynced_write_ && ::fsync(descriptor()) != 0) ok = fail("writing");
+    const int fd = std::exchange(fd_, -1);
     read_only_tail_ = ReadOnlyTail{};
-    if (std::fclose(stream) != 0 && ok) ok = fail("closing");
+    if (::close(fd) != 0 && ok) ok = fail("closing");
     return ok;
 }
 

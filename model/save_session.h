@@ -3,11 +3,11 @@
 // and the party's position, and the one road every change of the file takes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
@@ -63,7 +63,7 @@ class SaveSession {
     // is making a copy of this file: every temporary of the copy's naming is
     // left over from a killed run. Done once; nothing without the lock.
     void tidy_left_overs();
-    bool is_open() const { return stream_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     // Flushes, syncs to the disk and closes; the stream is gone either way.
     // The bytes last known stay readable (contents()) until the next open:
     // what the run left in the file, for its summary.
@@ -161,10 +161,10 @@ class SaveSession {
     bool valid_slot(int slot);
     bool require_six_records();
     bool read_slot_name(int slot);
-    bool load_read_only_tail();
+    bool load_read_only_tail(const struct stat& info);
     OpenResult give_up(OpenResult result);
 
-    std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)
+    int fd_ = -1;  // opened "r+b" (update) or "rb" (position listing)
     // Whether the stream may be written at all, and whether contents_ holds the
     // whole file (a stream that cannot be read cannot be checked before a write).
     bool opened_for_update_ = false;
