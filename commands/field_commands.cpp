@@ -15,17 +15,20 @@
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
 #include "commands/command_words.h"
+#include "commands/diff_json.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
 #include "commands/restore_command.h"
 #include "commands/save_check.h"
+#include "commands/watch_command.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -106,45 +109,6 @@ bool write_out(const std::string& text) {
 }
 
 // --- --diff ------------------------------------------------------------------
-
-Json change_json(const FieldChange& c) {
-    Json j = Json::object();
-    j["key"] = c.key;
-    if (c.is_text) {
-        j["old"] = printable(c.before_text);
-        j["new"] = printable(c.after_text);
-    } else {
-        j["old"] = c.before;
-        j["new"] = c.after;
-    }
-    j["says"] = c.line;
-    return j;
-}
-
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
-    Json characters = Json::array();
-    for (const CharacterChanges& c : diff.characters) {
-        Json one = Json::object();
-        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
-        one["name"] = c.name;
-        Json changes = Json::array();
-        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
-        one["changes"] = std::move(changes);
-        characters.push_back(std::move(one));
-    }
-    j["characters"] = std::move(characters);
-    Json position = Json::array();
-    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
-    j["position"] = std::move(position);
-    j["unnamed_bytes"] = diff.unnamed_bytes;
-    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
-    return j;
-}
 
 int diff_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--json", "-q", "--brief"});
@@ -490,6 +454,16 @@ int import_command(int argc, char** argv) {
 
 // --- --dry-run ---------------------------------------------------------------
 
+// A batch run that came to its end: the terminal given back (its question may
+// have taken it) and standard output out before the reason goes to standard
+// error, as at the end of the program.
+int batch_end(const platform::ExitStatus& end) {
+    con::detach_display();
+    std::fflush(stdout);
+    std::fputs(end.stderr_text.c_str(), stderr);
+    return end.status;
+}
+
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
     std::vector<char*> shifted(argv + 1, argv + argc);
@@ -500,9 +474,15 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1});
+    if (std::optional<platform::ExitStatus> end =
+            scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1})) {
+        return batch_end(*end);
+    }
     SaveSession session;
-    HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
+    if (std::optional<platform::ExitStatus> end =
+            HandleCommandLine(argc - 1, shifted.data(), session, &dry_run)) {
+        return batch_end(*end);
+    }
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;
@@ -529,57 +509,87 @@ int dry_run_command(int argc, char** argv) {
 
 }  // namespace
 
-bool is_field_command(const char* argument) {
-    for (const CommandUsage& c : kCommandUsages) {
-        if (c.option == argument) return true;
+// The commands by field name, one row each, in the order --help lists them.
+// A row's help is its lines in --help, 80 columns at most: the text must not
+// wrap in the smallest terminal.
+constexpr Command kCommands[] = {
+    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]",
+     "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save\n"
+     "                                        files, character files, JSON exports;\n"
+     "                                        exit 0 same, 1 different, 2 trouble;\n"
+     "                                        --json for scripts, -q only whether)\n",
+     diff_command},
+    {"--show", "veldrin --show [--json] FILE [SLOT]",
+     "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON\n", show_command},
+    {"--export", "veldrin --export SAVE SLOT FILE.json",
+     "  veldrin --export SAVE SLOT FILE.json  one character as JSON\n", export_command},
+    {"--import", "veldrin --import SAVE SLOT FILE.json",
+     "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a\n"
+     "                                        character file (the save file is\n"
+     "                                        copied to .BAK first)\n",
+     import_command},
+    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]",
+     "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:\n"
+     "                                        prints what it would change\n",
+     dry_run_command},
+    {"--check", "veldrin --check [--json] FILE [SLOT]",
+     "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each\n"
+     "                                        (exit 0 sound, 1 findings, 2 trouble)\n",
+     check_command},
+    {"--restore", "veldrin --restore FILE [N]",
+     "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;\n"
+     "                                        with N puts copy N back (the file as it\n"
+     "                                        was becomes copy 0: N=0 undoes that)\n",
+     restore_command},
+    {"--watch", "veldrin --watch [--json] SAVE",
+     "  veldrin --watch [--json] SAVE         a line for each save the game makes,\n"
+     "                                        its states kept (until Ctrl-C)\n",
+     watch_command},
+};
+
+std::span<const Command> by_name_commands() {
+    return kCommands;
+}
+
+const Command* find_command(std::string_view option) {
+    for (const Command& c : kCommands) {
+        if (c.option == option) return &c;
     }
-    return false;
+    return nullptr;
+}
+
+int misuse(std::string_view option) {
+    if (const Command* c = find_command(option)) {
+        return refuse(2, "usage: " + std::string(c->usage) + " (see veldrin --help)");
+    }
+    return refuse(2, "see veldrin --help");
+}
+
+bool is_field_command(const char* argument) {
+    return find_command(argument) != nullptr;
 }
 
 int run_field_command(int argc, char** argv) {
-    const std::string_view option = argv[1];
-    if (option == "--diff") return diff_command(argc, argv);
-    if (option == "--show") return show_command(argc, argv);
-    if (option == "--export") return export_command(argc, argv);
-    if (option == "--import") return import_command(argc, argv);
-    if (option == "--check") return check_command(argc, argv);
-    if (option == "--restore") return restore_command(argc, argv);
-    return dry_run_command(argc, argv);
+    return find_command(argv[1])->run(argc, argv);
 }
 
 void show_field_command_usage() {
-    // 80 columns at most: the text must not wrap in the smallest terminal.
-    static const char* const kLines[] = {
-        "",
-        "The position listing:",
-        "  veldrin '*.DBS' /P                    a line for each save file the pattern",
-        "                                        matches: its name, map, sub-map, X, Y",
-        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE",
-        "",
-        "Looking at characters by field name:",
-        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
-        "                                        files, character files, JSON exports;",
-        "                                        exit 0 same, 1 different, 2 trouble;",
-        "                                        --json for scripts, -q only whether)",
-        "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
-        "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
-        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
-        "                                        character file (the save file is",
-        "                                        copied to .BAK first)",
-        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
-        "                                        prints what it would change",
-        "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
-        "                                        (exit 0 sound, 1 findings, 2 trouble)",
-        "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
-        "                                        with N puts copy N back (the file as it",
-        "                                        was becomes copy 0: N=0 undoes that)",
-        "  veldrin --version",
-        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
-        "JSON keys: veldrin-json(5).",
-        "",
-        "See veldrin(1).",
-    };
-    for (const char* line : kLines) say(std::string(line) + "\n");
+    std::string text =
+        "\n"
+        "The position listing:\n"
+        "  veldrin '*.DBS' /P                    a line for each save file the pattern\n"
+        "                                        matches: its name, map, sub-map, X, Y\n"
+        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE\n"
+        "\n"
+        "Looking at characters by field name:\n";
+    for (const Command& c : kCommands) text += c.help;
+    text +=
+        "  veldrin --version\n"
+        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)\n"
+        "JSON keys: veldrin-json(5).\n"
+        "\n"
+        "See veldrin(1).\n";
+    say(text);
 }
 
 }  // namespace vd

@@ -6,21 +6,22 @@
 
 #include "editor/session_history.h"
 #include "model/save_session.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
 // The whole interactive editor on the display that is attached, on the
 // session's save file (opened already, or asked for at the prompt, which
-// offers its save_file_name). Returns the exit status.
-int run_editor(SaveSession& session);
+// offers its save_file_name). Returns how the program ends.
+platform::ExitStatus run_editor(SaveSession& session);
 // The same with the undo of the session's writes kept in `history`, which
 // outlives the editor.
-int run_editor(SaveSession& session, SessionHistory& history);
+platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history);
 
 // run_editor on the terminal for the session's save file: attaches the
-// terminal display first. Returns 1 with a message on standard error when
+// terminal display first. Status 1 with a message for standard error when
 // there is no usable terminal.
-int run_interactive_editor(SaveSession& session);
+platform::ExitStatus run_interactive_editor(SaveSession& session);
 
 // The main screen as it is drawn before every key.
 void draw_main_screen(const SaveSession& session);

@@ -108,7 +108,7 @@ class GoldenScreens : public ::testing::Test {
         try {
             SaveSession session;
             session.save_file_name = name;
-            status = run_editor(session);
+            status = run_editor(session).status;
         } catch (const platform::ProgramExit& e) {
             status = e.status;
         } catch (const platform::ScriptExhausted&) {

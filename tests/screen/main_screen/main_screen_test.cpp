@@ -106,7 +106,9 @@ class MainScreenTest : public ::testing::Test {
     int run(const std::string& initial = "game.dbs") {
         try {
             session.save_file_name = initial;
-            return run_editor(session);
+            platform::ExitStatus end = run_editor(session);
+            exit_text = end.stderr_text;
+            return end.status;
         } catch (const platform::ProgramExit& e) {
             exit_text = e.stderr_text;
             return e.status;
