@@ -197,6 +197,10 @@ bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
     return read_whole_file(bytes, static_cast<std::size_t>(file_length));
 }
 
+bool SaveSession::read_whole(std::vector<std::uint8_t>* bytes) {
+    return require_stream() && read_whole_file(bytes);
+}
+
 bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes, std::size_t file_length) {
     std::vector<std::uint8_t> all(file_length);
     if (!read_exact(0, all.data(), all.size())) return false;

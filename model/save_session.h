@@ -90,6 +90,9 @@ class SaveSession {
     bool unchanged_on_disk();
     // The file's length in bytes, or -1 (last_error set).
     long length();
+    // The whole file as it is on the disk now, read through the open
+    // descriptor (a file open for reading only holds no copy of its own).
+    bool read_whole(std::vector<std::uint8_t>* bytes);
 
     // The record 584 x (6 - slot) bytes before the end, whole. Every read and
     // write is checked: false means the operation failed, last_error says why,
