@@ -164,30 +164,29 @@ void wrap_list(std::string& out, const std::vector<std::string>& words, const ch
 std::string character_sheet(const CharacterRecord& record) {
     std::string out;
     std::vector<std::string> spells;
-    const NamedField* entry_item = nullptr;
+    bool in_entry = false;
     std::string entry_line;
     auto end_entry = [&] {
-        if (entry_item) out += entry_line + "\n";
-        entry_item = nullptr;
+        if (in_entry) out += entry_line + "\n";
+        in_entry = false;
     };
-    for (const NamedField& f : character_fields()) {
-        if (f.show == FieldShow::kSpell) {
-            if (field_value(f, record)) spells.push_back(f.name);
+    for (const layout::FieldRef& f : character_fields()) {
+        if (f.is_spell()) {
+            if (layout::get_value(f, record)) spells.push_back(field_name(f));
             continue;
         }
-        if (f.group == FieldGroup::kInventory) {
+        if (f.is_entry_member()) {
             // One line an entry: the item with its description, then its bytes.
-            if (f.show == FieldShow::kItem) {
+            if (f.field->kind == layout::Kind::kItemNumber) {
                 end_entry();
-                entry_item = &f;
-                entry_line = "  " + f.name + ": " + field_text(f, record);
+                in_entry = true;
+                entry_line = "  " + field_name(f) + ": " + field_text(f, record);
             } else {
-                entry_line +=
-                    ", " + f.name.substr(f.name.rfind(' ') + 1) + " " + field_text(f, record);
+                entry_line += ", " + std::string(f.field->id) + " " + field_text(f, record);
             }
             continue;
         }
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+        out += "  " + field_name(f) + ": " + field_text(f, record) + "\n";
     }
     end_entry();
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
@@ -198,8 +197,8 @@ std::string character_sheet(const CharacterRecord& record) {
 
 std::string position_sheet(const PositionRecord& record) {
     std::string out = "position\n";
-    for (const NamedField& f : position_record_fields()) {
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+    for (const layout::FieldRef& f : position_record_fields()) {
+        out += "  " + field_name(f) + ": " + field_text(f, record) + "\n";
     }
     return out;
 }
@@ -433,6 +432,7 @@ int import_command(int argc, char** argv) {
     // Under its lock the file is tidied of what a killed run left beside it,
     // even when nothing is written.
     session.tidy_left_overs();
+    std::fputs(left_alone_report(session).c_str(), stderr);
     if (record == old.record) {
         session.close();
         say(slot_label(old) + ": nothing to change\n");

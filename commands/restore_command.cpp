@@ -211,6 +211,7 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     // Under its lock the file is tidied of what a killed run left beside it,
     // even when nothing is written.
     session.tidy_left_overs();
+    std::fputs(left_alone_report(session).c_str(), stderr);
     if (copy.bytes == now.bytes) {
         session.close();
         say(printable(now.path) + " already holds what " + printable(copy.path) +

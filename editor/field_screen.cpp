@@ -82,7 +82,7 @@ int next_field_key(FieldScreen& screen) {
 }
 
 void run_byte_field_screen(FieldScreen& screen, EditScreen which, EditUndo& undo,
-                           const FieldDescriptor* fields, std::uint8_t* const* values) {
+                           CharacterRecord& record, const FieldDescriptor* fields) {
     screen.undo = &undo;
     screen.which = which;
     open_field_screen(screen);
@@ -90,7 +90,7 @@ void run_byte_field_screen(FieldScreen& screen, EditScreen which, EditUndo& undo
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [&, i = screen.current] {
-                    undo.track(which, i, [&] { edit_byte_value(fields[i], values[i]); });
+                    undo.track(which, i, [&] { edit_byte_value(fields[i], record); });
                 });
                 break;
             case key::kF1:

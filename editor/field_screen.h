@@ -87,11 +87,11 @@ inline constexpr const char* kUndoHelpLine =
     "  Ctrl-Z - Undo the last change (again: the one before)";
 
 // The whole loop of the identity and resistances screens, whose keys are the
-// same: Enter edits the current byte (any number, its low 8 bits stored) as a
-// step of `undo`, F1 shows the help page, Esc goes back to the statistics
-// screen, and every other key only redraws.
+// same: Enter edits the current byte of `record` (any number, its low 8 bits
+// stored) as a step of `undo`, F1 shows the help page, Esc goes back to the
+// statistics screen, and every other key only redraws.
 void run_byte_field_screen(FieldScreen& screen, EditScreen which, EditUndo& undo,
-                           const FieldDescriptor* fields, std::uint8_t* const* values);
+                           CharacterRecord& record, const FieldDescriptor* fields);
 
 // The frame of the character's sub-screens: the whole screen cleared in
 // yellow on blue, the key legend on row 25, the window the whole screen again.

@@ -16,6 +16,7 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/item_catalogue.h"
+#include "model/record_layout.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "toolkit/screen_primitives.h"
@@ -27,8 +28,32 @@ namespace {
 
 using namespace con::colours;
 
-constexpr int kEntryCount = rec::kInventoryCount;
+constexpr int kEntryCount = layout::character_field("items").count;
 constexpr const char* kPickerTitle = "  Select which item you would like to insert ";
+
+constexpr const layout::Field& kItem = layout::inventory_member("item");
+constexpr const layout::Field& kWeight = layout::inventory_member("weight");
+constexpr const layout::Field& kCharges = layout::inventory_member("charges");
+constexpr const layout::Field& kRegeneration = layout::inventory_member("regeneration");
+
+// What an item put into an entry sets each member to: the byte of the
+// scenario's item record named, or 0. The item number and the flags stay.
+constexpr std::size_t kZero = static_cast<std::size_t>(-1);
+struct FilledMember {
+    const layout::Field* member;
+    std::size_t from;
+};
+constexpr FilledMember kFilledFrom[] = {
+    {&kWeight, item_field::weight},
+    {&layout::inventory_member("state_a"), kZero},
+    {&layout::inventory_member("category"), item_field::category},
+    {&layout::inventory_member("property_b"), item_field::property_b},
+    {&kCharges, kZero},
+    {&layout::inventory_member("state_b"), kZero},
+    {&layout::inventory_member("property_a"), item_field::property_a},
+    {&kRegeneration, item_field::regeneration},
+    {&layout::inventory_member("armor_class"), item_field::armor_class},
+};
 
 std::array<FieldDescriptor, kEntryCount> inventory_fields{};
 // Set when a refill could not read its record; shown once the screen is redrawn.
@@ -38,20 +63,20 @@ void build_inventory_fields() {
     for (int k = 0; k < kEntryCount; ++k) {
         char label[8];
         std::snprintf(label, sizeof label, "%-2d: ", k + 1);
-        set_field(&inventory_fields[k], label, FIELD_WORD, 1, k + 3);
+        set_field(&inventory_fields[k], label, layout::entry_member(kItem, k), 1, k + 3);
     }
 }
 
-std::uint8_t* entry_bytes(CharacterRecord& record, int entry) {
-    return record.data() + rec::inventory_entry(entry);
+std::int64_t member(const CharacterRecord& record, const layout::Field& m, int entry) {
+    return layout::get_value(layout::entry_member(m, entry), record);
 }
 
-ByteSpan entry_span(CharacterRecord& record, int entry) {
-    return {entry_bytes(record, entry), kInventorySlotSize};
+void set_member(CharacterRecord& record, const layout::Field& m, int entry, std::int64_t value) {
+    layout::set_value(layout::entry_member(m, entry), record, value);
 }
 
-int entry_item(CharacterRecord& record, int entry) {
-    return get_i16(entry_span(record, entry), inv::kItem);
+int entry_item(const CharacterRecord& record, int entry) {
+    return static_cast<int>(member(record, kItem, entry));
 }
 
 int screen_rows() {
@@ -117,30 +142,25 @@ void show_name_and_item(CharacterRecord& record, int entry) {
 }  // namespace
 
 bool fill_inventory_slot(CharacterRecord& record, int entry) {
-    std::uint8_t* slot = entry_bytes(record, entry);
     if (scenario_available == 0) {
-        std::fill(slot + inv::kWeight, slot + kInventorySlotSize, 0);
+        for (const layout::Field& m : layout::kInventoryMembers) {
+            if (&m != &kItem) set_member(record, m, entry, 0);
+        }
         return true;
     }
     int item = entry_item(record, entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        set_u16(entry_span(record, entry), inv::kItem, 0);
+        set_member(record, kItem, entry, 0);
     }
     ScenarioItemRecord item_record{};
     if (!scenario_stream || !read_item_record(scenario_stream, item, item_record)) {
         read_error_pending = true;
         return false;
     }
-    slot[inv::kWeight] = item_record[item_field::weight];
-    slot[inv::kStateA] = 0;
-    slot[inv::kCategory] = item_record[item_field::category];
-    slot[inv::kPropertyB] = item_record[item_field::property_b];
-    slot[inv::kCharges] = 0;
-    slot[inv::kStateB] = 0;
-    slot[inv::kPropertyA] = item_record[item_field::property_a];
-    slot[inv::kRegeneration] = item_record[item_field::regeneration];
-    slot[inv::kArmorClass] = item_record[item_field::armor_class];
+    for (const FilledMember& f : kFilledFrom) {
+        set_member(record, *f.member, entry, f.from == kZero ? 0 : item_record[f.from]);
+    }
     return true;
 }
 
@@ -150,7 +170,7 @@ void pick_item(CharacterRecord& record, int entry) {
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    set_u16(entry_span(record, entry), inv::kItem, static_cast<std::uint16_t>(index));
+    set_member(record, kItem, entry, index);
     fill_inventory_slot(record, entry);
 }
 
@@ -160,7 +180,7 @@ namespace {
 // entry's item in yellow on black, and one byte of the entry edited below them.
 void edit_entry_byte(CharacterRecord& record, int entry,
                      std::initializer_list<const char*> explanation, const char* label, int row,
-                     std::size_t member) {
+                     const layout::Field& member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
@@ -170,14 +190,14 @@ void edit_entry_byte(CharacterRecord& record, int entry,
     show_name_and_item(record, entry);
     use_colours(kYellow, kBlue);
     FieldDescriptor field{};
-    set_field(&field, label, FIELD_BYTE, 1, row);
-    edit_value(field, entry_bytes(record, entry) + member);
+    set_field(&field, label, layout::entry_member(member, entry), 1, row);
+    edit_value(field, record);
 }
 
 }  // namespace
 
 void edit_charges(CharacterRecord& record, int entry) {
-    edit_entry_byte(record, entry, {}, "Charges: ", 3, inv::kCharges);
+    edit_entry_byte(record, entry, {}, "Charges: ", 3, layout::inventory_member("charges"));
 }
 
 void edit_weight(CharacterRecord& record, int entry) {
@@ -188,7 +208,7 @@ void edit_weight(CharacterRecord& record, int entry) {
                         "weight of 0.5. A value of 0 equals a weight of 0.01.\r\n",
                         "\r\n",
                     },
-                    "Weight: ", 8, inv::kWeight);
+                    "Weight: ", 8, layout::inventory_member("weight"));
 }
 
 void draw_inventory_screen(CharacterRecord& record) {
@@ -206,14 +226,13 @@ void draw_inventory_line(CharacterRecord& record, int k) {
 }
 
 void draw_item_breakdown(CharacterRecord& record, int entry) {
-    const std::uint8_t* slot = entry_bytes(record, entry);
     con::set_window(1, 23, 80, 24);
     use_colours(kWhite, kBlack);
     con::clear();
-    std::string values = "Weighs: " + std::to_string(slot[inv::kWeight]) +
-                         " Charges: " + std::to_string(slot[inv::kCharges]);
-    if (slot[inv::kRegeneration] != 0) {
-        values += "  Regen: " + std::to_string(slot[inv::kRegeneration]);
+    std::string values = "Weighs: " + std::to_string(member(record, kWeight, entry)) +
+                         " Charges: " + std::to_string(member(record, kCharges, entry));
+    if (const std::int64_t regeneration = member(record, kRegeneration, entry); regeneration != 0) {
+        values += "  Regen: " + std::to_string(regeneration);
     }
     con::print("%s\r\n%s", "Current Item Breakdown:", values.c_str());
     con::set_window(1, 1, 80, screen_rows());
@@ -247,8 +266,7 @@ void inventory_screen(EditedCharacter& character) {
             case key::kEnter:
                 edit_on_field_screen(screen, [&character, i = screen.current] {
                     track_entry(character, i, [](CharacterRecord& edited, int entry) {
-                        edit_value(inventory_fields[entry],
-                                   entry_bytes(edited, entry) + inv::kItem);
+                        edit_value(inventory_fields[entry], edited);
                         fill_inventory_slot(edited, entry);
                     });
                 });

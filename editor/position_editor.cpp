@@ -38,8 +38,6 @@ constexpr const char* kKnownPlaces[] = {
 // The right-hand table runs out of rows here; the rest goes below the fields.
 constexpr int kPlacesOnTheRight = 14;
 
-std::array<std::uint8_t*, kPositionFields> position_values{};
-
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
     use_colours(kYellow, kBlue);
@@ -63,21 +61,20 @@ void draw_known_places() {
     }
 }
 
-void draw_position_field(int i) {
-    draw_field(position_fields[i], position_values[i]);
+void draw_position_field(const PositionRecord& record, int i) {
+    draw_field(position_fields[i], record);
 }
 
 }  // namespace
 
-void build_position_fields(PositionRecord& record) {
+void build_position_fields() {
     for (int i = 0; i < kPositionFields; ++i) {
         const layout::Field& f = layout::kPositionFields[i];
         set_layout_field(&position_fields[i], f, kLabelPads[i], ": ", 1, 3 + i);
-        position_values[i] = &record[f.offset];
     }
 }
 
-void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values) {
+void draw_position_screen(const PositionRecord& record) {
     use_colours(kYellow, kBlack);
     con::set_window(1, 1, 80, screen_colours.screen_rows);
     con::clear();
@@ -87,7 +84,7 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
     con::goto_xy(1, 2);
     con::print("Current Location:");
     use_normal_colours();
-    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], values[i]);
+    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], record);
     draw_field_legend(kChangeStatLegend, 24);
 }
 
@@ -95,8 +92,8 @@ void position_screen(PositionRecord& record) {
     // The position editor's own undo, back to the record as read on entering.
     EditUndo position_undo;
     position_undo.start(record);
-    FieldScreen screen{kPositionFields, draw_position_field,
-                       [] { draw_position_screen(position_values); }};
+    FieldScreen screen{kPositionFields, [&record](int i) { draw_position_field(record, i); },
+                       [&record] { draw_position_screen(record); }};
     screen.undo = &position_undo;
     screen.which = EditScreen::kPosition;
     open_field_screen(screen);
@@ -125,10 +122,9 @@ void position_screen(PositionRecord& record) {
                 leave_field_screen();
                 return;
             default:  // Enter and every other key
-                edit_on_field_screen(screen, [&position_undo, i = screen.current] {
-                    position_undo.track(EditScreen::kPosition, i, [i] {
-                        edit_value(position_fields[i], position_values[i]);
-                    });
+                edit_on_field_screen(screen, [&position_undo, &record, i = screen.current] {
+                    position_undo.track(EditScreen::kPosition, i,
+                                        [&record, i] { edit_value(position_fields[i], record); });
                 });
                 break;
         }
@@ -142,7 +138,7 @@ void edit_position(SaveSession& session) {
         show_message(session.last_error + ". The party's position was not changed.");
         return;
     }
-    build_position_fields(record);
+    build_position_fields();
     position_screen(record);
     write_to_save_file(
         session, [&] { return session.write_position_record(record); },

@@ -26,10 +26,11 @@ constexpr int kFirstRow = 4;
 constexpr int kLabelPads[kResistances] = {5, 4, 5, 0, 6, 3, 1, 7, 1, 1, 0, 4, 4};
 constexpr const layout::Field* kBaseFirst = &layout::character_field("base_fire_resistance");
 constexpr const layout::Field* kCurrentFirst = &layout::character_field("current_fire_resistance");
-// The layout lists each kind's thirteen in record order.
+// The layout lists each kind's thirteen in record order, one byte each
+// (Enter edits one byte here: edit_byte_value).
 constexpr bool resistances_follow(const layout::Field* first, std::size_t offset) {
     for (int r = 0; r < kResistances; ++r) {
-        if (first[r].offset != offset + r) return false;
+        if (first[r].offset != offset + r || first[r].width != 1) return false;
     }
     return true;
 }
@@ -37,9 +38,8 @@ static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
               resistances_follow(kCurrentFirst, rec::kCurrentResistances));
 
 FieldDescriptor resistance_fields[kResistanceFields];
-std::uint8_t* resistance_values[kResistanceFields];
 
-void build_resistance_fields(CharacterRecord& record) {
+void build_resistance_fields() {
     for (int r = 0; r < kResistances; ++r) {
         const layout::Field& base = kBaseFirst[r];
         const layout::Field& current = kCurrentFirst[r];
@@ -47,13 +47,11 @@ void build_resistance_fields(CharacterRecord& record) {
                          kFirstRow + r);
         set_layout_field(&resistance_fields[kResistances + r], current, kLabelPads[r], " : ",
                          kCurrentColumn, kFirstRow + r);
-        resistance_values[r] = &record[base.offset];
-        resistance_values[kResistances + r] = &record[current.offset];
     }
 }
 
-void draw_resistance(int i) {
-    draw_field(resistance_fields[i], resistance_values[i]);
+void draw_resistance(const CharacterRecord& record, int i) {
+    draw_field(resistance_fields[i], record);
 }
 
 void draw_resistances_screen(const CharacterRecord& record) {
@@ -64,7 +62,7 @@ void draw_resistances_screen(const CharacterRecord& record) {
     con::goto_xy(20, 3);
     con::print("Current Resistances:");
     use_normal_colours();
-    for (int i = 0; i < kResistanceFields; ++i) draw_resistance(i);
+    for (int i = 0; i < kResistanceFields; ++i) draw_resistance(record, i);
 }
 
 // Left and Right switch between the base and the current value of one resistance.
@@ -79,12 +77,12 @@ int base_or_current_right(int i) {
 
 void resistances_screen(EditedCharacter& character) {
     const CharacterRecord& record = character.record;
-    build_resistance_fields(character.record);
-    FieldScreen screen{kResistanceFields, draw_resistance,
+    build_resistance_fields();
+    FieldScreen screen{kResistanceFields, [&record](int i) { draw_resistance(record, i); },
                        [&record] { draw_resistances_screen(record); }, base_or_current_left,
                        base_or_current_right};
-    run_byte_field_screen(screen, EditScreen::kResistances, character.undo, resistance_fields,
-                          resistance_values);
+    run_byte_field_screen(screen, EditScreen::kResistances, character.undo, character.record,
+                          resistance_fields);
 }
 
 }  // namespace vd

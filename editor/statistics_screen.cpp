@@ -27,16 +27,8 @@ constexpr Heading kHeadings[] = {
     {30, 11, "--- SKILLS ---"},
 };
 
-std::uint8_t* statistics_values[kStatisticsFieldCount];
-
-void bind_values(CharacterRecord& record) {
-    for (int i = 0; i < kStatisticsFieldCount; ++i) {
-        statistics_values[i] = &record[statistics_field_offset(i)];
-    }
-}
-
-void draw_statistic(int i) {
-    draw_field(statistics_fields[i], statistics_values[i]);
+void draw_statistic(const CharacterRecord& record, int i) {
+    draw_field(statistics_fields[i], record);
 }
 
 void draw_statistics_screen(const CharacterRecord& record) {
@@ -49,7 +41,7 @@ void draw_statistics_screen(const CharacterRecord& record) {
         con::print("%s", h.text);
     }
     use_normal_colours();
-    for (int i = 0; i < kStatisticsFieldCount; ++i) draw_statistic(i);
+    for (int i = 0; i < kStatisticsFieldCount; ++i) draw_statistic(record, i);
     draw_field_legend(kChangeStatLegend, 24);
 }
 
@@ -116,12 +108,12 @@ void show_statistics_help(FieldScreen& screen) {
 }
 
 // Only an edit opened with Enter is range-checked, and only with safe editing on.
-void edit_current(FieldScreen& screen, EditUndo& undo, bool validate) {
+void edit_current(FieldScreen& screen, EditedCharacter& character, bool validate) {
     const int i = screen.current;
-    edit_on_field_screen(screen, [&undo, i, validate] {
-        undo.track(EditScreen::kStatistics, i, [&] {
-            edit_value(statistics_fields[i], statistics_values[i]);
-            if (validate) Validate_Value(i, statistics_fields[i], statistics_values[i]);
+    edit_on_field_screen(screen, [&character, i, validate] {
+        character.undo.track(EditScreen::kStatistics, i, [&] {
+            edit_value(statistics_fields[i], character.record);
+            if (validate) Validate_Value(i, statistics_fields[i], character.record);
         });
     });
 }
@@ -140,11 +132,11 @@ void build_statistics_fields() {
 }
 
 int statistics_screen(CharacterRecord& record) {
-    bind_values(record);
+    // Undo goes back as far as the record was when its screens were entered.
     EditedCharacter character(record);
     const auto redraw = [&record] { draw_statistics_screen(record); };
-    FieldScreen screen{kStatisticsFieldCount, draw_statistic, redraw, statistics_column_left,
-                       statistics_column_right};
+    FieldScreen screen{kStatisticsFieldCount, [&record](int i) { draw_statistic(record, i); },
+                       redraw, statistics_column_left, statistics_column_right};
     screen.undo = &character.undo;
     screen.which = EditScreen::kStatistics;
     open_field_screen(screen);
@@ -152,7 +144,7 @@ int statistics_screen(CharacterRecord& record) {
         const int k = next_field_key(screen);
         switch (k) {
             case key::kEnter:
-                edit_current(screen, character.undo, safe_editing != 0);
+                edit_current(screen, character, safe_editing != 0);
                 break;
             case key::kF3:
             case key::kF4:
@@ -161,8 +153,7 @@ int statistics_screen(CharacterRecord& record) {
             case key::kF7:
             case key::kF8:
                 character.undo.track(EditScreen::kStatistics, screen.current, [&] {
-                    store_field_number(statistics_fields[screen.current],
-                                       statistics_values[screen.current],
+                    store_field_number(statistics_fields[screen.current], record,
                                        static_cast<std::uint32_t>(function_key_number(k)));
                 });
                 redraw();
@@ -190,7 +181,7 @@ int statistics_screen(CharacterRecord& record) {
                 leave_field_screen();
                 return 0;
             default:
-                edit_current(screen, character.undo, false);
+                edit_current(screen, character, false);
                 break;
         }
     }

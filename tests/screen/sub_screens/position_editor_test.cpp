@@ -41,7 +41,7 @@ class PositionScreenTest : public SubScreenTest {
     void SetUp() override {
         SubScreenTest::SetUp();
         for (std::size_t i = 0; i < vd::kPositionRecordSize; i += 2) set_word(i, 100 + i);
-        vd::build_position_fields(position_);
+        vd::build_position_fields();
     }
     // Little-endian words into the in-memory record.
     void set_word(std::size_t offset, unsigned value) {

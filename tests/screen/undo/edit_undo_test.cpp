@@ -285,7 +285,7 @@ TEST_F(EditUndoTest, ThePositionEditorUndoesItsFieldsBackToTheRecordAsRead) {
         position_record[i] = static_cast<std::uint8_t>(i + 1);
     }
     const PositionRecord read = position_record;
-    build_position_fields(position_record);
+    build_position_fields();
     const std::vector<int> keys = join({{key::kEnter},
                                         typed("14"),
                                         {key::kDown, key::kDown, 'x'},

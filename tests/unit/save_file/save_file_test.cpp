@@ -177,7 +177,8 @@ TEST_F(SaveFileTest, TheQuestionShowsTheNameBytesAsReadAndOnlyCapitalYKeeps) {
         {"editor", ask_about_doubtful_name},
     };
     const std::array<char, 9> name{'J', 'O', '-', 'A', 'N', 'N'};
-    for (const auto& [who, question] : questions) {
+    for (const auto& [who, ask] : questions) {
+        const auto question = ask;  // a lambda may not capture a structured binding in C++20
         bool kept = true;
         const std::string output = with_console("n", [&] { kept = question(name); });
         EXPECT_FALSE(kept) << who;
@@ -537,6 +538,8 @@ TEST_F(SaveFileTest, AWriteCutShortByAKillIsNoGameToKeepButASaveSinceIs) {
         write_bytes(dir_ / "GAME.DBS.BAK", original);
         write_bytes(dir_ / "GAME.DBS.BAK.1", noise(9000, 5));
         write_bytes(dir_ / note_name, note);
+        // As mkstemp makes it: open to nobody else.
+        fs::permissions(dir_ / note_name, fs::perms::owner_read | fs::perms::owner_write);
         open(c.file);
         EXPECT_FALSE(fs::exists(dir_ / note_name)) << c.name;
         ASSERT_TRUE(session_.read_slot(5, record_)) << c.name;
