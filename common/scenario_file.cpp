@@ -71,6 +71,12 @@ bool is_scenario_file(const std::string& path, dev_t device, ino_t inode,
 
 bool is_scenario_database(const std::string& path) {
     if (has_scenario_name(path)) return true;
+    // An ordinary file with one name, and that name no database's, is no
+    // database under another name: the folder need not be searched for one.
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1) {
+        return false;
+    }
     if (pinned_identity) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && pinned_identity->holds(st.st_dev, st.st_ino);
@@ -84,14 +90,7 @@ bool is_scenario_database(const std::string& path) {
 bool is_scenario_database(const std::string& path, dev_t device, ino_t inode) {
     if (has_scenario_name(path)) return true;
     if (pinned_identity) return pinned_identity->holds(device, inode);
-    for (const char* database : {kScenarioFileName, kGoldScenarioFileName}) {
-        struct stat st {};
-        if (::stat(platform::find_dos_name(database).c_str(), &st) == 0 && st.st_dev == device &&
-            st.st_ino == inode) {
-            return true;
-        }
-    }
-    return false;
+    return is_scenario_database(path);
 }
 
 bool read_item_record(std::FILE* stream, int item_number, ScenarioItemRecord& record) {

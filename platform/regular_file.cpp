@@ -9,8 +9,8 @@
 
 namespace platform {
 
-std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular,
-                             struct stat* info_out) {
+int open_regular_descriptor(const std::string& path, const char* mode, bool* not_regular,
+                            struct stat* info) {
     if (not_regular) *not_regular = false;
     const bool update = std::strchr(mode, '+') != nullptr;
     const bool append = mode[0] == 'a';
@@ -23,31 +23,36 @@ std::FILE* open_regular_file(const std::string& path, const char* mode, bool* no
             errno = 0;
             if (not_regular) *not_regular = true;
         }
-        return nullptr;
+        return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd, info) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return nullptr;
+        return -1;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(info->st_mode)) {
         ::close(fd);
         errno = 0;
         if (not_regular) *not_regular = true;
-        return nullptr;
+        return -1;
     }
+    // Of the flags F_SETFL can change, the open set O_APPEND and O_NONBLOCK.
     // Reads of an ordinary file do not heed O_NONBLOCK (open(2)), so a file
-    // opened for reading keeps it: the listing opens thousands. One written
-    // to is given the flags it would have had without it.
-    if (access != O_RDONLY && ::fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0) {
+    // opened for reading keeps it: the listing opens thousands.
+    if (access != O_RDONLY && ::fcntl(fd, F_SETFL, access & O_APPEND) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return nullptr;
+        return -1;
     }
-    if (info_out) *info_out = info;
+    return fd;
+}
+
+std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular) {
+    struct stat info {};
+    const int fd = open_regular_descriptor(path, mode, not_regular, &info);
+    if (fd < 0) return nullptr;
     std::FILE* stream = ::fdopen(fd, mode);
     if (!stream) {
         const int saved = errno;

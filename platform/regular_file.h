@@ -12,10 +12,13 @@ namespace platform {
 
 // fopen() for the modes "rb", "r+b", "rb+" and "ab" (the file must exist). Null
 // when it cannot be opened (errno set) or is not an ordinary file (errno
-// cleared to 0 and *not_regular set, when given). *info, when given, is what
-// the opened file's fstat said (its length, device and inode).
-std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular = nullptr,
-                             struct stat* info = nullptr);
+// cleared to 0 and *not_regular set, when given).
+std::FILE* open_regular_file(const std::string& path, const char* mode,
+                             bool* not_regular = nullptr);
+// The same as a descriptor (close-on-exec), with what fstat said of the file
+// in *info; -1 when it cannot be opened or is not an ordinary file.
+int open_regular_descriptor(const std::string& path, const char* mode, bool* not_regular,
+                            struct stat* info);
 
 // True when both names lead to one file (the same device and inode), through
 // links or another spelling; false when either does not exist.
