@@ -288,8 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string opened = fuzz::fs::path(session.path).filename().string();
     const int party_count = session.party_count;
     const auto slot_empty = session.slot_empty;
-    fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
-               platform::screen_dump());
+    if (fuzz::verbose()) {
+        fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended",
+                   outcome.status, platform::screen_dump());
+    }
     const bool left_open = session.is_open();
     if (left_open) session.close();
 
