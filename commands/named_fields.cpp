@@ -72,7 +72,11 @@ std::string item_description(std::int64_t item) {
 std::string field_text(layout::FieldRef field, ByteView bytes) {
     const layout::Field& f = *field.field;
     if (f.kind == layout::Kind::kText) return printable(field_name_text(bytes));
-    const std::int64_t value = layout::get_value(field, bytes);
+    return value_text(field, layout::get_value(field, bytes));
+}
+
+std::string value_text(layout::FieldRef field, std::int64_t value) {
+    const layout::Field& f = *field.field;
     if (field.is_spell()) return value ? "known" : "not known";
     const std::string number = std::to_string(value);
     if (f.kind == layout::Kind::kItemNumber) {
