@@ -81,8 +81,8 @@ _veldrin() {
     if [[ "$cur" == -* ]] && [ -z "$ended" ]; then
         case "$command" in
             --diff) _veldrin_words '--json -q --brief --' ;;
-            --show | --check | --watch) _veldrin_words '--json --' ;;
-            --export | --import | --dry-run | --restore) _veldrin_words '--' ;;
+            --show | --check | --watch | --import | --dry-run | --restore) _veldrin_words '--json --' ;;
+            --export) _veldrin_words '--' ;;
         esac
         return 0
     fi
