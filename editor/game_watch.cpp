@@ -68,7 +68,6 @@ bool GameWatch::woke() {
     if (gone) {
         if (missing_) return false;
         missing_ = true;
-        if (draw_notices_) draw_notice();
         return true;
     }
     const bool was_missing = missing_;
@@ -82,8 +81,11 @@ bool GameWatch::woke() {
     saved_ = true;
     saved_bytes_ = *bytes;
     saved_at_ = std::time(nullptr);
-    if (draw_notices_) draw_notice();
     return true;
+}
+
+void GameWatch::before_present() {
+    if (draw_notices_ && (saved_ || missing_)) draw_notice();
 }
 
 void GameWatch::taken() {

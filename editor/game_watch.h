@@ -24,6 +24,7 @@ class GameWatch : public con::WakeSource {
     int fd() const override { return watch_.fd(); }
     int timeout_ms() const override;
     bool woke() override;
+    void before_present() override;
 
     // Someone else saved the file since the session last read it (or the
     // last take()): its bytes, and the local time it was noticed.
