@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/default}
 runs=${2:-300}
-tallymar=$(realpath "$build/report/tallymar")
+tallymar=$(realpath "$build/app/tallymar")
 sample="$build/sample"
 [ -x "$tallymar" ] || { echo "no tallymar in $build (build it first)" >&2; exit 1; }
 [ -f "$sample/SCENARIO.DBS" ] || { echo "no $sample/SCENARIO.DBS (build sample_scenario)" >&2; exit 1; }

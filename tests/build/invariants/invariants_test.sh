@@ -21,7 +21,7 @@ declare -A may_include=(
     [commands]="commands model common platform"
     [editor]="editor model toolkit common platform"
     [report]="report common platform"
-    [app]="app commands editor model toolkit common platform"
+    [app]="app commands editor report model toolkit common platform"
 )
 folders=$(printf '%s\n' "${!may_include[@]}")
 
@@ -52,9 +52,8 @@ done
 
 # The fatal paths: the terminal lost or unusable, Ctrl-C, a signal, the
 # toolkit's fatal errors (no memory, a broken allocator) and a field index out
-# of range in Validate_Value; and tallymar's own entry, which is its main.
-# Nothing else throws the end or exits.
-fatal_paths="report/tallymar.cpp platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
+# of range in Validate_Value. Nothing else throws the end or exits.
+fatal_paths="platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
 toolkit/window_routines.cpp toolkit/line_input.cpp toolkit/objalloc.cpp editor/field_editor.cpp"
 while IFS=: read -r file line _; do
     file=${file#"$src"/}
