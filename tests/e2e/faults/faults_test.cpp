@@ -803,10 +803,11 @@ const std::vector<Planted>& planted_cases() {
              fs::permissions(dir / "SAVE.DBS.BAK", fs::perms(0644));
              chown_or_throw(dir / "SAVE.DBS.BAK", kOtherUser);
          }},
+        // The player's own file: it goes with the other temporaries, untaken.
         {"note_others_can_write",
          false,
          true,
-         {kNoteName},
+         {},
          [](const fs::path& dir, const Layout& l) {
              write_bytes(dir / kNoteName, crafted_note(l));
              fs::permissions(dir / kNoteName, fs::perms(0666));
