@@ -235,14 +235,16 @@ class Reader {
         const std::optional<std::string> bytes = utf8_as_bytes(v.get<std::string>());
         if (!bytes) return fail(key, "holds a character that is no single byte (above U+00FF)");
         if (*bytes == record_name(*record)) return true;  // the bytes after the NUL stay
-        if (bytes->size() > rec::kNameLength) {
-            return fail(key, "is longer than " + std::to_string(rec::kNameLength) + " characters");
+        constexpr const Field& field = layout::character_field("name");
+        const auto width = static_cast<std::size_t>(field.width);
+        if (bytes->size() > width) {
+            return fail(key, "is longer than " + std::to_string(width) + " characters");
         }
         if (bytes->find('\0') != std::string::npos) return fail(key, "holds a NUL");
         for (std::size_t i = 0; i < bytes->size(); ++i) {
-            (*record)[rec::kName + i] = static_cast<std::uint8_t>((*bytes)[i]);
+            (*record)[field.offset + i] = static_cast<std::uint8_t>((*bytes)[i]);
         }
-        if (bytes->size() < rec::kNameLength) (*record)[rec::kName + bytes->size()] = 0;
+        if (bytes->size() < width) (*record)[field.offset + bytes->size()] = 0;
         return true;
     }
 

@@ -44,6 +44,21 @@ std::int64_t get_value(FieldRef f, ByteView record) {
     }
 }
 
+std::int64_t get_signed(FieldRef f, ByteView record) {
+    if (f.is_spell()) return get_value(f, record);
+    const std::size_t at = f.offset();
+    switch (f.width()) {
+        case 1:
+            return static_cast<std::int8_t>(record[at]);
+        case 2:
+            return get_i16(record, at);
+        case 4:
+            return get_i32(record, at);
+        default:
+            return 0;
+    }
+}
+
 void set_value(FieldRef f, ByteSpan record, std::int64_t value) {
     if (f.is_spell()) {
         if (f.index >= 0) set_spell_known(record, f.index, value != 0);

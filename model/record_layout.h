@@ -480,6 +480,9 @@ std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_
 // A field's value from a record's bytes, by its width and sign (a spell: 1
 // known, 0 not; the name: 0).
 std::int64_t get_value(FieldRef f, ByteView record);
+// The field's bytes read as a signed number of its width, whatever the
+// field's own sign: the position listing prints the position so.
+std::int64_t get_signed(FieldRef f, ByteView record);
 // Stores the low bytes of `value` into the field (a spell: known when not 0);
 // other bytes stay.
 void set_value(FieldRef f, ByteSpan record, std::int64_t value);
