@@ -1,7 +1,6 @@
 #include "commands/position_listing.h"
 
 #include "commands/batch_console.h"
-#include "common/bytes.h"
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"

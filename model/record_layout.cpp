@@ -72,12 +72,12 @@ void set_value(FieldRef f, ByteSpan record, std::int64_t value) {
 }
 
 bool spell_known(ByteView record, int spell) {
-    return (record[rec::kSpellsKnown + spell / 8] >> (spell % 8)) & 1;
+    return (record[detail::kSpells->offset + spell / 8] >> (spell % 8)) & 1;
 }
 
 void set_spell_known(ByteSpan record, int spell, bool known) {
     const auto mask = static_cast<std::uint8_t>(1u << (spell % 8));
-    std::uint8_t& byte = record[rec::kSpellsKnown + spell / 8];
+    std::uint8_t& byte = record[detail::kSpells->offset + spell / 8];
     byte = known ? (byte | mask) : (byte & ~mask);
 }
 
