@@ -270,7 +270,9 @@ class Reader {
             }
             if (!known.insert(n).second) return fail(key, item.dump() + " is listed twice");
         }
-        for (int s = 0; s < set.count; ++s) layout::set_spell_known(*record, s, known.count(s));
+        for (int s = 0; s < set.count; ++s) {
+            layout::set_value(layout::FieldRef(set, s), *record, known.count(s));
+        }
         return true;
     }
 
@@ -469,57 +471,49 @@ Json character_json(const CharacterRecord& record, int slot, bool holds_characte
     Json j = Json::object();
     j["slot"] = slot >= 0 ? Json(slot + 1) : Json(nullptr);
     j["holds_character"] = holds_character;
-    for (const Field& f : layout::kCharacterFields) {
-        const std::string id(f.id);
-        switch (f.kind) {
-            case Kind::kText:
-                j[id] = bytes_as_utf8(record_name(record));
-                break;
-            case Kind::kSpellBits: {
-                Json numbers = Json::array(), names = Json::array();
-                for (int s = 0; s < f.count; ++s) {
-                    if (!layout::spell_known(record, s)) continue;
-                    numbers.push_back(s);
-                    names.push_back(spell_names[s]);
-                }
-                j[id] = std::move(numbers);
-                j[kSpellNamesKey] = std::move(names);
-                break;
+    // The flattening in its order; a spell set and the inventory take their
+    // place among the keys at their first field and are filled as the walk goes.
+    Json spells = Json::array(), names = Json::array(), items = Json::array();
+    for (const layout::FieldRef& f : layout::kCharacterRecord) {
+        const Field& field = *f.field;
+        if (f.is_spell()) {
+            if (f.index == 0) {
+                j[kSpellsKey] = Json::array();
+                j[kSpellNamesKey] = Json::array();
             }
-            case Kind::kInventory: {
-                Json entries = Json::array();
-                for (int k = 0; k < f.count; ++k) {
-                    Json entry = Json::object();
-                    for (const Field& m : layout::kInventoryMembers) {
-                        const std::int64_t v =
-                            layout::get_value(layout::entry_member(m, k), record);
-                        entry[std::string(m.id)] = v;
-                        if (m.kind == Kind::kItemNumber) {
-                            entry[kDescription] = printable(item_description(v));
-                        }
-                    }
-                    entries.push_back(std::move(entry));
-                }
-                j[id] = std::move(entries);
-                break;
+            if (!layout::get_value(f, record)) continue;
+            spells.push_back(f.index);
+            names.push_back(spell_names[f.index]);
+        } else if (f.is_entry_member()) {
+            const bool starts_entry = &field == &layout::kInventoryMembers[0];
+            if (starts_entry && f.index == 0) j[kItemsKey] = Json::array();
+            if (starts_entry) items.push_back(Json::object());
+            const std::int64_t v = layout::get_value(f, record);
+            items.back()[std::string(field.id)] = v;
+            if (field.kind == Kind::kItemNumber) {
+                items.back()[kDescription] = printable(item_description(v));
             }
-            default: {
-                const std::int64_t v = layout::get_value(f, record);
-                j[id] = v;
-                if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
-            }
+        } else if (field.kind == Kind::kText) {
+            j[std::string(field.id)] = bytes_as_utf8(record_name(record));
+        } else {
+            const std::int64_t v = layout::get_value(f, record);
+            j[std::string(field.id)] = v;
+            if (field.kind == Kind::kNameTable) j[name_key(field)] = name_json(field, v);
         }
     }
+    j[kSpellsKey] = std::move(spells);
+    j[kSpellNamesKey] = std::move(names);
+    j[kItemsKey] = std::move(items);
     j[kRecord] = record_hex(record);
     return j;
 }
 
 Json position_json(const PositionRecord& record) {
     Json j = Json::object();
-    for (const Field& f : layout::kPositionFields) {
+    for (const layout::FieldRef& f : layout::kPositionRecord) {
         const std::int64_t v = layout::get_value(f, record);
-        j[std::string(f.id)] = v;
-        if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
+        j[layout::field_key(f)] = v;
+        if (f.field->kind == Kind::kNameTable) j[name_key(*f.field)] = name_json(*f.field, v);
     }
     return j;
 }
