@@ -14,6 +14,16 @@ namespace vd {
 
 namespace {
 
+// Adds a key that the object does not hold yet, at its end. The keys of an
+// export come from the layout, each once, and an ordered object's own
+// operator[] would look for each among all before it: a character has some
+// two hundred.
+template <typename Value>
+void add(Json& object, std::string key, Value&& value) {
+    object.get_ref<Json::object_t&>().emplace_back(std::move(key),
+                                                   Json(std::forward<Value>(value)));
+}
+
 using layout::Field;
 using layout::Kind;
 
@@ -469,42 +479,49 @@ std::string record_hex(const CharacterRecord& record) {
 
 Json character_json(const CharacterRecord& record, int slot, bool holds_character) {
     Json j = Json::object();
-    j["slot"] = slot >= 0 ? Json(slot + 1) : Json(nullptr);
-    j["holds_character"] = holds_character;
-    // The flattening in its order; a spell set and the inventory take their
-    // place among the keys at their first field and are filled as the walk goes.
-    Json spells = Json::array(), names = Json::array(), items = Json::array();
+    // Every field, some with a name beside it.
+    j.get_ref<Json::object_t&>().reserve(2 * std::size(layout::kCharacterFields) + 4);
+    add(j, "slot", slot >= 0 ? Json(slot + 1) : Json(nullptr));
+    add(j, "holds_character", holds_character);
+    // The flattening in its order; the spell set and the inventory are each
+    // one key, added at their last field once the walk has filled them.
+    constexpr const Field& last_member = std::end(layout::kInventoryMembers)[-1];
+    Json spells = Json::array(), names = Json::array(), entries = Json::array();
     for (const layout::FieldRef& f : layout::kCharacterRecord) {
         const Field& field = *f.field;
         if (f.is_spell()) {
-            if (f.index == 0) {
-                j[kSpellsKey] = Json::array();
-                j[kSpellNamesKey] = Json::array();
+            if (layout::get_value(f, record)) {
+                spells.push_back(f.index);
+                names.push_back(spell_names[f.index]);
             }
-            if (!layout::get_value(f, record)) continue;
-            spells.push_back(f.index);
-            names.push_back(spell_names[f.index]);
+            if (f.index == field.count - 1) {
+                add(j, kSpellsKey, std::move(spells));
+                add(j, kSpellNamesKey, std::move(names));
+            }
         } else if (f.is_entry_member()) {
-            const bool starts_entry = &field == &layout::kInventoryMembers[0];
-            if (starts_entry && f.index == 0) j[kItemsKey] = Json::array();
-            if (starts_entry) items.push_back(Json::object());
+            if (&field == &layout::kInventoryMembers[0]) {
+                entries.push_back(Json::object());
+                entries.back().get_ref<Json::object_t&>().reserve(
+                    std::size(layout::kInventoryMembers) + 1);
+            }
+            Json& entry = entries.back();
             const std::int64_t v = layout::get_value(f, record);
-            items.back()[std::string(field.id)] = v;
+            add(entry, std::string(field.id), v);
             if (field.kind == Kind::kItemNumber) {
-                items.back()[kDescription] = printable(item_description(v));
+                add(entry, kDescription, printable(item_description(v)));
+            }
+            if (&field == &last_member && f.index == layout::character_field(kItemsKey).count - 1) {
+                add(j, kItemsKey, std::move(entries));
             }
         } else if (field.kind == Kind::kText) {
-            j[std::string(field.id)] = bytes_as_utf8(record_name(record));
+            add(j, std::string(field.id), bytes_as_utf8(record_name(record)));
         } else {
             const std::int64_t v = layout::get_value(f, record);
-            j[std::string(field.id)] = v;
-            if (field.kind == Kind::kNameTable) j[name_key(field)] = name_json(field, v);
+            add(j, std::string(field.id), v);
+            if (field.kind == Kind::kNameTable) add(j, name_key(field), name_json(field, v));
         }
     }
-    j[kSpellsKey] = std::move(spells);
-    j[kSpellNamesKey] = std::move(names);
-    j[kItemsKey] = std::move(items);
-    j[kRecord] = record_hex(record);
+    add(j, kRecord, record_hex(record));
     return j;
 }
 
@@ -512,27 +529,28 @@ Json position_json(const PositionRecord& record) {
     Json j = Json::object();
     for (const layout::FieldRef& f : layout::kPositionRecord) {
         const std::int64_t v = layout::get_value(f, record);
-        j[layout::field_key(f)] = v;
-        if (f.field->kind == Kind::kNameTable) j[name_key(*f.field)] = name_json(*f.field, v);
+        add(j, layout::field_key(f), v);
+        if (f.field->kind == Kind::kNameTable) add(j, name_key(*f.field), name_json(*f.field, v));
     }
     return j;
 }
 
 Json file_json(const InspectedFile& file, std::optional<int> only) {
     Json out = Json::object();
-    out["format"] = kJsonFormat;
-    out["file"] = printable(file.path);
-    out["kind"] = file.kind == FileKind::kSaveFile        ? "save file"
-                  : file.kind == FileKind::kCharacterFile ? "character file"
-                                                          : "export";
-    if (file.kind == FileKind::kSaveFile) out["party_count"] = file.party_count;
+    add(out, "format", kJsonFormat);
+    add(out, "file", printable(file.path));
+    add(out, "kind",
+        file.kind == FileKind::kSaveFile        ? "save file"
+        : file.kind == FileKind::kCharacterFile ? "character file"
+                                                : "export");
+    if (file.kind == FileKind::kSaveFile) add(out, "party_count", file.party_count);
     Json characters = Json::array();
     for (const InspectedSlot& s : file.slots) {
         if (only && s.slot != *only) continue;
         characters.push_back(character_json(s.record, s.slot, s.holds_character));
     }
-    out["characters"] = std::move(characters);
-    if (!only && file.position) out["position"] = position_json(*file.position);
+    add(out, "characters", std::move(characters));
+    if (!only && file.position) add(out, "position", position_json(*file.position));
     return out;
 }
 
