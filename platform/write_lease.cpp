@@ -52,11 +52,12 @@ WriteLease::WriteLease(int fd) {
 
 bool WriteLease::broken() const {
     if (fd_ < 0) return false;
-    if (g_broken_fd == fd_) return true;
-    // A notice held back (the signal blocked): the system marks the lease as
-    // breaking all the same.
+    // The system tells what the lease is to become: nothing for an open that
+    // may write, a read lease for one that only reads. It marks the lease so
+    // even where the notice is held back (the signal blocked).
     const int state = ::fcntl(fd_, F_GETLEASE);
-    return state >= 0 && state != F_WRLCK;
+    if (state < 0) return g_broken_fd == fd_;
+    return state == F_UNLCK;
 }
 
 void WriteLease::release() {

@@ -18,8 +18,10 @@ class WriteLease {
     ~WriteLease() { release(); }
 
     bool held() const { return fd_ >= 0; }
-    // Another process asked to open the file while the lease was held: it is
-    // waiting for this one to let go, most likely to save the file.
+    // Another process asked to open the file for writing (or to truncate it)
+    // while the lease was held: it is waiting for this one to let go, most
+    // likely to save the file. An open for reading only waits as well but
+    // cannot save through what it opened, so it breaks nothing here.
     bool broken() const;
     void release();
 

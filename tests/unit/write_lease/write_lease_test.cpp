@@ -33,38 +33,49 @@ bool leases_work(const fs::path& dir) {
     return ::fcntl(probe.fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
-// Another process opening the file while the lease is held waits, and the
-// holder is told before it lets go: that is what stops a write.
-TEST(WriteLease, AnotherProcessOpenWaitsAndTheHolderIsTold) {
+// Another process opening the file while the lease is held waits until it
+// is let go; an open that may write tells the holder (that is what stops a
+// write), one that only reads cannot save and does not.
+TEST(WriteLease, AnotherProcessOpenWaitsAndAnOpenForWritingTellsTheHolder) {
+    struct Case {
+        const char* how;
+        int flags;
+        int pending;  // what the system says the lease is to become
+        bool broken;
+    };
+    const Case cases[] = {
+        {"read and write", O_RDWR, F_UNLCK, true},
+        {"write only", O_WRONLY, F_UNLCK, true},
+        {"read only", O_RDONLY, F_RDLCK, false},
+    };
     TempDir temp("vd-lease");
     if (!leases_work(temp.path())) GTEST_SKIP() << "no leases on this file system";
     const fs::path file = temp.path() / "SAVE.DBS";
     write_bytes(file, Bytes(64, 7));
     OpenFile ours(file);
-    WriteLease lease(ours.fd);
-    ASSERT_TRUE(lease.held());
-    EXPECT_FALSE(lease.broken());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(file.c_str(), O_RDWR);
-        ::_exit(fd >= 0 ? 0 : 1);
+    for (const Case& t : cases) {
+        WriteLease lease(ours.fd);
+        ASSERT_TRUE(lease.held()) << t.how;
+        EXPECT_FALSE(lease.broken()) << t.how;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(file.c_str(), t.flags);
+            ::_exit(fd >= 0 ? 0 : 1);
+        }
+        // Until the child's open reaches the lease; the bound only ends a hang.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (::fcntl(ours.fd, F_GETLEASE) == F_WRLCK &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(::fcntl(ours.fd, F_GETLEASE), t.pending) << t.how;
+        EXPECT_EQ(lease.broken(), t.broken) << t.how;
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << t.how << ": the open did not wait";
+        lease.release();
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << t.how;
     }
-    // Until the child's open reaches the lease; the bound only ends a hang.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!lease.broken() && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(lease.broken());
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the open did not wait";
-    lease.release();
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    // A new lease starts untold.
-    WriteLease again(ours.fd);
-    ASSERT_TRUE(again.held());
-    EXPECT_FALSE(again.broken());
 }
 
 // While any other descriptor has the file open, ours included, no lease is
