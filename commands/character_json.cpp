@@ -448,6 +448,10 @@ std::string parse_failure(std::string_view text, std::size_t byte) {
 
 }  // namespace
 
+std::string nearest_key_hint(std::string_view key, const std::vector<std::string>& known) {
+    return nearest_hint(key, known);
+}
+
 std::string record_hex(const CharacterRecord& record) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;

@@ -32,10 +32,12 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
     {"--show", "veldrin --show [--json] FILE [SLOT]"},
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import SAVE SLOT FILE.json"},
+    {"--import", "veldrin --import [--dry-run] SAVE SLOT FILE.json"},
     {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
     {"--check", "veldrin --check [--json] FILE [SLOT]"},
     {"--restore", "veldrin --restore FILE [N]"},
+    {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]"},
+    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...]"},
 };
 
 // Words a command cannot take: its usage line, status 2.

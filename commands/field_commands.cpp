@@ -15,6 +15,8 @@
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
 #include "commands/command_words.h"
+#include "commands/field_assignment.h"
+#include "commands/input_file.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
@@ -72,18 +74,25 @@ bool has(const Words& w, std::string_view a, std::string_view b = {}) {
     return false;
 }
 
-// A save file, a character file or an export, told apart by their contents.
+// A save file, a character file or an export, told apart by their contents;
+// "-" is standard input.
 bool load_input(const std::string& name, InspectedFile* file, std::string* error) {
-    const std::string path = platform::find_dos_name(name);
-    if (!inspect_file(path, file, error)) {
+    if (!inspect_input(name, file, error)) {
         *error = printable(*error);
         return false;
     }
     if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
-        *error = printable(path) + ": " + *error;
+        *error = printable(file->path) + ": " + *error;
         return false;
     }
     return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // Output that must reach its reader before the status says anything: written
@@ -287,13 +296,6 @@ int show_command(int argc, char** argv) {
 
 // --- --export and --import -----------------------------------------------------
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // An export replaces only a file that is itself a JSON text: a mistyped name
 // must not cost a save file or anything else.
 bool export_target_refused(const std::string& target, const InspectedFile& save, std::string* why) {
@@ -325,7 +327,13 @@ bool export_target_refused(const std::string& target, const InspectedFile& save,
 }
 
 // The save file a command writes or exports from: a save file, nothing else.
-bool load_save(const std::string& name, InspectedFile* save, std::string* error) {
+// A command that writes it needs its name: standard input cannot be written back.
+bool load_save(const std::string& name, InspectedFile* save, std::string* error,
+               bool to_write = false) {
+    if (to_write && names_standard_input(name)) {
+        *error = "the save file to change must be named: standard input cannot be written back";
+        return false;
+    }
     if (!load_input(name, save, error)) return false;
     if (save->kind != FileKind::kSaveFile) {
         *error = printable(save->path) +
@@ -337,6 +345,23 @@ bool load_save(const std::string& name, InspectedFile* save, std::string* error)
     return true;
 }
 
+// Standard output that is the save file or one of its copies: an export
+// appended there (">>") would make the save file longer.
+bool output_is_game_file(const InspectedFile& save) {
+    struct stat out {
+    }, file{};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    std::vector<std::string> names = backup_paths(save.path);
+    names.push_back(save.path);
+    for (const std::string& name : names) {
+        if (::stat(name.c_str(), &file) == 0 && file.st_dev == out.st_dev &&
+            file.st_ino == out.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int export_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--export");
@@ -346,8 +371,19 @@ int export_command(int argc, char** argv) {
     std::string error;
     if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
     const std::string& target = w.plain[2];
-    if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
     const std::string text = file_json(save, slot).dump(2, ' ', true) + "\n";
+    if (target == kStandardStream) {
+        if (save.path != kStandardStream && output_is_game_file(save)) {
+            return refuse(kRefused, "standard output is " + printable(save.path) +
+                                        " or one of its copies; nothing was written");
+        }
+        if (!write_out(text)) {
+            return refuse(kRefused,
+                          std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+        return kDone;
+    }
+    if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
@@ -366,26 +402,40 @@ int export_command(int argc, char** argv) {
     return kDone;
 }
 
+// The bytes of the file an import brings: standard input, or an ordinary file.
+bool read_import_bytes(const std::string& name, std::string* shown,
+                       std::vector<std::uint8_t>* bytes, std::string* why) {
+    if (names_standard_input(name)) {
+        *shown = "standard input";
+        return read_standard_input(bytes, why);
+    }
+    const std::string path = platform::find_dos_name(name);
+    *shown = printable(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        *why = "Cannot open " + *shown + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = *shown + " is not an ordinary file";
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> read = read_whole_file(path, why);
+    if (!read) return false;
+    *bytes = std::move(*read);
+    return true;
+}
+
 // The character an import brings: from an export (its one character, or the
 // one for the slot), or a bare 584-byte character file. Either way its name
 // must pass the name check, or the slot would count as empty afterwards.
 bool read_import(const std::string& name, int slot, CharacterRecord* record, std::string* why) {
-    const std::string path = platform::find_dos_name(name);
-    const std::string shown = printable(path);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        *why = "Cannot open " + shown + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = shown + " is not an ordinary file";
-        return false;
-    }
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path, why);
-    if (!bytes) return false;
-    if (looks_like_json(*bytes)) {
+    std::string shown;
+    std::vector<std::uint8_t> bytes;
+    if (!read_import_bytes(name, &shown, &bytes, why)) return false;
+    if (looks_like_json(bytes)) {
         ExportDocument doc;
-        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!read_export(text, &doc, why)) {
             *why = shown + ": " + *why;
             return false;
@@ -404,58 +454,52 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
             return false;
         }
         *record = chosen->record;
-    } else if (bytes->size() == kRecordSize) {
-        std::copy(bytes->begin(), bytes->end(), record->begin());
+    } else if (bytes.size() == kRecordSize) {
+        std::copy(bytes.begin(), bytes.end(), record->begin());
     } else {
-        *why = shown + " is " + std::to_string(bytes->size()) +
-               " bytes long: a character file is " + std::to_string(kRecordSize) +
-               " bytes, and an export is a JSON object";
+        *why = shown + " is " + std::to_string(bytes.size()) + " bytes long: a character file is " +
+               std::to_string(kRecordSize) + " bytes, and an export is a JSON object";
         return false;
     }
-    if (!name_holds_character(*record)) {
-        const std::string character_name = record_name(*record);
-        *why = shown + ": name: " +
-               (character_name.empty()
-                    ? std::string("is empty")
-                    : "\"" + printable(character_name) + "\" is not taken for a character's name") +
-               ", so the slot would count as empty; give it a name of letters, digits and "
-               "punctuation";
+    if (const std::optional<std::string> unfit = unfit_name(*record)) {
+        *why = shown + ": " + *unfit;
         return false;
     }
     return true;
 }
 
-int import_command(int argc, char** argv) {
-    const Words w = split_words(argc, argv, {});
-    if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
-    const std::optional<int> slot = slot_number(w.plain[1]);
-    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
-    InspectedFile save;
-    std::string error;
-    if (!load_save(w.plain[0], &save, &error))
-        return refuse(kRefused, error + "; nothing was written");
-    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
-    // As with a load on the main screen, a slot without a character lies over
-    // other game data and takes no character.
-    if (!old.holds_character) {
-        return refuse(kRefused, "slot " + std::to_string(*slot + 1) + " of " +
-                                    printable(save.path) +
-                                    " holds no character; nothing was written");
-    }
-    CharacterRecord record{};
-    if (!read_import(w.plain[2], *slot, &record, &error)) {
-        return refuse(kRefused, error + "; nothing was written");
-    }
-    if (record == old.record) {
+// A change of the save file that --import and --set make: the file whole as
+// it is to be, the bytes that are written, and what is said for it.
+struct PlannedWrite {
+    std::vector<std::uint8_t> wanted;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string label;               // "slot 2 ISELDA"
+    std::vector<std::string> lines;  // the changes, a line each
+    std::string at_risk;             // what a failed write may have left unwritten
+};
+
+// Through the lock and the check that the file on the disk is still the one
+// inspected; the write makes the backup copy before it changes a byte. A dry
+// run says the same and writes nothing.
+int carry_out(const InspectedFile& save, const PlannedWrite& plan, bool dry_run) {
+    if (plan.wanted == save.bytes) {
         // Opened and closed all the same: under its lock the file is tidied of
         // what a killed run left beside it.
-        if (open_save_file(save.path, "r+b") == OpenResult::kOpened) close_save_file();
-        say(slot_label(old) + ": nothing to change\n");
+        if (!dry_run && open_save_file(save.path, "r+b") == OpenResult::kOpened) {
+            close_save_file();
+        }
+        say(plan.label + ": nothing to change\n");
         return kDone;
     }
-    const std::vector<FieldChange> changes = record_changes(old.record, record);
+    if (dry_run) {
+        std::string out;
+        for (const std::string& line : plan.lines) out += line + "\n";
+        say(out + "dry run: nothing was written to " + printable(save.path) + "\n");
+        return kDone;
+    }
     // Opening locks the file for the run and reads it through the locked
-    // descriptor: it must still be the file that was looked at above.
+    // descriptor: it must still be the file that was looked at.
     if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
         return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
     }
@@ -464,16 +508,161 @@ int import_command(int argc, char** argv) {
         return refuse(kRefused,
                       printable(save.path) + " changed while it was read; nothing was written");
     }
-    // write_slot makes the backup copy before it changes a byte.
-    current_record = record;
-    if (!write_slot(*slot) || !close_save_file()) {
+    if (!write_save_file(plan.wanted, plan.begin, plan.end) || !close_save_file()) {
         const std::string why = save_file.last_error;
         close_save_file();
-        return refuse(kRefused, printable(why) + "; " + slot_label(old) +
-                                    " may not hold the imported character");
+        return refuse(kRefused, printable(why) + "; " + plan.at_risk);
     }
-    for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
+    for (const std::string& line : plan.lines) say(line + "\n");
     std::fputs(change_summary(save.path, save.bytes).c_str(), stderr);
+    return kDone;
+}
+
+// The slot a command writes must hold a character: as with a load on the
+// main screen, a slot without one lies over other game data.
+bool slot_takes_character(const InspectedFile& save, int slot, std::string* error) {
+    if (save.slots[static_cast<std::size_t>(slot)].holds_character) return true;
+    *error =
+        "slot " + std::to_string(slot + 1) + " of " + printable(save.path) + " holds no character";
+    return false;
+}
+
+int import_command(int argc, char** argv) {
+    const Words w = split_words(argc, argv, {"--dry-run"});
+    if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    InspectedFile save;
+    std::string error;
+    if (!load_save(w.plain[0], &save, &error, true) || !slot_takes_character(save, *slot, &error))
+        return refuse(kRefused, error + "; nothing was written");
+    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
+    CharacterRecord record{};
+    if (!read_import(w.plain[2], *slot, &record, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    PlannedWrite plan;
+    plan.wanted = save.bytes;
+    std::copy(record.begin(), record.end(),
+              plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
+    plan.begin = old.at;
+    plan.end = old.at + kRecordSize;
+    plan.label = slot_label(old);
+    for (const FieldChange& change : record_changes(old.record, record)) {
+        plan.lines.push_back(plan.label + ": " + change.line);
+    }
+    plan.at_risk = plan.label + " may not hold the imported character";
+    return carry_out(save, plan, has(w, "--dry-run"));
+}
+
+// --- --set and --get -----------------------------------------------------------
+
+int set_command(int argc, char** argv) {
+    const Words w = split_words(argc, argv, {"--dry-run"});
+    if (!w.unknown.empty() || w.plain.size() < 3) return misuse("--set");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    std::vector<Assignment> assignments;
+    std::string error;
+    if (!read_assignments({w.plain.begin() + 2, w.plain.end()}, &assignments, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    InspectedFile save;
+    if (!load_save(w.plain[0], &save, &error, true)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
+    const bool sets_character = std::any_of(assignments.begin(), assignments.end(),
+                                            [](const Assignment& a) { return !a.key.in_position; });
+    const bool sets_position = std::any_of(assignments.begin(), assignments.end(),
+                                           [](const Assignment& a) { return a.key.in_position; });
+    if (sets_character && !slot_takes_character(save, *slot, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    if (sets_position && !save.position) {
+        return refuse(kRefused, printable(save.path) +
+                                    " has no room for the party's position before its records;"
+                                    " nothing was written");
+    }
+    CharacterRecord record = old.record;
+    PositionRecord position = save.position.value_or(PositionRecord{});
+    if (!apply_assignments(assignments, &record, &position, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    if (const std::optional<std::string> unfit = unfit_name(record)) {
+        return refuse(kRefused, *unfit + "; nothing was written");
+    }
+    PlannedWrite plan;
+    plan.wanted = save.bytes;
+    plan.label = slot_label(old);
+    std::copy(record.begin(), record.end(),
+              plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
+    for (const FieldChange& change : record_changes(old.record, record)) {
+        plan.lines.push_back(plan.label + ": " + change.line);
+    }
+    if (save.position) {
+        std::copy(position.begin(), position.end(),
+                  plan.wanted.begin() + static_cast<std::ptrdiff_t>(save.position_at));
+        for (const FieldChange& change : position_changes(*save.position, position)) {
+            plan.lines.push_back("position: " + change.line);
+        }
+    }
+    // One write, from the first byte that changes to the last.
+    const auto first = std::mismatch(save.bytes.begin(), save.bytes.end(), plan.wanted.begin());
+    plan.begin = static_cast<std::size_t>(first.first - save.bytes.begin());
+    plan.end = plan.wanted.size();
+    while (plan.end > plan.begin && plan.wanted[plan.end - 1] == save.bytes[plan.end - 1])
+        --plan.end;
+    plan.at_risk = printable(save.path) + " may not hold the values set";
+    return carry_out(save, plan, has(w, "--dry-run"));
+}
+
+int get_command(int argc, char** argv) {
+    const Words w = split_words(argc, argv, {"--json"});
+    if (!w.unknown.empty() || w.plain.size() < 3) return misuse("--get");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    std::vector<FieldKey> keys;
+    std::string error;
+    for (std::size_t i = 2; i < w.plain.size(); ++i) {
+        const std::optional<FieldKey> key = find_field_key(w.plain[i], &error);
+        if (!key) return refuse(kRefused, error);
+        keys.push_back(*key);
+    }
+    InspectedFile file;
+    if (!load_input(w.plain[0], &file, &error)) return refuse(kRefused, error);
+    if (file.is_character_file) {
+        return refuse(kTrouble, printable(file.path) + " holds one character: it has no slots (" +
+                                    command_for_files("veldrin --show", {file.path}) +
+                                    " shows it)");
+    }
+    const InspectedSlot* s = find_slot(file, *slot);
+    if (!s) {
+        return refuse(kTrouble,
+                      printable(file.path) + " holds no slot " + std::to_string(*slot + 1));
+    }
+    for (const FieldKey& key : keys) {
+        if (key.in_position && !file.position) {
+            return refuse(kRefused, printable(file.path) + " holds no party position");
+        }
+        if (!key.in_position && !s->holds_character) {
+            return refuse(kRefused, "slot " + std::to_string(*slot + 1) + " of " +
+                                        printable(file.path) + " holds no character");
+        }
+    }
+    std::string out;
+    if (has(w, "--json")) {
+        out = get_json(file, *slot, keys).dump(2, ' ', true) + "\n";
+    } else {
+        for (const FieldKey& key : keys) {
+            out +=
+                (key.in_position ? key_text(key, *file.position) : key_text(key, s->record)) + "\n";
+        }
+    }
+    if (!write_out(out)) {
+        return refuse(kTrouble,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
+    }
     return kDone;
 }
 
@@ -532,6 +721,8 @@ int run_field_command(int argc, char** argv) {
     if (option == "--import") return import_command(argc, argv);
     if (option == "--check") return check_command(argc, argv);
     if (option == "--restore") return restore_command(argc, argv);
+    if (option == "--set") return set_command(argc, argv);
+    if (option == "--get") return get_command(argc, argv);
     return dry_run_command(argc, argv);
 }
 
@@ -548,7 +739,14 @@ void show_field_command_usage() {
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
         "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
         "                                        character file (the save file is",
-        "                                        copied to .BAK first)",
+        "                                        copied to .BAK first; --dry-run",
+        "                                        says what it would change)",
+        "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one",
+        "                                        write: strength=18 items[3].charges=5",
+        "                                        race_name=Dwarf position.x=4",
+        "                                        (--dry-run writes nothing)",
+        "  veldrin --get [--json] FILE SLOT KEY ...  the values of those keys, one a",
+        "                                        line (--json: as an object)",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
         "                                        prints what it would change",
         "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
@@ -558,6 +756,8 @@ void show_field_command_usage() {
         "                                        was becomes copy 0: N=0 undoes that)",
         "  veldrin --version",
         "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
+        "A FILE of \"-\" is standard input (standard output for --export); a file",
+        "named so is ./-.",
         "JSON keys: veldrin-json(5).",
         "",
         "See veldrin(1).",

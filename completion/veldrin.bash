@@ -4,7 +4,7 @@
 
 # The options `veldrin --help` lists; tests/e2e/completion checks that none is
 # missing here.
-_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore'
+_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore --set --get'
 # Batch switches as /? lists them, by their full names, and the listing.
 _veldrin_switches='/ALL /ATTRIB /CURE /HEAL /IDENTIFY /SKILL /RECHARGE /SPELLS /RESIST /#= /ONLY= /P'
 _veldrin_slots='1 2 3 4 5 6'
@@ -82,7 +82,9 @@ _veldrin() {
         case "$command" in
             --diff) _veldrin_words '--json -q --brief --' ;;
             --show | --check) _veldrin_words '--json --' ;;
-            --export | --import | --dry-run | --restore) _veldrin_words '--' ;;
+            --import | --set) _veldrin_words '--dry-run --' ;;
+            --get) _veldrin_words '--json --' ;;
+            --export | --dry-run | --restore) _veldrin_words '--' ;;
         esac
         return 0
     fi
@@ -100,6 +102,12 @@ _veldrin() {
         --import)
             case $n in
                 0 | 2) _veldrin_files ;;
+                1) _veldrin_words "$_veldrin_slots" ;;
+            esac ;;
+        --set | --get)
+            # Then the keys, typed: KEY=VALUE for --set.
+            case $n in
+                0) _veldrin_files ;;
                 1) _veldrin_words "$_veldrin_slots" ;;
             esac ;;
         --restore)

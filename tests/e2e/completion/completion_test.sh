@@ -64,6 +64,7 @@ expect_has() {
 # --- cases: a table of command lines and what they offer --------------------
 all_files=(HERO.CHR PARTY4.DBS SAVEGAME.DBS SAVEGAME.DBS.BAK SAVEGAME.DBS.BAK.2 games hero.json notes.txt)
 expect 'veldrin --d' --diff --dry-run
+expect 'veldrin --s' --show --set
 expect 'veldrin --sh' --show
 expect 'veldrin --ve' --version
 expect 'veldrin /' '/?'
@@ -93,6 +94,14 @@ expect 'veldrin --export SAVEGAME.DBS ' 1 2 3 4 5 6
 expect 'veldrin --export SAVEGAME.DBS 2 ' games hero.json
 expect 'veldrin --import SAVEGAME.DBS 2 H' HERO.CHR
 expect 'veldrin --import SAVEGAME.DBS 2 HERO.CHR ' #
+expect 'veldrin --import -' --dry-run --
+expect 'veldrin --set -' --dry-run --
+expect 'veldrin --set ' "${all_files[@]}"
+expect 'veldrin --set --dry-run SAVEGAME.DBS ' 1 2 3 4 5 6
+expect 'veldrin --set SAVEGAME.DBS 2 ' #
+expect 'veldrin --get -' --json --
+expect 'veldrin --get --json SAVEGAME.DBS ' 1 2 3 4 5 6
+expect 'veldrin --get SAVEGAME.DBS 2 strength ' #
 expect 'veldrin --restore SAVE' SAVEGAME.DBS SAVEGAME.DBS.BAK SAVEGAME.DBS.BAK.2
 expect 'veldrin --restore SAVEGAME.DBS ' 0 2
 expect 'veldrin --restore PARTY4.DBS ' 0 1 2 3 4
@@ -162,6 +171,10 @@ if command -v tmux >/dev/null; then
         until_shown '^% veldrin --export SAVEGAME.DBS 2 hero.json ?$'
         keys C-u 'veldrin --diff --json SAVEGAME.DBS.BAK SAVEGAME.DBS ' Tab
         until_shown '^[1-6] +[1-6] +[1-6]'
+        keys C-u 'veldrin --set --dry-run SAVEGAME.DBS ' Tab
+        until_shown '^[1-6] +[1-6] +[1-6]'
+        keys C-u 'veldrin --g' Tab
+        until_shown '^% veldrin --get ?$'
         keys C-u 'veldrin --dry-run SAVEGAME.DBS /IDE' Tab
         until_shown '^% veldrin --dry-run SAVEGAME.DBS /IDENTIFY ?$'
         keys C-u 'tallymar --v' Tab
