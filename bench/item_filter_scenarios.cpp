@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/present_driver.h"
-#include "editor/item_catalogue.h"
+#include "model/item_catalogue.h"
 #include "platform/console.h"
 #include "toolkit/selection_list.h"
 #include "toolkit/window_settings.h"

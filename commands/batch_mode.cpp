@@ -16,7 +16,7 @@
 
 #include "commands/position_listing.h"
 #include "model/character_record.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
@@ -97,7 +97,7 @@ bool read_slot_choice(const char* argument, SlotChoice& choice, std::string* err
     return true;
 }
 
-void apply_switch(const char* argument, SwitchFlags& flags) {
+void apply_switch(const char* argument, SwitchFlags& flags, SaveSession& session) {
     switch (switch_char(argument, 1)) {
         case 'A':
             if (switch_char(argument, 2) == 'L') {
@@ -122,7 +122,7 @@ void apply_switch(const char* argument, SwitchFlags& flags) {
             (switch_char(argument, 3) == 'C' ? flags.recharge : flags.resist) = true;
             break;
         case '#':
-            save_file.party_count = party_count_switch(argument);
+            session.party_count = party_count_switch(argument);
             break;
         default:
             break;
@@ -141,17 +141,11 @@ void apply_edits(const SwitchFlags& flags, CharacterRecord& record) {
 }
 
 // The listing decides slots for the files it lists; those decisions belong to
-// them, so the batch run's own state comes back afterwards. Only when the save
-// file itself was listed are its answers reused.
+// them. Only when the save file itself was listed are its answers reused.
 void run_listing(const std::string& spec, const std::string& save_path,
                  std::optional<ListedParty>& save_file_slots) {
-    const SaveFile before = save_file;
     std::vector<ListedParty> listed;
     list_positions(spec, &listed);
-    save_file.slot_empty = before.slot_empty;
-    save_file.slot_names = before.slot_names;
-    save_file.party_count = before.party_count;
-    save_file.path = before.path;
     // The save file is looked at once, not once for every listed file.
     struct stat save {};
     if (::stat(save_path.c_str(), &save) != 0) return;
@@ -160,21 +154,21 @@ void run_listing(const std::string& spec, const std::string& save_path,
     }
 }
 
-void open_for_update(const std::string& path, const char* mode = "r+b") {
-    switch (open_save_file(path, mode)) {
+void open_for_update(SaveSession& session, const std::string& path, const char* mode = "r+b") {
+    switch (session.open(path, mode)) {
         case OpenResult::kOpened:
             return;
         case OpenResult::kCannotOpen: {
-            con::out("Error opening file %s", save_file.save_file_name.c_str());
+            con::out("Error opening file %s", session.save_file_name.c_str());
             con::set_window(1, 1, 80, 25);
             const std::string why =
-                save_file.last_reason.empty() ? save_file.last_error : save_file.last_reason;
-            quit_program(1, platform::error_line(save_file.save_file_name + ": " + why));
+                session.last_reason.empty() ? session.last_error : session.last_reason;
+            quit_program(1, platform::error_line(session.save_file_name + ": " + why));
         }
         case OpenResult::kTooShort:
         case OpenResult::kScenarioDatabase:
         case OpenResult::kLocked:
-            batch_failure(save_file.last_error);
+            batch_failure(session.last_error);
     }
 }
 
@@ -211,12 +205,12 @@ void batch_failure(const std::string& message) {
     quit_program(1, platform::error_line(message));
 }
 
-void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
+void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun* dry_run) {
     if (argc < 3) {
         con::out("\nHandleCommandLine: Error\n");
         quit_program(1);
     }
-    save_file.save_file_name = argv[1];
+    session.save_file_name = argv[1];
     // A list of slots that cannot be right stops the run before anything is
     // looked at or written.
     SlotChoice only;
@@ -226,7 +220,7 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
             batch_failure(error + "; nothing was written");
         }
     }
-    const std::string save_path = platform::find_dos_name(save_file.save_file_name);
+    const std::string save_path = platform::find_dos_name(session.save_file_name);
     SwitchFlags flags;
     bool listed = false;
     std::optional<ListedParty> listed_slots;
@@ -240,39 +234,39 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
         }
         // An explicit count given after the listing is the user's word.
         if (switch_char(argument, 1) == '#') listed_slots.reset();
-        apply_switch(argument, flags);
+        apply_switch(argument, flags, session);
     }
     // A wildcard save-file argument named the files to list, not one to change.
-    if (listed && platform::has_wildcard(save_file.save_file_name)) return;
+    if (listed && platform::has_wildcard(session.save_file_name)) return;
 
     if (dry_run) {
         // Read only: a dry run cannot write, so it needs no copy either.
-        open_for_update(save_path, "rb");
+        open_for_update(session, save_path, "rb");
         dry_run->path = save_path;
     } else {
-        // The first write that changes a byte makes the backup copy (write_slot).
-        open_for_update(save_path);
+        // The first write that changes a byte makes the backup copy (write_party).
+        open_for_update(session, save_path);
     }
 
     // A listing of the save file that kept no slot leaves a count of 0, which
     // means no count: the names are checked anew, as without a listing.
-    if (listed_slots && listed_slots->party_count == 0) save_file.party_count = 0;
+    if (listed_slots && listed_slots->party_count == 0) session.party_count = 0;
     bool decided = true;
     if (listed_slots && listed_slots->party_count != 0) {
-        save_file.slot_empty = listed_slots->slot_empty;
-        save_file.slot_names = listed_slots->slot_names;
-        save_file.party_count = listed_slots->party_count;
-    } else if (save_file.party_count != 0) {
-        decided = force_party_count();
+        session.slot_empty = listed_slots->slot_empty;
+        session.slot_names = listed_slots->slot_names;
+        session.party_count = listed_slots->party_count;
+    } else if (session.party_count != 0) {
+        decided = session.force_party_count();
     } else {
-        decided = check_names();
+        decided = session.check_names();
     }
-    if (!decided) batch_failure(save_file.last_error);
+    if (!decided) batch_failure(session.last_error);
     if (only.on) {
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (only.slots[static_cast<std::size_t>(slot)] && slot_is_empty(slot)) {
-                close_save_file();
-                batch_failure("slot " + std::to_string(slot + 1) + " of " + save_file.path +
+            if (only.slots[static_cast<std::size_t>(slot)] && session.slot_is_empty(slot)) {
+                session.close();
+                batch_failure("slot " + std::to_string(slot + 1) + " of " + session.path +
                               " holds no character; nothing was written");
             }
         }
@@ -282,18 +276,19 @@ void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run) {
     // the run is never mixed with this run's records.
     std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (slot_is_empty(slot)) continue;
+        if (session.slot_is_empty(slot)) continue;
         if (only.on && !only.slots[static_cast<std::size_t>(slot)]) continue;
-        if (!read_slot(slot)) batch_failure(save_file.last_error);
-        apply_edits(flags, current_record);
-        party[slot] = current_record;
+        CharacterRecord record;
+        if (!session.read_slot(slot, record)) batch_failure(session.last_error);
+        apply_edits(flags, record);
+        party[slot] = record;
     }
     if (dry_run) {
         dry_run->records = party;
-    } else if (!write_party(party)) {
-        batch_failure(save_file.last_error);
+    } else if (!session.write_party(party)) {
+        batch_failure(session.last_error);
     }
-    if (!close_save_file()) batch_failure(save_file.last_error);
+    if (!session.close()) batch_failure(session.last_error);
 }
 
 }  // namespace vd

@@ -8,6 +8,7 @@
 
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/save_session.h"
 
 namespace vd {
 
@@ -22,9 +23,9 @@ void show_usage();
 // A batch run that cannot go on: the reason on standard error (standard output
 // keeps the batch mode's own texts alone), exit status 1.
 [[noreturn]] void batch_failure(const std::string& message);
-// Scans the switches (argv[2] on), opens argv[1] for update and applies the
-// selected edits to every slot that holds a character.
+// Scans the switches (argv[2] on), opens argv[1] in `session` for update and
+// applies the selected edits to every slot that holds a character.
 // With `dry_run`, nothing is written: the edited records are kept there.
-void HandleCommandLine(int argc, char** argv, BatchDryRun* dry_run = nullptr);
+void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun* dry_run = nullptr);
 
 }  // namespace vd

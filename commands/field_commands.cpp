@@ -24,7 +24,7 @@
 #include "commands/save_check.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -74,6 +74,15 @@ bool has(const Words& w, std::string_view a, std::string_view b = {}) {
     return false;
 }
 
+// An export among the inputs is read as one.
+bool read_if_export(InspectedFile* file, std::string* error) {
+    if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
+        *error = printable(file->path) + ": " + *error;
+        return false;
+    }
+    return true;
+}
+
 // A save file, a character file or an export, told apart by their contents;
 // "-" is standard input.
 bool load_input(const std::string& name, InspectedFile* file, std::string* error) {
@@ -81,11 +90,7 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
         *error = printable(*error);
         return false;
     }
-    if (file->kind == FileKind::kExport && !read_export_file(file, error)) {
-        *error = printable(file->path) + ": " + *error;
-        return false;
-    }
-    return true;
+    return read_if_export(file, error);
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -327,14 +332,7 @@ bool export_target_refused(const std::string& target, const InspectedFile& save,
 }
 
 // The save file a command writes or exports from: a save file, nothing else.
-// A command that writes it needs its name: standard input cannot be written back.
-bool load_save(const std::string& name, InspectedFile* save, std::string* error,
-               bool to_write = false) {
-    if (to_write && names_standard_input(name)) {
-        *error = "the save file to change must be named: standard input cannot be written back";
-        return false;
-    }
-    if (!load_input(name, save, error)) return false;
+bool is_save_file(const InspectedFile* save, std::string* error) {
     if (save->kind != FileKind::kSaveFile) {
         *error = printable(save->path) +
                  (save->kind == FileKind::kExport ? " is an export, not a save file"
@@ -343,6 +341,9 @@ bool load_save(const std::string& name, InspectedFile* save, std::string* error,
         return false;
     }
     return true;
+}
+bool load_save(const std::string& name, InspectedFile* save, std::string* error) {
+    return load_input(name, save, error) && is_save_file(save, error);
 }
 
 // Standard output that is the save file or one of its copies: an export
@@ -468,54 +469,31 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
     return true;
 }
 
-// A change of the save file that --import and --set make: the file whole as
-// it is to be, the bytes that are written, and what is said for it.
-struct PlannedWrite {
-    std::vector<std::uint8_t> wanted;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::string label;               // "slot 2 ISELDA"
-    std::vector<std::string> lines;  // the changes, a line each
-    std::string at_risk;             // what a failed write may have left unwritten
+// The save file --import and --set change, opened once for update and
+// locked: everything after looks at the bytes read under that lock. A file
+// that cannot be opened so is looked at all the same, so that every refusal
+// reads as it would; its own comes where the write would be. Standard input
+// cannot be written back: the file must be named.
+struct SaveToChange {
+    SaveSession session;
+    bool opened = false;
+    std::string not_opened;
+    InspectedFile save;
 };
-
-// Through the lock and the check that the file on the disk is still the one
-// inspected; the write makes the backup copy before it changes a byte. A dry
-// run says the same and writes nothing.
-int carry_out(const InspectedFile& save, const PlannedWrite& plan, bool dry_run) {
-    if (plan.wanted == save.bytes) {
-        // Opened and closed all the same: under its lock the file is tidied of
-        // what a killed run left beside it.
-        if (!dry_run && open_save_file(save.path, "r+b") == OpenResult::kOpened) {
-            close_save_file();
-        }
-        say(plan.label + ": nothing to change\n");
-        return kDone;
+bool open_to_change(const std::string& name, SaveToChange* c, std::string* error) {
+    if (names_standard_input(name)) {
+        *error = "the save file to change must be named: standard input cannot be written back";
+        return false;
     }
-    if (dry_run) {
-        std::string out;
-        for (const std::string& line : plan.lines) out += line + "\n";
-        say(out + "dry run: nothing was written to " + printable(save.path) + "\n");
-        return kDone;
+    const std::string save_path = platform::find_dos_name(name);
+    c->opened = c->session.open(save_path, "r+b", LeftOvers::kTidyLater) == OpenResult::kOpened;
+    c->not_opened = c->session.last_error;
+    if (c->opened && !inspect_bytes(save_path, c->session.contents(), &c->save, error)) {
+        *error = printable(*error);
+        return false;
     }
-    // Opening locks the file for the run and reads it through the locked
-    // descriptor: it must still be the file that was looked at.
-    if (open_save_file(save.path, "r+b") != OpenResult::kOpened) {
-        return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
-    }
-    if (save_file.contents != save.bytes) {
-        close_save_file();
-        return refuse(kRefused,
-                      printable(save.path) + " changed while it was read; nothing was written");
-    }
-    if (!write_save_file(plan.wanted, plan.begin, plan.end) || !close_save_file()) {
-        const std::string why = save_file.last_error;
-        close_save_file();
-        return refuse(kRefused, printable(why) + "; " + plan.at_risk);
-    }
-    for (const std::string& line : plan.lines) say(line + "\n");
-    std::fputs(change_summary(save.path, save.bytes).c_str(), stderr);
-    return kDone;
+    return c->opened ? read_if_export(&c->save, error) && is_save_file(&c->save, error)
+                     : load_save(name, &c->save, error);
 }
 
 // The slot a command writes must hold a character: as with a load on the
@@ -527,22 +505,65 @@ bool slot_takes_character(const InspectedFile& save, int slot, std::string* erro
     return false;
 }
 
+// A change of the save file that --import and --set make: the file whole as
+// it is to be, the bytes that are written, and what is said for it.
+struct PlannedWrite {
+    std::vector<std::uint8_t> wanted;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string label;               // "slot 2 ISELDA"
+    std::vector<std::string> lines;  // the changes, a line each
+    std::string at_risk;             // what a failed write may have left unwritten
+};
+
+// The write makes the backup copy before it changes a byte, and checks that
+// the file on the disk still holds the bytes read. A dry run says the same
+// and writes nothing.
+int carry_out(SaveToChange& c, const PlannedWrite& plan, bool dry_run) {
+    const InspectedFile& save = c.save;
+    // Under its lock the file is tidied of what a killed run left beside it,
+    // even when nothing is written.
+    if (!dry_run) c.session.tidy_left_overs();
+    if (plan.wanted == save.bytes) {
+        c.session.close();
+        say(plan.label + ": nothing to change\n");
+        return kDone;
+    }
+    if (dry_run) {
+        c.session.close();
+        std::string out;
+        for (const std::string& line : plan.lines) out += line + "\n";
+        say(out + "dry run: nothing was written to " + printable(save.path) + "\n");
+        return kDone;
+    }
+    if (!c.opened) return refuse(kRefused, printable(c.not_opened) + "; nothing was written");
+    if (!c.session.write(plan.wanted, plan.begin, plan.end) || !c.session.close()) {
+        const std::string why = c.session.last_error;
+        c.session.close();
+        return refuse(kRefused, printable(why) + "; " + plan.at_risk);
+    }
+    for (const std::string& line : plan.lines) say(line + "\n");
+    std::fputs(change_summary(save.path, save.bytes, c.session.contents()).c_str(), stderr);
+    return kDone;
+}
+
 int import_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--dry-run"});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
-    InspectedFile save;
+    SaveToChange c;
     std::string error;
-    if (!load_save(w.plain[0], &save, &error, true) || !slot_takes_character(save, *slot, &error))
+    if (!open_to_change(w.plain[0], &c, &error) || !slot_takes_character(c.save, *slot, &error)) {
         return refuse(kRefused, error + "; nothing was written");
-    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
+    }
+    const InspectedSlot& old = c.save.slots[static_cast<std::size_t>(*slot)];
     CharacterRecord record{};
     if (!read_import(w.plain[2], *slot, &record, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
     PlannedWrite plan;
-    plan.wanted = save.bytes;
+    plan.wanted = c.save.bytes;
     std::copy(record.begin(), record.end(),
               plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
     plan.begin = old.at;
@@ -552,7 +573,7 @@ int import_command(int argc, char** argv) {
         plan.lines.push_back(plan.label + ": " + change.line);
     }
     plan.at_risk = plan.label + " may not hold the imported character";
-    return carry_out(save, plan, has(w, "--dry-run"));
+    return carry_out(c, plan, has(w, "--dry-run"));
 }
 
 // --- --set and --get -----------------------------------------------------------
@@ -567,10 +588,11 @@ int set_command(int argc, char** argv) {
     if (!read_assignments({w.plain.begin() + 2, w.plain.end()}, &assignments, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
-    InspectedFile save;
-    if (!load_save(w.plain[0], &save, &error, true)) {
+    SaveToChange c;
+    if (!open_to_change(w.plain[0], &c, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
+    const InspectedFile& save = c.save;
     const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
     const bool sets_character = std::any_of(assignments.begin(), assignments.end(),
                                             [](const Assignment& a) { return !a.key.in_position; });
@@ -614,7 +636,7 @@ int set_command(int argc, char** argv) {
     while (plan.end > plan.begin && plan.wanted[plan.end - 1] == save.bytes[plan.end - 1])
         --plan.end;
     plan.at_risk = printable(save.path) + " may not hold the values set";
-    return carry_out(save, plan, has(w, "--dry-run"));
+    return carry_out(c, plan, has(w, "--dry-run"));
 }
 
 int get_command(int argc, char** argv) {
@@ -679,7 +701,8 @@ int dry_run_command(int argc, char** argv) {
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
     scenario_check();
-    HandleCommandLine(argc - 1, shifted.data(), &dry_run);
+    SaveSession session;
+    HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;

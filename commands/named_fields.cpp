@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "common/spell_names.h"
-#include "editor/item_catalogue.h"
 #include "model/character_record.h"
+#include "model/item_catalogue.h"
 #include "model/record_layout.h"
 
 namespace vd {

@@ -3,7 +3,7 @@
 #include "commands/batch_mode.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
@@ -24,34 +24,36 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
     }
     con::out("\n");
     for (const platform::DosMatch& match : matches) {
-        switch (open_save_file(match.path, "rb")) {
+        SaveSession file;
+        switch (file.open(match.path, "rb")) {
             case OpenResult::kOpened:
                 break;
             case OpenResult::kCannotOpen:
                 con::out("File open Error for ");
                 con::print_glyphs(match.name);
-                quit_program(0, platform::error_line(match.name + ": " +
-                                                     (save_file.last_reason.empty()
-                                                          ? save_file.last_error
-                                                          : save_file.last_reason)));
+                quit_program(0,
+                             platform::error_line(
+                                 match.name + ": " +
+                                 (file.last_reason.empty() ? file.last_error : file.last_reason)));
             case OpenResult::kTooShort:
             case OpenResult::kScenarioDatabase:
             case OpenResult::kLocked:
-                batch_failure(save_file.last_error);
+                batch_failure(file.last_error);
         }
         PositionRecord position{};
-        if (!check_names() || !read_position_record(position)) batch_failure(save_file.last_error);
+        if (!file.check_names() || !file.read_position_record(position))
+            batch_failure(file.last_error);
         con::out("File=");
         con::print_glyphs(match.name, 14);
         con::out("Map#=%-2d ", get_i16(position, pos::kMap));
         con::out("Sub=%-2d ", get_i16(position, pos::kSubMap));
         con::out("X=%-2d ", get_i16(position, pos::kX));
         con::out("Y=%-2d ", get_i16(position, pos::kY));
-        if (!close_save_file()) batch_failure(save_file.last_error);
+        if (!file.close()) batch_failure(file.last_error);
         con::out("\n");
         if (listed) {
-            listed->push_back({match.path, save_file.slot_empty, save_file.slot_names,
-                               save_file.party_count, match.device, match.inode});
+            listed->push_back({match.path, file.slot_empty, file.slot_names, file.party_count,
+                               match.device, match.inode});
         }
     }
 }

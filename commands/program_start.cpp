@@ -6,7 +6,6 @@
 #include "commands/batch_mode.h"
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
 
@@ -93,7 +92,7 @@ void scenario_check() {
     scenario_available = 0;
 }
 
-int program_start(int argc, char** argv, InteractiveEditor editor) {
+int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;
@@ -111,13 +110,13 @@ int program_start(int argc, char** argv, InteractiveEditor editor) {
         show_usage();
         quit_program(0);
     }
-    if (argc > 1) save_file.save_file_name = argv[1];
+    if (argc > 1) session.save_file_name = argv[1];
     if (argc > 2 && argv[2][0] == '/') {
-        HandleCommandLine(argc, argv);
+        HandleCommandLine(argc, argv, session);
         con::out("CommandLine Mode\r\n");
         quit_program(0);
     }
-    return editor(save_file.save_file_name);
+    return editor(session);
 }
 
 }  // namespace vd

@@ -16,7 +16,7 @@
 #include "commands/record_diff.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
 
@@ -143,33 +143,30 @@ std::string restored_line(const InspectedFile& now, int age) {
            command_for_files("veldrin --restore", {now.path}) + " 0 takes this back)\n";
 }
 
-int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int age) {
+// `session` holds the file opened for update and locked, as `now` was read
+// from it, or is closed with the reason it could not be opened so in
+// `not_opened`.
+int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int age,
+                      SaveSession& session, const std::string& not_opened) {
+    // Under its lock the file is tidied of what a killed run left beside it,
+    // even when nothing is written.
+    session.tidy_left_overs();
     if (copy.bytes == now.bytes) {
-        // Opened and closed all the same: under its lock the file is tidied of
-        // what a killed run left beside it.
-        if (open_save_file(now.path, "r+b") == OpenResult::kOpened) close_save_file();
+        session.close();
         say(printable(now.path) + " already holds what " + printable(copy.path) +
             " holds; nothing was written\n");
         return 0;
     }
-    // Opening locks the file for the run and reads it through the locked
-    // descriptor: it must still be the file that was looked at above.
-    if (open_save_file(now.path, "r+b") != OpenResult::kOpened) {
-        return refuse(kRefused, printable(save_file.last_error) + "; nothing was written");
-    }
-    if (save_file.contents != now.bytes) {
-        close_save_file();
-        return refuse(kRefused,
-                      printable(now.path) + " changed while it was read; nothing was written");
-    }
+    if (!session.is_open())
+        return refuse(kRefused, printable(not_opened) + "; nothing was written");
     // The on-disk check and the backup copy come with the write.
-    if (!write_save_file(copy.bytes) || !close_save_file()) {
-        const std::string why = save_file.last_error;
-        close_save_file();
+    if (!session.write(copy.bytes) || !session.close()) {
+        const std::string why = session.last_error;
+        session.close();
         return refuse(kRefused, printable(why));
     }
     say(restored_line(now, age));
-    std::fputs(change_summary(now.path, now.bytes).c_str(), stderr);
+    std::fputs(change_summary(now.path, now.bytes, session.contents()).c_str(), stderr);
     return 0;
 }
 
@@ -220,16 +217,28 @@ int restore_command(int argc, char** argv) {
                                        std::to_string(kBackupCopies - 1) + ")");
         }
     }
+    const std::string path = platform::find_dos_name(argv[2]);
     InspectedFile now;
     std::string error;
-    if (!inspect_file(platform::find_dos_name(argv[2]), &now, &error)) {
-        return refuse(kRefused, printable(error));
+    // A save file to put a copy back into is opened once, for update and
+    // locked, and looked at in the bytes read under that lock. A file that
+    // cannot be opened so (a character file, a file in use) is looked at all
+    // the same, so that every refusal reads as it would.
+    SaveSession session;
+    std::string not_opened;
+    if (age && session.open(path, "r+b", LeftOvers::kTidyLater) == OpenResult::kOpened) {
+        if (!inspect_bytes(path, session.contents(), &now, &error)) {
+            return refuse(kRefused, printable(error));
+        }
+    } else {
+        not_opened = session.last_error;
+        if (!inspect_file(path, &now, &error)) return refuse(kRefused, printable(error));
     }
     if (!age) return list_copies(now);
     InspectedFile copy;
     if (!read_copy(now, *age, &copy, &error)) return refuse(kRefused, error);
     return now.is_character_file ? restore_character_file(now, copy, *age)
-                                 : restore_save_file(now, copy, *age);
+                                 : restore_save_file(now, copy, *age, session, not_opened);
 }
 
 }  // namespace vd

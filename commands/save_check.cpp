@@ -15,8 +15,8 @@
 #include "common/bytes.h"
 #include "common/scenario_file.h"
 #include "common/scenario_item.h"
-#include "editor/item_catalogue.h"
 #include "model/inspected_file.h"
+#include "model/item_catalogue.h"
 #include "platform/dos_files.h"
 
 namespace vd {

@@ -304,7 +304,7 @@ int run_editor(const std::string& initial_name) {
     status_line.clear();
 
     draw_title_and_clear();
-    if (!save_file.stream) {
+    if (!save_file.is_open()) {
         save_file_prompt();
         if (!check_names()) {
             const std::string why = save_file.last_error;
@@ -356,7 +356,7 @@ int run_editor(const std::string& initial_name) {
     return 0;
 }
 
-int run_interactive_editor(const std::string& initial_name) {
+int run_interactive_editor(SaveSession& session) {
     std::string error;
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
     if (!display) {
@@ -364,7 +364,7 @@ int run_interactive_editor(const std::string& initial_name) {
         return 1;
     }
     con::attach_display(std::move(display));
-    return run_editor(initial_name);
+    return run_editor(session.save_file_name);
 }
 
 }  // namespace vd

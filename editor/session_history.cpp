@@ -86,7 +86,7 @@ std::string describe(const SessionWrite& step) {
 // Writes back what differs from `wanted` in one write, through the write road
 // (the on-disk check, the backup rule).
 bool put_back(const Bytes& wanted) {
-    if (save_file.contents.size() != wanted.size()) {
+    if (save_file.contents().size() != wanted.size()) {
         save_file.last_error = "The save file is no longer as long as it was";
         return false;
     }
@@ -97,9 +97,9 @@ bool put_back(const Bytes& wanted) {
 void refresh_names(const std::vector<int>& slots) {
     for (int slot : slots) {
         if (slot_is_empty(slot)) continue;
-        const std::size_t at = slot_range(save_file.contents.size(), slot).offset;
-        std::copy_n(save_file.contents.begin() + static_cast<std::ptrdiff_t>(at), rec::kNameLength,
-                    save_file.slot_names[slot].begin());
+        const std::size_t at = slot_range(save_file.contents().size(), slot).offset;
+        std::copy_n(save_file.contents().begin() + static_cast<std::ptrdiff_t>(at),
+                    rec::kNameLength, save_file.slot_names[slot].begin());
         save_file.slot_names[slot][rec::kNameLength] = '\0';
     }
 }
@@ -108,13 +108,13 @@ void refresh_names(const std::vector<int>& slots) {
 
 void keep_session_write(SessionCommand kind, const std::function<void()>& command) {
     const unsigned started = generation;
-    Bytes before = save_file.contents;
+    Bytes before = save_file.contents();
     const auto keep = [&] {
-        if (generation != started || before.empty() || save_file.contents == before ||
-            save_file.contents.size() != before.size()) {
+        if (generation != started || before.empty() || save_file.contents() == before ||
+            save_file.contents().size() != before.size()) {
             return;
         }
-        steps.push_back({kind, std::move(before), save_file.contents});
+        steps.push_back({kind, std::move(before), save_file.contents()});
     };
     try {
         command();
@@ -131,7 +131,7 @@ UndoOutcome undo_last_session_write(std::string* said) {
     if (steps.empty()) return UndoOutcome::kNothingToUndo;
     const SessionWrite step = steps.back();
     const std::string what = describe(step);
-    if (save_file.contents != step.after) {
+    if (save_file.contents() != step.after) {
         // Cannot happen while every write is kept; never write on a guess.
         forget_session_writes();
         show_message("The save file is not as the last change left it; nothing was undone.");

@@ -26,12 +26,12 @@ int run_veldrin(int argc, char** argv) {
     // A batch run or an editor session that changed its save file says so on
     // standard error, once the terminal is back, on every way out.
     auto summary = [] {
-        const std::vector<std::uint8_t>& before = save_file.contents_at_open;
+        const std::vector<std::uint8_t>& before = save_file.contents_at_open();
         return before.empty() ? std::string() : change_summary(save_file.path, before);
     };
     int status = 0;
     try {
-        status = program_start(argc, argv, run_interactive_editor);
+        status = program_start(argc, argv, save_file, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = summary() + e.stderr_text;
         throw;

@@ -33,7 +33,7 @@ using fuzz::Bytes;
 constexpr const char* kSaveName = "SAVE.DBS";
 constexpr std::size_t kMaxArguments = 12;
 
-int no_editor(const std::string& /*initial_name*/) {
+int no_editor(vd::SaveSession& /*session*/) {
     return 0;
 }
 
@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), no_editor);
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), vd::save_file,
+                                 no_editor);
     });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);

@@ -218,7 +218,7 @@ void check_undo_of_every_write(const std::string& save_name, const Bytes& origin
     if (!vd::session_writes_cover_the_session() || vd::save_file.path.empty()) return;
     if (vd::session_writes() == 0) return;
     fuzz::attach_keys({});  // an undo that asked anything would run out of keys
-    if (!vd::save_file.stream &&
+    if (!vd::save_file.is_open() &&
         vd::open_save_file(vd::save_file.path, "r+b") != vd::OpenResult::kOpened) {
         fuzz::fail("the save file cannot be opened again: %s", vd::save_file.last_error.c_str());
     }
@@ -278,7 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), vd::run_editor);
+        return vd::program_start(
+            static_cast<int>(arguments.size()), argv.data(), vd::save_file,
+            [](vd::SaveSession& session) { return vd::run_editor(session.save_file_name); });
     });
 
     const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();
@@ -286,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto slot_empty = vd::save_file.slot_empty;
     fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
                platform::screen_dump());
-    const bool left_open = vd::save_file.stream != nullptr;
+    const bool left_open = vd::save_file.is_open();
     if (left_open) vd::close_save_file();
 
     check_files(before, opened, party_count, slot_empty, cut_length != 0, keys);

@@ -227,7 +227,6 @@ void attach_keys(std::vector<int> keys) {
 void reset_program_state() {
     con::detach_display();
     con::reset();
-    if (vd::save_file.stream) std::fclose(vd::save_file.stream);
     vd::save_file = vd::SaveFile{};
     vd::current_record = vd::CharacterRecord{};
     if (vd::scenario_stream) std::fclose(vd::scenario_stream);

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&] { return vd::run_field_command(static_cast<int>(words.size()), argv.data()); });
     const std::string output = fuzz::end_capture();
     fuzz::tell("import", outcome.status, output);
-    const bool stream_left_open = vd::save_file.stream != nullptr;
+    const bool stream_left_open = vd::save_file.is_open();
     fuzz::reset_program_state();
     if (stream_left_open || fuzz::open_descriptors() != descriptors) {
         fuzz::fail("the import left a file open");

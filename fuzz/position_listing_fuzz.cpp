@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
-    const bool stream_left_open = vd::save_file.stream != nullptr;
+    const bool stream_left_open = vd::save_file.is_open();
     fuzz::reset_program_state();
 
     if (fuzz::snapshot() != before) fuzz::fail("the listing changed, made or removed a file");

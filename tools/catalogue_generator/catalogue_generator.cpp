@@ -1,5 +1,5 @@
 // Build-time tool: reads the 571 item records of a scenario database and
-// writes the C++ source of the editor's item catalogue.
+// writes the C++ source of the item catalogue.
 //
 //   catalogue_generator SCENARIO.DBS item_catalogue_rows.cpp
 #include <cstdio>
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     const std::string text =
         "// Generated at build time by catalogue_generator from the scenario database\n"
         "// chosen when the build was configured. Do not edit.\n"
-        "#include \"editor/item_catalogue.h\"\n\n"
+        "#include \"model/item_catalogue.h\"\n\n"
         "namespace vd {\n\n"
         "const ItemCatalogue item_catalogue = {\n" +
         rows + "};\n\n}  // namespace vd\n";

@@ -1,4 +1,4 @@
-// How one scenario item record reads as a row of the editor's item catalogue:
+// How one scenario item record reads as a row of the item catalogue:
 // the name in capitals, then damage or armour class, modifiers, curse, spell
 // and special abilities, laid out in columns and shortened to fit 65 characters.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/scenario_item.h"
-#include "editor/item_catalogue.h"
+#include "model/item_catalogue.h"
 
 namespace vd {
 

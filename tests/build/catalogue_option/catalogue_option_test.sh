@@ -23,7 +23,7 @@ build=$work/build
   cat "$work/configure.log"; fail "configure with another database"; }
 "$cmake" --build "$build" -j 2 --target unit_catalogue_table_tests > "$work/build.log" 2>&1 || {
   tail -n 40 "$work/build.log"; fail "build with another database"; }
-grep -q '"BLADE =/TESTING' "$build/editor/item_catalogue_rows.cpp" ||
+grep -q '"BLADE =/TESTING' "$build/model/item_catalogue_rows.cpp" ||
   fail "item 5's row does not come from the other database"
 "$build/tests/unit/catalogue/unit_catalogue_table_tests" --gtest_brief=1 ||
   fail "the built catalogue differs from its database"
@@ -37,7 +37,7 @@ grep -q "no scenario database at" "$work/missing.log" ||
 
 head -c 42007 "$database" > "$work/SHORT.DBS"
 "$cmake" -S "$src" -B "$build" -DVELDRIN_SCENARIO_FILE="$work/SHORT.DBS" > /dev/null
-if "$cmake" --build "$build" -j 2 --target editor_items > "$work/short.log" 2>&1; then
+if "$cmake" --build "$build" -j 2 --target model_items > "$work/short.log" 2>&1; then
   fail "the build went on with a short database"
 fi
 grep -q "SHORT.DBS holds no whole record for item 570" "$work/short.log" ||

@@ -12,6 +12,7 @@
 
 #include "commands/program_start.h"
 #include "editor/main_screen.h"
+#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/program_exit.h"
@@ -59,11 +60,11 @@ std::vector<int> script() {
     return keys;
 }
 
-int headless_editor(const std::string& initial_name) {
+int headless_editor(vd::SaveSession& session) {
     con::attach_display(std::make_unique<WatchingDisplay>(script()));
     int status = 0;
     try {
-        status = vd::run_editor(initial_name);
+        status = vd::run_editor(session.save_file_name);
     } catch (const platform::ScriptExhausted&) {
         return kKeysRanOut;
     }
@@ -73,5 +74,6 @@ int headless_editor(const std::string& initial_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return platform::run_program([&] { return vd::program_start(argc, argv, headless_editor); });
+    return platform::run_program(
+        [&] { return vd::program_start(argc, argv, vd::save_file, headless_editor); });
 }

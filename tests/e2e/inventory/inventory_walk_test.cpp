@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/scenario_item.h"
-#include "editor/item_catalogue.h"
 #include "model/character_record.h"
+#include "model/item_catalogue.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/wait_for.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor/item_catalogue.h"
+#include "model/item_catalogue.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/wait_for.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/bytes.h"
-#include "editor/item_catalogue.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/item_catalogue.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"

@@ -264,7 +264,7 @@ TEST_F(MainScreenTest, RefusedFilesAreNotOpenedAndLeftAsTheyWere) {
         keys({key::kEnter, 'x', key::kCtrlY, key::kEnter});
         EXPECT_EQ(run(), 0) << c.why;
         EXPECT_GE(find_picture(c.shown), 0) << c.why << "\n" << platform::screen_dump();
-        EXPECT_EQ(save_file.stream, nullptr);
+        EXPECT_FALSE(save_file.is_open());
         if (fs::is_regular_file(dir / "game.dbs")) {
             EXPECT_EQ(game(), before) << c.why;
         }
@@ -578,7 +578,7 @@ TEST_F(MainScreenTest, EscEndsOnAClearedScreenWithTheFileClosed) {
     open_game();
     keys({key::kEsc});
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(save_file.stream, nullptr);
+    EXPECT_FALSE(save_file.is_open());
     EXPECT_EQ(platform::screen_dump(), std::string(24, '\n'));
     EXPECT_EQ(platform::attr_at(40, 12), attr(7, 0));
     EXPECT_EQ(platform::video().cursor_shape, platform::CursorShape::normal);
@@ -591,7 +591,7 @@ TEST_F(MainScreenTest, PromptWithoutItsScreenBufferEndsInsteadOfAskingAgain) {
     tk::fail_heap_allocations(0);
     EXPECT_EQ(status, 1);
     EXPECT_NE(exit_text.find("file name prompt"), std::string::npos) << exit_text;
-    EXPECT_EQ(save_file.stream, nullptr);
+    EXPECT_FALSE(save_file.is_open());
     EXPECT_EQ(game(), original);
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/scenario_file.h"
-#include "editor/item_catalogue.h"
+#include "model/item_catalogue.h"
 #include "tools/catalogue_generator/catalogue_layout.h"
 
 namespace vd {

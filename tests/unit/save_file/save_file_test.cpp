@@ -1,5 +1,3 @@
-#include "model/save_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 
 #include "common/bytes.h"
 #include "model/save_backup.h"
+#include "model/save_session.h"
 #include "platform/file_replace.h"
 #include "tests/support/temp_files.h"
 
@@ -74,12 +73,9 @@ class SaveFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         path_ = dir_ / "GAME.DBS";
-        save_file = SaveFile{};
+        session_ = SaveSession{};
     }
-    void TearDown() override {
-        if (save_file.stream) std::fclose(save_file.stream);
-        save_file = SaveFile{};
-    }
+    void TearDown() override { session_ = SaveSession{}; }
 
     // Runs `body` with `answers` as standard input; returns what went to standard output.
     std::string with_console(const std::string& answers, const std::function<void()>& body) {
@@ -95,13 +91,14 @@ class SaveFileTest : public ::testing::Test {
 
     void open(const Bytes& bytes, const char* mode = "r+b") {
         write_bytes(path_, bytes);
-        ASSERT_EQ(open_save_file(path_.string(), mode), OpenResult::kOpened)
-            << save_file.last_error;
+        ASSERT_EQ(session_.open(path_.string(), mode), OpenResult::kOpened) << session_.last_error;
     }
 
     test_support::TempDir temp_{"vd-save-file"};
     fs::path dir_ = temp_.path();
     fs::path path_;
+    SaveSession session_;
+    CharacterRecord record_{};
 };
 
 TEST(BadNameChar, LettersDigitsAndMostPunctuationAreAllowed) {
@@ -117,12 +114,12 @@ TEST(BadNameChar, LettersDigitsAndMostPunctuationAreAllowed) {
 
 TEST_F(SaveFileTest, ProperNamesNeedNoQuestion) {
     open(save_with_names(9000, kGoodNames));
-    const std::string output = with_console("", [] { ASSERT_TRUE(check_names()); });
+    const std::string output = with_console("", [&] { ASSERT_TRUE(session_.check_names()); });
     EXPECT_EQ(output, "");
-    EXPECT_EQ(save_file.party_count, 6);
+    EXPECT_EQ(session_.party_count, 6);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        EXPECT_EQ(slot_is_empty(slot), 0);
-        EXPECT_EQ(std::string(save_file.slot_names[slot].data()), kGoodNames[slot]);
+        EXPECT_EQ(session_.slot_is_empty(slot), 0);
+        EXPECT_EQ(std::string(session_.slot_names[slot].data()), kGoodNames[slot]);
     }
 }
 
@@ -150,23 +147,23 @@ TEST_F(SaveFileTest, DoubtfulNamesAreAskedAboutLastSlotFirstAndOnlyCapitalYKeeps
     };
     for (const Case& test : cases) {
         open(save_with_names(6000, test.names));
-        const std::string output = with_console(test.answers, [] { ASSERT_TRUE(check_names()); });
-        EXPECT_EQ(save_file.party_count, test.party_count) << test.answers;
-        EXPECT_EQ(save_file.slot_empty, test.empty) << test.answers;
+        const std::string output =
+            with_console(test.answers, [&] { ASSERT_TRUE(session_.check_names()); });
+        EXPECT_EQ(session_.party_count, test.party_count) << test.answers;
+        EXPECT_EQ(session_.slot_empty, test.empty) << test.answers;
         std::size_t questions = 0;
         for (std::size_t at = 0;
              (at = output.find("appears to be a BAD name", at)) != std::string::npos; ++at) {
             ++questions;
         }
         EXPECT_EQ(questions, static_cast<std::size_t>(test.questions));
-        std::fclose(save_file.stream);
-        save_file.stream = nullptr;
+        session_ = SaveSession{};  // dropped without a close
     }
 }
 
 TEST_F(SaveFileTest, TheQuestionShowsTheNameBytesAsRead) {
     open(save_with_names(6000, {"A", "B", "C", "D", "E", "JO-ANN"}));
-    const std::string output = with_console("n", [] { ASSERT_TRUE(check_names()); });
+    const std::string output = with_console("n", [&] { ASSERT_TRUE(session_.check_names()); });
     EXPECT_EQ(output,
               " There is an apparent problem with one of the character\r\n"
               "names.\r\n\r\n"
@@ -187,13 +184,13 @@ TEST_F(SaveFileTest, ForcedCountMarksTheLastSlotsWithoutAsking) {
     };
     for (const Case& test : cases) {
         open(save_with_names(6000, {"\x01", "-", "_", "~", "`", "\x7f"}));
-        save_file.party_count = test.count;
-        const std::string output = with_console("", [] { ASSERT_TRUE(force_party_count()); });
+        session_.party_count = test.count;
+        const std::string output =
+            with_console("", [&] { ASSERT_TRUE(session_.force_party_count()); });
         EXPECT_EQ(output, "");
-        EXPECT_EQ(save_file.slot_empty, test.empty) << test.count;
-        EXPECT_EQ(save_file.party_count, test.kept_count);
-        std::fclose(save_file.stream);
-        save_file.stream = nullptr;
+        EXPECT_EQ(session_.slot_empty, test.empty) << test.count;
+        EXPECT_EQ(session_.party_count, test.kept_count);
+        session_ = SaveSession{};  // dropped without a close
     }
 }
 
@@ -201,17 +198,16 @@ TEST_F(SaveFileTest, SlotsAreReadAndWrittenWholeAtTheirPlaceFromTheEnd) {
     const Bytes original = noise(25000, 3);
     open(original);
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        ASSERT_TRUE(read_slot(slot)) << save_file.last_error;
+        ASSERT_TRUE(session_.read_slot(slot, record_)) << session_.last_error;
         const std::size_t at = original.size() - 584 * (6 - slot);
-        EXPECT_TRUE(
-            std::equal(current_record.begin(), current_record.end(), original.begin() + at));
-        ASSERT_TRUE(write_slot(slot));
+        EXPECT_TRUE(std::equal(record_.begin(), record_.end(), original.begin() + at));
+        ASSERT_TRUE(session_.write_slot(slot, record_));
     }
-    ASSERT_TRUE(read_slot(1));
-    current_record[0] ^= 0xFF;
-    current_record[583] ^= 0xFF;
-    ASSERT_TRUE(write_slot(1));
-    ASSERT_TRUE(close_save_file()) << save_file.last_error;
+    ASSERT_TRUE(session_.read_slot(1, record_));
+    record_[0] ^= 0xFF;
+    record_[583] ^= 0xFF;
+    ASSERT_TRUE(session_.write_slot(1, record_));
+    ASSERT_TRUE(session_.close()) << session_.last_error;
 
     Bytes expected = original;
     expected[25000 - 2920] ^= 0xFF;
@@ -221,68 +217,67 @@ TEST_F(SaveFileTest, SlotsAreReadAndWrittenWholeAtTheirPlaceFromTheEnd) {
 
 TEST_F(SaveFileTest, AFileTooShortForSixRecordsIsRefused) {
     write_bytes(path_, noise(3503, 1));
-    EXPECT_EQ(open_save_file(path_.string(), "r+b"), OpenResult::kTooShort);
-    EXPECT_EQ(save_file.stream, nullptr);
-    EXPECT_NE(save_file.last_error.find(path_.string()), std::string::npos) << save_file.last_error;
-    EXPECT_NE(save_file.last_error.find("3503"), std::string::npos) << save_file.last_error;
+    EXPECT_EQ(session_.open(path_.string(), "r+b"), OpenResult::kTooShort);
+    EXPECT_FALSE(session_.is_open());
+    EXPECT_NE(session_.last_error.find(path_.string()), std::string::npos) << session_.last_error;
+    EXPECT_NE(session_.last_error.find("3503"), std::string::npos) << session_.last_error;
 
     write_bytes(path_, noise(3504, 1));
-    EXPECT_EQ(open_save_file(path_.string(), "r+b"), OpenResult::kOpened);
+    EXPECT_EQ(session_.open(path_.string(), "r+b"), OpenResult::kOpened);
 }
 
 TEST_F(SaveFileTest, APositionRecordBeforeTheStartOfTheFileIsNeitherReadNorWritten) {
     // Six records fit, but a full party puts the position 5288 bytes before the end.
     const Bytes original = save_with_names(5000, kGoodNames);
     open(original);
-    ASSERT_TRUE(check_names());
+    ASSERT_TRUE(session_.check_names());
     PositionRecord position;
     position.fill(0xAA);
-    EXPECT_FALSE(read_position_record(position));
-    EXPECT_NE(save_file.last_error.find("before the start"), std::string::npos);
+    EXPECT_FALSE(session_.read_position_record(position));
+    EXPECT_NE(session_.last_error.find("before the start"), std::string::npos);
     EXPECT_EQ(position[0], 0xAA);
-    EXPECT_FALSE(write_position_record(position));
+    EXPECT_FALSE(session_.write_position_record(position));
 
-    save_file.party_count = 4;  // 4120 bytes before the end: inside the file
-    ASSERT_TRUE(read_position_record(position));
+    session_.party_count = 4;  // 4120 bytes before the end: inside the file
+    ASSERT_TRUE(session_.read_position_record(position));
     EXPECT_TRUE(std::equal(position.begin(), position.end(), original.begin() + (5000 - 4120)));
-    ASSERT_TRUE(close_save_file());
+    ASSERT_TRUE(session_.close());
     EXPECT_EQ(read_bytes(path_), original);
 }
 
 TEST_F(SaveFileTest, AFailedWriteIsReportedWithTheFileNameAndReason) {
     const Bytes original = noise(6000, 5);
     open(original, "rb");
-    ASSERT_TRUE(read_slot(3));
-    EXPECT_FALSE(write_slot(3));
-    EXPECT_NE(save_file.last_error.find(path_.string()), std::string::npos) << save_file.last_error;
-    EXPECT_NE(save_file.last_error.find("Bad file descriptor"), std::string::npos)
-        << save_file.last_error;
-    EXPECT_FALSE(read_slot(6));
-    EXPECT_FALSE(write_slot(-1));
-    std::fclose(save_file.stream);
-    save_file.stream = nullptr;
+    ASSERT_TRUE(session_.read_slot(3, record_));
+    EXPECT_FALSE(session_.write_slot(3, record_));
+    EXPECT_NE(session_.last_error.find(path_.string()), std::string::npos) << session_.last_error;
+    EXPECT_NE(session_.last_error.find("Bad file descriptor"), std::string::npos)
+        << session_.last_error;
+    EXPECT_FALSE(session_.read_slot(6, record_));
+    EXPECT_FALSE(session_.write_slot(-1, record_));
+    session_ = SaveSession{};  // dropped without a close
     EXPECT_EQ(read_bytes(path_), original);
 }
 
 TEST_F(SaveFileTest, OnlyAWriteThatChangesAByteMakesTheBackupAndWrites) {
     const Bytes original = noise(9000, 4);
     open(original);
-    ASSERT_TRUE(read_slot(2));
-    ASSERT_TRUE(write_slot(2));
+    ASSERT_TRUE(session_.read_slot(2, record_));
+    ASSERT_TRUE(session_.write_slot(2, record_));
     PositionRecord position;
-    ASSERT_TRUE(read_position_record(position));
-    ASSERT_TRUE(write_position_record(position));
+    ASSERT_TRUE(session_.read_position_record(position));
+    ASSERT_TRUE(session_.write_position_record(position));
     EXPECT_FALSE(fs::exists(dir_ / "GAME.DBS.BAK")) << "writing back what is there is no change";
 
-    current_record[7] ^= 0x10;
-    ASSERT_TRUE(write_slot(2)) << save_file.last_error;
+    record_[7] ^= 0x10;
+    ASSERT_TRUE(session_.write_slot(2, record_)) << session_.last_error;
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original);
     Bytes once = original;
     once[9000 - 584 * 4 + 7] ^= 0x10;
-    current_record[8] ^= 0x20;
-    ASSERT_TRUE(write_slot(2));
+    record_[8] ^= 0x20;
+    ASSERT_TRUE(session_.write_slot(2, record_));
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original) << "one copy per run";
-    ASSERT_TRUE(close_save_file());
+    ASSERT_TRUE(session_.close());
     once[9000 - 584 * 4 + 8] ^= 0x20;
     EXPECT_EQ(read_bytes(path_), once);
 }
@@ -293,21 +288,22 @@ TEST_F(SaveFileTest, AFileChangedOnTheDiskIsNotWrittenOver) {
     Bytes theirs = original;
     theirs[100] ^= 1;  // someone else saved, elsewhere in the file
     write_bytes(path_, theirs);
-    ASSERT_TRUE(read_slot(0));
-    ASSERT_TRUE(write_slot(0)) << "an unchanged record is not written, so nothing is refused";
-    current_record[3] ^= 1;
-    EXPECT_FALSE(write_slot(0));
-    EXPECT_TRUE(save_file.changed_on_disk);
-    EXPECT_NE(save_file.last_error.find("changed on the disk"), std::string::npos)
-        << save_file.last_error;
+    ASSERT_TRUE(session_.read_slot(0, record_));
+    ASSERT_TRUE(session_.write_slot(0, record_))
+        << "an unchanged record is not written, so nothing is refused";
+    record_[3] ^= 1;
+    EXPECT_FALSE(session_.write_slot(0, record_));
+    EXPECT_TRUE(session_.changed_on_disk);
+    EXPECT_NE(session_.last_error.find("changed on the disk"), std::string::npos)
+        << session_.last_error;
     EXPECT_EQ(read_bytes(path_), theirs);
     // The copy is of what this run read, made before the check that found theirs.
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), original);
 
     // Read anew, their version is what is kept before the change.
-    ASSERT_TRUE(reread_save_file());
-    ASSERT_TRUE(write_slot(0)) << save_file.last_error;
-    EXPECT_FALSE(save_file.changed_on_disk);
+    ASSERT_TRUE(session_.reread());
+    ASSERT_TRUE(session_.write_slot(0, record_)) << session_.last_error;
+    EXPECT_FALSE(session_.changed_on_disk);
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK"), theirs);
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK.1"), original);
 }
@@ -402,7 +398,7 @@ TEST_F(SaveFileTest, OpeningForUpdateRemovesOnlyTemporariesOfOurNaming) {
     open(original);
     for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
-    ASSERT_TRUE(close_save_file());
+    ASSERT_TRUE(session_.close());
 
     // Without a lock (a character file), only those of ended processes go.
     for (const std::string& name : stale) write_bytes(dir_ / ("HERO.CHR" + name.substr(12)), {3});
@@ -448,10 +444,10 @@ TEST_F(SaveFileTest, AWriteCutShortByAKillIsNoGameToKeepButASaveSinceIs) {
         write_bytes(dir_ / note_name, note);
         open(c.file);
         EXPECT_FALSE(fs::exists(dir_ / note_name)) << c.name;
-        ASSERT_TRUE(read_slot(5)) << c.name;
-        current_record[0] ^= 0x20;
-        ASSERT_TRUE(write_slot(5)) << save_file.last_error;
-        ASSERT_TRUE(close_save_file());
+        ASSERT_TRUE(session_.read_slot(5, record_)) << c.name;
+        record_[0] ^= 0x20;
+        ASSERT_TRUE(session_.write_slot(5, record_)) << session_.last_error;
+        ASSERT_TRUE(session_.close());
         EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK") == c.file, c.copied) << c.name;
         EXPECT_EQ(read_bytes(dir_ / (c.copied ? "GAME.DBS.BAK.1" : "GAME.DBS.BAK")) == original,
                   true)
@@ -487,19 +483,19 @@ TEST_F(SaveFileTest, ABackupThatCannotBeMadeSaysWhyAndMovesNothing) {
 TEST_F(SaveFileTest, TheScenarioDatabaseAndNonOrdinaryFilesAreNotOpened) {
     for (const char* name : {"SCENARIO.DBS", "scenario.gld", "Scenario.Dbs"}) {
         write_bytes(dir_ / name, noise(42008, 1));
-        EXPECT_EQ(open_save_file((dir_ / name).string(), "r+b"), OpenResult::kScenarioDatabase)
+        EXPECT_EQ(session_.open((dir_ / name).string(), "r+b"), OpenResult::kScenarioDatabase)
             << name;
-        EXPECT_EQ(save_file.stream, nullptr);
-        EXPECT_NE(save_file.last_error.find("scenario database"), std::string::npos);
+        EXPECT_FALSE(session_.is_open());
+        EXPECT_NE(session_.last_error.find("scenario database"), std::string::npos);
     }
     const fs::path fifo = dir_ / "PIPE.DBS";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const char* mode : {"rb", "r+b"}) {
-        EXPECT_EQ(open_save_file(fifo.string(), mode), OpenResult::kCannotOpen) << mode;
-        EXPECT_NE(save_file.last_error.find("not an ordinary file"), std::string::npos);
+        EXPECT_EQ(session_.open(fifo.string(), mode), OpenResult::kCannotOpen) << mode;
+        EXPECT_NE(session_.last_error.find("not an ordinary file"), std::string::npos);
     }
-    EXPECT_EQ(open_save_file("/dev/null", "r+b"), OpenResult::kCannotOpen);
-    EXPECT_EQ(save_file.stream, nullptr);
+    EXPECT_EQ(session_.open("/dev/null", "r+b"), OpenResult::kCannotOpen);
+    EXPECT_FALSE(session_.is_open());
 }
 
 }  // namespace

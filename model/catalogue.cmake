@@ -23,5 +23,5 @@ add_custom_command(
   DEPENDS catalogue_generator ${catalogue_database_depends}
   COMMENT "Generating the item catalogue from ${catalogue_database}"
   VERBATIM)
-target_sources(editor_items PRIVATE ${catalogue_rows})
-target_include_directories(editor_items PUBLIC ${PROJECT_SOURCE_DIR})
+target_sources(model_items PRIVATE ${catalogue_rows})
+target_include_directories(model_items PUBLIC ${PROJECT_SOURCE_DIR})

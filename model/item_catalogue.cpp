@@ -1,4 +1,4 @@
-#include "editor/item_catalogue.h"
+#include "model/item_catalogue.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-// The editor's built-in item catalogue: one description row per item number,
+// The built-in item catalogue: one description row per item number,
 // generated at build time from a scenario database and never built at run time.
 #pragma once
 

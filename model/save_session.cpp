@@ -1,0 +1,571 @@
+#include "model/save_session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "common/scenario_file.h"
+#include "model/editor_state.h"
+#include "model/save_backup.h"
+#include "platform/console.h"
+#include "platform/file_replace.h"
+#include "platform/regular_file.h"
+
+namespace vd {
+
+namespace {
+
+using namespace con::colours;
+
+constexpr std::size_t kReadOnlyTail = position_distance_from_end(kSlotCount);
+
+// All `size` bytes at `offset`, going on after short reads and interruptions;
+// false on an error (errno set) or when the file ends first (errno 0).
+bool read_all_at(int fd, std::uint8_t* data, std::size_t size, std::size_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = 0;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Who holds the lock on the file, in words: the process and its name where
+// the system tells them.
+std::string lock_holder(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK || probe.l_pid <= 0) {
+        return "another program";
+    }
+    std::string holder = "process " + std::to_string(probe.l_pid);
+    std::ifstream comm("/proc/" + std::to_string(probe.l_pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
+    return holder;
+}
+
+bool name_is_bad(const std::array<char, 9>& name) {
+    for (std::size_t i = 0; i < rec::kNameLength && name[i] != '\0'; ++i) {
+        if (bad_name_char(static_cast<std::uint8_t>(name[i]))) return true;
+    }
+    return false;
+}
+
+bool keep_doubtful_name(const std::array<char, 9>& name) {
+    use_colours(kWhite, kBlack);
+    con::clear();
+    con::print(" There is an apparent problem with one of the character\r\n");
+    con::print("names.\r\n\r\n");
+    con::print("\" ");
+    con::print_glyphs(name.data());  // as read, but never a control of the terminal
+    con::print(" \" appears to be a BAD name.\r\n");
+    con::print("Keep This as a character (Y/N/Enter = No)");
+    return con::read_key() == 'Y';
+}
+
+}  // namespace
+
+SaveSession::SaveSession(SaveSession&& other) noexcept {
+    *this = std::move(other);
+}
+
+SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
+    if (this == &other) return *this;
+    if (stream_) std::fclose(stream_);
+    save_file_name = std::move(other.save_file_name);
+    path = std::move(other.path);
+    slot_empty = other.slot_empty;
+    slot_names = other.slot_names;
+    party_count = other.party_count;
+    last_error = std::move(other.last_error);
+    last_reason = std::move(other.last_reason);
+    changed_on_disk = other.changed_on_disk;
+    stream_ = std::exchange(other.stream_, nullptr);
+    opened_for_update_ = std::exchange(other.opened_for_update_, false);
+    unsynced_write_ = std::exchange(other.unsynced_write_, false);
+    locked_ = std::exchange(other.locked_, false);
+    tidied_ = std::exchange(other.tidied_, false);
+    device_ = other.device_;
+    inode_ = other.inode_;
+    contents_ = std::move(other.contents_);
+    contents_at_open_ = std::move(other.contents_at_open_);
+    read_only_tail_ = std::move(other.read_only_tail_);
+    return *this;
+}
+
+SaveSession::~SaveSession() {
+    if (stream_) std::fclose(stream_);
+}
+
+bool SaveSession::load_read_only_tail() {
+    read_only_tail_ = ReadOnlyTail{};
+    const int fd = descriptor();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
+    if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
+    read_only_tail_ = {true, static_cast<long>(length), std::move(bytes)};
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return true;
+}
+
+const std::string& SaveSession::file_label() const {
+    return path.empty() ? save_file_name : path;
+}
+
+int SaveSession::descriptor() const {
+    return ::fileno(stream_);
+}
+
+// Records why an operation failed, in words, with the file name and the
+// system's reason (errno is taken before anything else can change it).
+bool SaveSession::fail(const char* action, bool short_transfer) {
+    const int saved_errno = errno;
+    last_reason = short_transfer ? "the file ends too early" : std::strerror(saved_errno);
+    last_error = std::string("Error ") + action + " " + file_label() + ": " + last_reason;
+    return false;
+}
+
+bool SaveSession::require_stream() {
+    if (stream_) return true;
+    last_error = "No save file is open";
+    last_reason.clear();
+    return false;
+}
+
+// A stream opened for reading only holds no copy of the whole file to write into.
+bool SaveSession::require_update() {
+    if (!require_stream()) return false;
+    if (opened_for_update_) return true;
+    errno = EBADF;
+    return fail("writing");
+}
+
+std::string SaveSession::too_short_message(long length) const {
+    return file_label() + " is only " + std::to_string(length) +
+           " bytes long: too short for a saved game, which holds six characters in its last " +
+           std::to_string(kPartyBytes) + " bytes";
+}
+
+// The offset `distance` bytes before the end; refuses to go before the start
+// of the file, where a short file would put a record.
+bool SaveSession::offset_from_end(std::size_t distance, const char* what, std::size_t* offset) {
+    const long file_length = length();
+    if (file_length < 0) return false;
+    if (static_cast<std::size_t>(file_length) < distance) {
+        last_error = "The " + std::string(what) + " of " + file_label() +
+                     " would lie before the start of the file (it is " +
+                     std::to_string(file_length) + " bytes long)";
+        last_reason.clear();
+        return false;
+    }
+    *offset = static_cast<std::size_t>(file_length) - distance;
+    return true;
+}
+
+// Reads and writes go straight to the descriptor at their offset: no buffer
+// of the stream can hand back bytes the disk no longer holds.
+bool SaveSession::read_exact(std::size_t offset, std::uint8_t* data, std::size_t size) {
+    if (read_all_at(descriptor(), data, size, offset)) return true;
+    return fail("reading", errno == 0);
+}
+
+// `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
+bool SaveSession::read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
+                                std::size_t size) {
+    const std::vector<std::uint8_t>& tail = read_only_tail_.bytes;
+    if (read_only_tail_.loaded && distance <= tail.size() && size <= distance) {
+        const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
+    std::size_t offset = 0;
+    return offset_from_end(distance, what, &offset) && read_exact(offset, data, size);
+}
+
+// The whole file from its first byte.
+bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
+    const long file_length = length();
+    if (file_length < 0) return false;
+    std::vector<std::uint8_t> all(static_cast<std::size_t>(file_length));
+    if (!read_exact(0, all.data(), all.size())) return false;
+    *bytes = std::move(all);
+    return true;
+}
+
+// Puts `size` bytes of `data` `distance` bytes before the end of `bytes`.
+bool SaveSession::put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance,
+                                 const char* what, const std::uint8_t* data, std::size_t size) {
+    if (bytes.size() < distance) {
+        last_error = "The " + std::string(what) + " of " + file_label() +
+                     " would lie before the start of the file (it is " +
+                     std::to_string(bytes.size()) + " bytes long)";
+        last_reason.clear();
+        return false;
+    }
+    std::copy(data, data + size,
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - distance));
+    return true;
+}
+
+// A POSIX record lock over the whole file, so that a second veldrin sees who
+// holds it. Such a lock belongs to the process and goes away when any
+// descriptor of the file is closed, so the editor never opens its save file a
+// second time. A file system without locks is no reason to refuse the file;
+// the check before every write still stands.
+bool SaveSession::lock_for_update(int fd, const std::string& locked_path, bool* held) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    *held = ::fcntl(fd, F_SETLK, &lock) == 0;
+    if (*held) return true;
+    if (errno != EACCES && errno != EAGAIN) return true;
+    last_error = locked_path + " is being changed by " + lock_holder(fd) +
+                 "; leave that first, so that neither loses the other's changes";
+    return false;
+}
+
+bool SaveSession::valid_slot(int slot) {
+    if (slot >= 0 && slot < kSlotCount) return true;
+    last_error = "There is no slot " + std::to_string(slot + 1);
+    return false;
+}
+
+bool SaveSession::require_six_records() {
+    const long file_length = length();
+    if (file_length < 0) return false;
+    if (static_cast<std::size_t>(file_length) >= kPartyBytes) return true;
+    last_error = too_short_message(file_length);
+    return false;
+}
+
+bool SaveSession::read_slot_name(int slot) {
+    std::array<char, 9>& name = slot_names[slot];
+    std::array<std::uint8_t, rec::kNameLength> bytes{};
+    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), name.begin());
+    name[rec::kNameLength] = '\0';
+    return true;
+}
+
+long SaveSession::length() {
+    if (!require_stream()) return -1;
+    if (read_only_tail_.loaded) return read_only_tail_.length;
+    struct stat info {};
+    if (::fstat(descriptor(), &info) != 0) {
+        fail("looking at");
+        return -1;
+    }
+    return static_cast<long>(info.st_size);
+}
+
+bool SaveSession::read_slot(int slot, CharacterRecord& record) {
+    if (!require_stream() || !valid_slot(slot)) return false;
+    CharacterRecord bytes;
+    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
+    record = bytes;
+    return true;
+}
+
+bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end) {
+    changed_on_disk = false;
+    last_reason.clear();
+    if (!require_update()) return false;
+    std::vector<std::uint8_t>& known = contents_;
+    if (wanted.size() != known.size() || begin > end || end > known.size() ||
+        !std::equal(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(begin),
+                    wanted.begin()) ||
+        !std::equal(known.begin() + static_cast<std::ptrdiff_t>(end), known.end(),
+                    wanted.begin() + static_cast<std::ptrdiff_t>(end))) {
+        last_error = "A write to " + file_label() +
+                     " was refused: it would change bytes outside its own range or"
+                     " the file's length";
+        return false;
+    }
+    const bool changes_a_byte = !std::equal(known.begin(), known.end(), wanted.begin());
+    // The copy comes from the bytes this run read, and the check after it:
+    // whatever saved the file while the copy was made is seen and kept.
+    if (changes_a_byte) {
+        std::string backup_error;
+        if (!back_up_before_first_change(file_label(), known, &backup_error)) {
+            last_error = backup_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
+    // The note of the write goes before the check, so that nothing but the
+    // write itself lies between the check and the write.
+    if (changes_a_byte) {
+        std::string note_error;
+        if (!note_write(file_label(), begin, wanted.subspan(begin, end - begin), &note_error)) {
+            last_error = note_error + ", so " + file_label() + " was not changed";
+            return false;
+        }
+    }
+    if (!unchanged_on_disk()) {
+        // Nothing of ours is in what the other writer saved.
+        if (changed_on_disk) write_seen_through(file_label());
+        // Putting back what this run read would undo the other writer's work there.
+        return !changes_a_byte && changed_on_disk;
+    }
+    unsynced_write_ = true;
+    const bool written = platform::write_all_at(descriptor(), wanted.data() + begin, end - begin,
+                                                static_cast<off_t>(begin));
+    if (!written || ::fsync(descriptor()) != 0) {
+        fail("writing");
+        // Whatever part of it reached the file is our own doing, not someone else's.
+        const std::string why = last_error;
+        const std::string reason = last_reason;
+        read_whole_file(&known);
+        last_error = why;
+        last_reason = reason;
+        return false;
+    }
+    unsynced_write_ = false;
+    std::copy(wanted.begin(), wanted.end(), known.begin());
+    write_seen_through(file_label());
+    return true;
+}
+
+bool SaveSession::write(std::span<const std::uint8_t> wanted) {
+    if (!require_stream()) return false;
+    const std::vector<std::uint8_t>& known = contents_;
+    if (wanted.size() != known.size()) return write(wanted, 0, 0);
+    const auto first = std::mismatch(known.begin(), known.end(), wanted.begin()).first;
+    if (first == known.end()) return true;
+    std::size_t end = known.size();
+    while (known[end - 1] == wanted[end - 1]) --end;
+    return write(wanted, static_cast<std::size_t>(first - known.begin()), end);
+}
+
+bool SaveSession::write_slot(int slot, const CharacterRecord& record) {
+    if (!require_update() || !valid_slot(slot)) return false;
+    std::vector<std::uint8_t> wanted = contents_;
+    if (!put_before_end(wanted, slot_distance_from_end(slot), "character record", record.data(),
+                        record.size())) {
+        return false;
+    }
+    const std::size_t at = wanted.size() - slot_distance_from_end(slot);
+    return write(wanted, at, at + kRecordSize);
+}
+
+bool SaveSession::write_party(
+    const std::array<std::optional<CharacterRecord>, kSlotCount>& records) {
+    if (!require_update()) return false;
+    std::vector<std::uint8_t> wanted = contents_;
+    std::size_t begin = wanted.size(), end = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!records[slot]) continue;
+        if (!put_before_end(wanted, slot_distance_from_end(slot), "character record",
+                            records[slot]->data(), records[slot]->size())) {
+            return false;
+        }
+        const std::size_t at = wanted.size() - slot_distance_from_end(slot);
+        begin = std::min(begin, at);
+        end = std::max(end, at + kRecordSize);
+    }
+    if (begin >= end) return true;
+    return write(wanted, begin, end);
+}
+
+int SaveSession::slot_is_empty(int slot) const {
+    if (slot < 0 || slot >= kSlotCount) return 1;
+    return slot_empty[slot] != 0 ? 1 : 0;
+}
+
+int bad_name_char(std::uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return 0;
+    if (c < 32 || c > 126) return 1;
+    return std::strchr("`~=-|{}_", c) != nullptr ? 1 : 0;
+}
+
+bool SaveSession::check_names() {
+    if (!require_stream() || !require_six_records()) return false;
+    party_count = 0;
+    // The last slot first: a party of n fills the last n slots.
+    for (int slot = kSlotCount - 1; slot >= 0; --slot) {
+        if (!read_slot_name(slot)) return false;
+        const std::array<char, 9>& name = slot_names[slot];
+        const bool holds_character = !name_is_bad(name) && name[0] != '\0';
+        if (holds_character || keep_doubtful_name(name)) {
+            slot_empty[slot] = 0;
+            ++party_count;
+        } else {
+            slot_empty[slot] = 1;
+        }
+    }
+    return true;
+}
+
+bool SaveSession::force_party_count() {
+    if (!require_stream() || !require_six_records()) return false;
+    party_count = std::min<std::int16_t>(party_count, kSlotCount);
+    slot_empty.fill(1);
+    for (int i = 0; i < party_count; ++i) {
+        const int slot = kSlotCount - 1 - i;
+        if (!read_slot_name(slot)) return false;
+        slot_empty[slot] = 0;
+    }
+    return true;
+}
+
+OpenResult SaveSession::give_up(OpenResult result) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    contents_.clear();
+    read_only_tail_ = ReadOnlyTail{};
+    return result;
+}
+
+OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
+                             LeftOvers left_overs) {
+    path = opened_path;
+    locked_ = false;
+    tidied_ = false;
+    contents_.clear();
+    changed_on_disk = false;
+    unsynced_write_ = false;
+    opened_for_update_ = false;
+    device_ = 0;
+    inode_ = 0;
+    read_only_tail_ = ReadOnlyTail{};
+    const bool update = std::strchr(mode, '+') != nullptr;
+    if (update) contents_at_open_.clear();
+    if (is_scenario_database(opened_path)) {
+        last_error =
+            opened_path + " is the game's scenario database, not a saved game; it is not opened";
+        return OpenResult::kScenarioDatabase;
+    }
+    bool not_regular = false;
+    stream_ = platform::open_regular_file(opened_path, mode, &not_regular);
+    if (!stream_) {
+        if (not_regular) {
+            struct stat info {};
+            last_reason = ::stat(opened_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                              ? std::strerror(EISDIR)
+                              : "not an ordinary file";
+            last_error = opened_path + " is not an ordinary file";
+        } else {
+            fail("opening");
+        }
+        return OpenResult::kCannotOpen;
+    }
+    bool locked = false;
+    if (update && !lock_for_update(descriptor(), opened_path, &locked)) {
+        return give_up(OpenResult::kLocked);
+    }
+    opened_for_update_ = update;
+    // A failed read here leaves the reads to the stream, which say why.
+    if (!update) load_read_only_tail();
+    long file_length = -1;
+    if (read_only_tail_.loaded) {
+        file_length = read_only_tail_.length;
+    } else {
+        struct stat info {};
+        if (::fstat(descriptor(), &info) != 0) {
+            fail("looking at");
+            return give_up(OpenResult::kCannotOpen);
+        }
+        file_length = static_cast<long>(info.st_size);
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+    }
+    if (static_cast<std::size_t>(file_length) < kPartyBytes) {
+        last_error = too_short_message(file_length);
+        return give_up(OpenResult::kTooShort);
+    }
+    if (!update) return OpenResult::kOpened;
+    // Only a file that can be read whole can be checked before every write.
+    if (!read_whole_file(&contents_)) return give_up(OpenResult::kCannotOpen);
+    contents_at_open_ = contents_;
+    locked_ = locked;
+    if (left_overs == LeftOvers::kTidyNow) tidy_left_overs();
+    return OpenResult::kOpened;
+}
+
+void SaveSession::tidy_left_overs() {
+    if (!stream_ || !locked_ || tidied_) return;
+    tidied_ = true;
+    adopt_copy_of_torn_write(path, contents_);
+    remove_stale_backup_temporaries(path);
+}
+
+bool SaveSession::reread() {
+    if (!require_stream()) return false;
+    changed_on_disk = false;
+    if (!opened_for_update_) load_read_only_tail();
+    if (!read_whole_file(&contents_)) return false;
+    forget_backup_of(file_label());
+    return true;
+}
+
+bool SaveSession::unchanged_on_disk() {
+    if (!require_stream()) return false;
+    std::vector<std::uint8_t> now;
+    if (!read_whole_file(&now)) return false;
+    if (now == contents_) return true;
+    changed_on_disk = true;
+    last_error = file_label() +
+                 " was changed on the disk since veldrin read it (the game or another"
+                 " program saved it meanwhile)";
+    return false;
+}
+
+bool SaveSession::close() {
+    if (!stream_) return true;
+    bool ok = true;
+    if (std::fflush(stream_) != 0) ok = fail("writing");
+    if (ok && unsynced_write_ && ::fsync(descriptor()) != 0) ok = fail("writing");
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    read_only_tail_ = ReadOnlyTail{};
+    if (std::fclose(stream) != 0 && ok) ok = fail("closing");
+    return ok;
+}
+
+bool SaveSession::read_position_record(PositionRecord& record) {
+    if (!require_stream()) return false;
+    const int count = std::clamp<int>(party_count, 0, kSlotCount);
+    PositionRecord bytes;
+    if (!read_from_end(position_distance_from_end(count), "position record", bytes.data(),
+                       bytes.size())) {
+        return false;
+    }
+    record = bytes;
+    return true;
+}
+
+bool SaveSession::write_position_record(const PositionRecord& record) {
+    if (!require_update()) return false;
+    const int count = std::clamp<int>(party_count, 0, kSlotCount);
+    std::vector<std::uint8_t> wanted = contents_;
+    if (!put_before_end(wanted, position_distance_from_end(count), "position record", record.data(),
+                        record.size())) {
+        return false;
+    }
+    const std::size_t at = wanted.size() - position_distance_from_end(count);
+    return write(wanted, at, at + record.size());
+}
+
+}  // namespace vd
