@@ -62,7 +62,7 @@ bool inspect_input(const std::string& name, InspectedFile* file, std::string* er
         *error = "standard input is empty: pipe a save file, a character file or an export into it";
         return false;
     }
-    return inspect_bytes(kStandardStream, std::move(bytes), file, error);
+    return inspect_bytes(name, std::move(bytes), file, error);
 }
 
 }  // namespace vd

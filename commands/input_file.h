@@ -24,7 +24,7 @@ bool names_standard_input(const std::string& name);
 bool read_standard_input(std::vector<std::uint8_t>* bytes, std::string* error);
 
 // Reads `name` (standard input, or the file of that DOS name) and tells it by
-// its contents, as inspect_file() does; standard input's path is "-".
+// its contents, as inspect_file() does; standard input's path is the name given.
 bool inspect_input(const std::string& name, InspectedFile* file, std::string* error);
 
 }  // namespace vd
