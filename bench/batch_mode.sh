@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
-veldrin=$build/editor/veldrin
+veldrin=$build/app/veldrin
 floor_program=$build/bench/fsync_floor
 sample=$build/sample/SAVEGAME.DBS
 for f in "$veldrin" "$floor_program" "$sample"; do

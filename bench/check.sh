@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
-veldrin=$build/editor/veldrin
+veldrin=$build/app/veldrin
 sample=$build/sample
 for f in "$veldrin" "$sample/SAVEGAME.DBS" "$sample/SCENARIO.DBS"; do
   [ -e "$f" ] || { echo "missing $f: build first (cmake --build --preset default)" >&2; exit 1; }

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/default}
 runs=${2:-300}
-veldrin=$build/editor/veldrin
+veldrin=$build/app/veldrin
 sample=$build/sample/SAVEGAME.DBS
 for f in "$veldrin" "$sample"; do
   [ -e "$f" ] || { echo "missing $f: build first (cmake --build --preset default)" >&2; exit 1; }

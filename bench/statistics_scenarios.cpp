@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "bench/present_driver.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/batch_console.h"
 #include "commands/position_listing.h"
 #include "model/character_record.h"
 #include "model/save_session.h"
@@ -201,10 +202,6 @@ void show_usage() {
     for (const char* line : kLines) con::out("%s\n", line);
 }
 
-void batch_failure(const std::string& message) {
-    quit_program(1, platform::error_line(message));
-}
-
 void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun* dry_run) {
     if (argc < 3) {
         con::out("\nHandleCommandLine: Error\n");
@@ -259,7 +256,7 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
     } else if (session.party_count != 0) {
         decided = session.force_party_count();
     } else {
-        decided = session.check_names();
+        decided = session.check_names(ask_keep_doubtful_name);
     }
     if (!decided) batch_failure(session.last_error);
     if (only.on) {

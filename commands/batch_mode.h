@@ -1,5 +1,5 @@
 // The command line's batch mode: the usage text, the switch table applied to
-// every character of one save file, and the way out of the program.
+// every character of one save file.
 #pragma once
 
 #include <array>
@@ -20,9 +20,6 @@ struct BatchDryRun {
 };
 
 void show_usage();
-// A batch run that cannot go on: the reason on standard error (standard output
-// keeps the batch mode's own texts alone), exit status 1.
-[[noreturn]] void batch_failure(const std::string& message);
 // Scans the switches (argv[2] on), opens argv[1] in `session` for update and
 // applies the selected edits to every slot that holds a character.
 // With `dry_run`, nothing is written: the edited records are kept there.

@@ -700,7 +700,7 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    scenario_check();
+    scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1});
     SaveSession session;
     HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
     con::out("CommandLine Mode\r\n");
@@ -752,6 +752,11 @@ int run_field_command(int argc, char** argv) {
 void show_field_command_usage() {
     // 80 columns at most: the text must not wrap in the smallest terminal.
     static const char* const kLines[] = {
+        "",
+        "The position listing:",
+        "  veldrin '*.DBS' /P                    a line for each save file the pattern",
+        "                                        matches: its name, map, sub-map, X, Y",
+        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE",
         "",
         "Looking at characters by field name:",
         "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",

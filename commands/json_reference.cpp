@@ -4,6 +4,13 @@
 
 #include "model/record_layout.h"
 
+#ifndef VELDRIN_VERSION
+#error "VELDRIN_VERSION must be defined by the build"
+#endif
+#ifndef VELDRIN_RELEASE_DATE
+#error "VELDRIN_RELEASE_DATE must be defined by the build"
+#endif
+
 namespace vd {
 
 namespace {
@@ -92,6 +99,35 @@ std::string roff_escape(std::string_view text) {
             out.push_back(c);
         }
     }
+    return out;
+}
+
+// Roff text broken at blanks into lines of at most 80 bytes, so that the page
+// reads well as source too; a line that would begin with a control character
+// is guarded.
+std::string filled(std::string_view text) {
+    constexpr std::size_t kWidth = 80;
+    std::string out;
+    std::string line;
+    auto end_line = [&] {
+        if (line.empty()) return;
+        if (line[0] == '.' || line[0] == '\'') line.insert(0, "\\&");
+        out += line + "\n";
+        line.clear();
+    };
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > kWidth) end_line();
+        if (!word.empty()) {
+            if (!line.empty()) line += ' ';
+            line += word;
+        }
+        start = end + 1;
+    }
+    end_line();
     return out;
 }
 
@@ -195,29 +231,34 @@ Json json_schema() {
 std::string json_manual_page() {
     std::string page =
         ".\\\" Made by the json_reference tool from the record layout; edit the layout, not this.\n"
-        ".TH VELDRIN-JSON 5 \"\" \"veldrin\" \"File formats\"\n"
+        ".TH VELDRIN-JSON 5 " VELDRIN_RELEASE_DATE " \"veldrin " VELDRIN_VERSION
+        "\" \"File formats\"\n"
         ".SH NAME\n"
         "veldrin-json \\- the JSON format of veldrin's characters, format 1\n"
         ".SH DESCRIPTION\n"
-        "\\fBveldrin \\-\\-show \\-\\-json\\fR and \\fBveldrin \\-\\-export\\fR write one JSON "
+        "\\fBveldrin \\-\\-show \\-\\-json\\fR and \\fBveldrin \\-\\-export\\fR write one JSON\n"
         "object of this form, for a save file and for a character file alike;\n"
         "\\fBveldrin \\-\\-import\\fR and \\fBveldrin \\-\\-diff\\fR read it back.\n"
         "Keys are stable identifiers that never change with a screen's label.\n"
-        "Numbers are always numbers; the names of race, gender, class and facing stand beside\n"
-        "them as read-only keys (\\fBrace_name\\fR), which an import checks against the number\n"
-        "and never takes a value from.\n"
-        "The whole record goes along in hex (\\fBrecord\\fR): an import starts from it and lets\n"
-        "the other keys override it, so that bytes no key names come back too.\n"
-        "An import refuses a key given twice, a key it does not know (naming the nearest one it\n"
-        "knows), a name that disagrees with its number and a value outside its field's range.\n"
+        "Numbers are always numbers; the names of race, gender, class and facing stand\n"
+        "beside them as read-only keys (\\fBrace_name\\fR), which an import checks against\n"
+        "the number and never takes a value from.\n"
+        "The whole record goes along in hex (\\fBrecord\\fR): an import starts from it and\n"
+        "lets the other keys override it, so that bytes no key names come back too.\n"
+        "An import refuses a key given twice, a key it does not know (naming the nearest\n"
+        "one it knows), a name that disagrees with its number and a value its field's\n"
+        "bytes cannot hold (the range given with each key below).\n"
+        "Within that range it takes any value; \\fBveldrin \\-\\-check\\fR holds values to\n"
+        "the narrower ranges of safe editing (STRENGTH 0 to 19) and names those outside.\n"
         "The JSON Schema of the format is installed as\n"
         ".IR share/veldrin/veldrin\\-1.schema.json .\n"
         ".SH KEYS\n"
         "A key \\fIa\\fB[].\\fIb\\fR is key \\fIb\\fR of each element of the list \\fIa\\fR.\n";
     for (const JsonKey& k : json_keys()) {
-        page += ".TP\n.B " + roff_escape(k.path) + "\n" + roff_escape(k.type);
-        if (!k.range.empty()) page += ", " + roff_escape(k.range);
-        page += ": " + roff_escape(k.meaning) + ".\n";
+        std::string text = roff_escape(k.type);
+        if (!k.range.empty()) text += ", " + roff_escape(k.range);
+        text += ": " + roff_escape(k.meaning) + ".";
+        page += ".TP\n.B " + roff_escape(k.path) + "\n" + filled(text);
     }
     page +=
         ".SH EXAMPLES\n"

@@ -1,8 +1,9 @@
 #include "commands/position_listing.h"
 
-#include "commands/batch_mode.h"
+#include "commands/batch_console.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
+#include "model/editor_state.h"
 #include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -41,7 +42,7 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
                 batch_failure(file.last_error);
         }
         PositionRecord position{};
-        if (!file.check_names() || !file.read_position_record(position))
+        if (!file.check_names(ask_keep_doubtful_name) || !file.read_position_record(position))
             batch_failure(file.last_error);
         con::out("File=");
         con::print_glyphs(match.name, 14);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/save_session.h"
 
@@ -21,7 +22,25 @@ using InteractiveEditor = int (*)(SaveSession& session);
 // the full-screen editor when no batch switch is given.
 int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor);
 
-// Opens the scenario database, or asks whether to go on without it.
-void scenario_check();
+// The command line whose save file a missing database is looked for beside:
+// argv[save_index] is the save file (0: none), `program` what the user typed
+// before the arguments ("veldrin", "veldrin --dry-run").
+struct ScenarioCommand {
+    std::string_view program = "veldrin";
+    int argc = 0;
+    char** argv = nullptr;
+    int save_index = 0;
+};
+
+// Opens the scenario database, or asks whether to go on without it; without
+// one, standard error says where it was looked for and, when the save file's
+// folder holds one, how to run veldrin there.
+void scenario_check(const ScenarioCommand& command = {});
+
+// "veldrin: ignored 'x', 'y': why\n" for the arguments from `first` on, or
+// nothing when there are none.
+std::string ignored_words_line(int argc, char** argv, int first, const std::string& why);
+// That line on standard error, for a command that ends in line mode.
+void say_ignored_words(int argc, char** argv, int first, const std::string& why);
 
 }  // namespace vd

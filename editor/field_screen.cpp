@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "editor/field_editor.h"
+#include "editor/screen_settings.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"

@@ -8,6 +8,7 @@
 
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"

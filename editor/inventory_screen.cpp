@@ -11,6 +11,7 @@
 #include "common/scenario_file.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"

@@ -15,6 +15,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
 #include "editor/write_back.h"
@@ -306,7 +307,7 @@ int run_editor(const std::string& initial_name) {
     draw_title_and_clear();
     if (!save_file.is_open()) {
         save_file_prompt();
-        if (!check_names()) {
+        if (!check_names(ask_about_doubtful_name)) {
             const std::string why = save_file.last_error;
             show_message(why + ".");
             close_save_file();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/screen_settings.h"
 #include "model/editor_state.h"
 #include "platform/console.h"
 #include "toolkit/screen_primitives.h"
@@ -80,6 +81,18 @@ int ask(const std::string& text, const std::string& choices, std::initializer_li
     }
     tk::copy_video_page(1, 0);
     return answer;
+}
+
+bool ask_about_doubtful_name(const std::array<char, 9>& name) {
+    use_colours(kWhite, kBlack);
+    con::clear();
+    con::print(" There is an apparent problem with one of the character\r\n");
+    con::print("names.\r\n\r\n");
+    con::print("\" ");
+    con::print_glyphs(name.data());  // as read, but never a control of the terminal
+    con::print(" \" appears to be a BAD name.\r\n");
+    con::print("Keep This as a character (Y/N/Enter = No)");
+    return con::read_key() == 'Y';
 }
 
 }  // namespace vd

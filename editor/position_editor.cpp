@@ -7,6 +7,7 @@
 
 #include "editor/field_screen.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/write_back.h"
 #include "model/editor_state.h"

@@ -8,6 +8,7 @@
 #include "common/spell_names.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"

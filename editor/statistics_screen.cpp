@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"

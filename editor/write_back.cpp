@@ -2,6 +2,7 @@
 
 #include "editor/character_files.h"
 #include "editor/message_window.h"
+#include "editor/screen_settings.h"
 #include "editor/session_history.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"
@@ -13,7 +14,7 @@ namespace vd {
 bool read_save_file_again() {
     // What this session wrote is no longer what the file holds.
     forget_session_writes();
-    if (!reread_save_file() || !check_names()) {
+    if (!reread_save_file() || !check_names(ask_about_doubtful_name)) {
         show_message(save_file.last_error + ". Leave the program with Esc and start it again.");
         return false;
     }

@@ -36,8 +36,8 @@ inline bool write_save_file(std::span<const std::uint8_t> wanted) {
 inline int slot_is_empty(int slot) {
     return save_file.slot_is_empty(slot);
 }
-inline bool check_names() {
-    return save_file.check_names();
+inline bool check_names(const KeepDoubtfulName& keep_doubtful_name) {
+    return save_file.check_names(keep_doubtful_name);
 }
 inline bool force_party_count() {
     return save_file.force_party_count();

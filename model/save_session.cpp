@@ -11,17 +11,13 @@
 #include <utility>
 
 #include "common/scenario_file.h"
-#include "model/editor_state.h"
 #include "model/save_backup.h"
-#include "platform/console.h"
 #include "platform/file_replace.h"
 #include "platform/regular_file.h"
 
 namespace vd {
 
 namespace {
-
-using namespace con::colours;
 
 constexpr std::size_t kReadOnlyTail = position_distance_from_end(kSlotCount);
 
@@ -63,18 +59,6 @@ bool name_is_bad(const std::array<char, 9>& name) {
         if (bad_name_char(static_cast<std::uint8_t>(name[i]))) return true;
     }
     return false;
-}
-
-bool keep_doubtful_name(const std::array<char, 9>& name) {
-    use_colours(kWhite, kBlack);
-    con::clear();
-    con::print(" There is an apparent problem with one of the character\r\n");
-    con::print("names.\r\n\r\n");
-    con::print("\" ");
-    con::print_glyphs(name.data());  // as read, but never a control of the terminal
-    con::print(" \" appears to be a BAD name.\r\n");
-    con::print("Keep This as a character (Y/N/Enter = No)");
-    return con::read_key() == 'Y';
 }
 
 }  // namespace
@@ -400,7 +384,7 @@ int bad_name_char(std::uint8_t c) {
     return std::strchr("`~=-|{}_", c) != nullptr ? 1 : 0;
 }
 
-bool SaveSession::check_names() {
+bool SaveSession::check_names(const KeepDoubtfulName& keep_doubtful_name) {
     if (!require_stream() || !require_six_records()) return false;
     party_count = 0;
     // The last slot first: a party of n fills the last n slots.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,10 @@ enum class OpenResult { kOpened, kCannotOpen, kTooShort, kScenarioDatabase, kLoc
 // caller calls tidy_left_overs(), having first made sure the file is a save
 // file it means to write.
 enum class LeftOvers { kTidyNow, kTidyLater };
+
+// Asked about a slot whose name is doubtful (a bad byte, or empty), with the
+// name's bytes as read: true keeps the slot as a character.
+using KeepDoubtfulName = std::function<bool(const std::array<char, 9>& name)>;
 
 class SaveSession {
   public:
@@ -111,8 +116,9 @@ class SaveSession {
 
     int slot_is_empty(int slot) const;
     // Decides slot_empty, slot_names and party_count from the names in the file,
-    // asking about doubtful names on the console. False on a failed seek or read.
-    bool check_names();
+    // asking `keep_doubtful_name` about each doubtful one, the last slot first.
+    // False on a failed seek or read.
+    bool check_names(const KeepDoubtfulName& keep_doubtful_name);
     // Marks the last party_count slots as characters without checking names.
     bool force_party_count();
 

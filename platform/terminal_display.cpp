@@ -186,6 +186,7 @@ class TerminalDisplay : public Display {
     void send(const std::string& bytes);
 
     InputEvent next_event(bool wait);
+    void drop_line_feed_of_same_write();
     void take_byte(int c, bool waited);
     bool esc_then_another_key() const;
     int read_unit(int timeout_ms, bool* waited = nullptr);
@@ -228,6 +229,7 @@ class TerminalDisplay : public Display {
     // before it. A terminal writes one key's sequence at once.
     std::vector<bool> new_burst_;
     std::deque<int> pending_;
+    bool pending_resize_ = false;  // came while looking past a key
 };
 
 void TerminalDisplay::take_terminal() {
@@ -557,12 +559,35 @@ bool TerminalDisplay::esc_then_another_key() const {
     return next < 0x20 || next == 0x7F;
 }
 
+// A terminal in newline mode sends Enter as CR LF in one write; LF alone is
+// Enter too, so the LF of that pair must not be a second Enter.
+void TerminalDisplay::drop_line_feed_of_same_write() {
+    if (input_.empty()) {
+        bool waited = false;
+        const int c = read_unit(0, &waited);
+        if (c == KEY_RESIZE) {
+            pending_resize_ = true;
+            return;
+        }
+        if (c < 0 || c > 0xFF) return;
+        take_byte(c, waited);
+    }
+    if (input_[0] == '\n' && !new_burst_[0]) {
+        input_.erase(0, 1);
+        new_burst_.erase(new_burst_.begin());
+    }
+}
+
 void TerminalDisplay::take_byte(int c, bool waited) {
     input_ += static_cast<char>(c);
     new_burst_.push_back(waited);
 }
 
 InputEvent TerminalDisplay::next_event(bool wait) {
+    if (pending_resize_) {
+        pending_resize_ = false;
+        return {InputEvent::Kind::resize, 0, {}};
+    }
     for (;;) {
         if (take_stop_request()) suspend();
         if (!input_.empty()) {
@@ -583,8 +608,10 @@ InputEvent TerminalDisplay::next_event(bool wait) {
                 }
                 r = decoder_.decode(input_, false);
             }
+            const bool lone_cr = r.length == 1 && input_[0] == '\r';
             input_.erase(0, r.length);
             new_burst_.erase(new_burst_.begin(), new_burst_.begin() + static_cast<long>(r.length));
+            if (lone_cr) drop_line_feed_of_same_write();
             return r.event;
         }
         const int c = read_unit(wait ? -1 : kPollMs);

@@ -377,6 +377,7 @@ int alt_control_code(unsigned char c) {
         case '\t':
             return key::kAltTab;
         case '\r':
+        case '\n':
             return key::kAltEnter;
         default:
             return 0;
@@ -403,6 +404,9 @@ Parsed parse_character(std::string_view in, bool more, bool utf8) {
     const auto lead = static_cast<unsigned char>(in[0]);
     if (lead == 0) return code_of(key::kCtrlAt, 1);  // a bare 0 would be an extended prefix
     if (lead == 0x7F || lead == 0x08) return code_of(key::kBackspace, 1);  // what terminals send
+    // LF is no key of the PC's; tmux sends the keypad's Enter as LF when
+    // NumLock is off, so every Enter of a screen or an edit takes it.
+    if (lead == '\n') return code_of(key::kEnter, 1);
     if (lead < 0x80) return code_of(lead, 1);
     if (!utf8) return character_code(lead, 1);
     const std::size_t length = utf8_length(lead);

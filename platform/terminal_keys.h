@@ -8,6 +8,7 @@
 // and the Linux console (ESC [ [ A) send them; st's editing keys with its
 // keypad in normal mode (ESC [ P Delete, ESC [ 4 h Insert); the keypad in
 // application mode (ESC O p..y, ESC O M ...) as the keys it is labelled with;
+// LF (tmux's keypad Enter with NumLock off) as Enter;
 // Alt+letter, Alt+digit and Alt with Enter, Backspace or Tab (ESC x) as the
 // PC's Alt keys, and ESC before a whole sequence (rxvt-unicode's Alt+Up,
 // ESC ESC [ A) as Alt with that key; the xterm modifier forms

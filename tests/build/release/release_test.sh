@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One version in every place a user or a packager reads it; manual pages that
-# mandoc passes without a warning; usage texts that fit 80 columns.
+# mandoc passes without a warning or a style note; usage texts that fit 80 columns.
 #   release_test.sh SOURCE_DIR VERSION VELDRIN TALLYMAR
 set -uo pipefail
 src=$1 version=$2 veldrin=$3 tallymar=$4
@@ -19,13 +19,23 @@ for page in veldrin tallymar; do
     [[ "$th" =~ ^\.TH\ $upper\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"$page\ $version\"\ \"User\ Commands\"$ ]] \
         || fail "$page.1: $th (wanted .TH $upper 1 YYYY-MM-DD \"$page $version\" \"User Commands\")"
 done
+# The generated page carries the release's date from NEWS.
+date=$(grep -m1 -oE "^$version \([0-9]{4}-[0-9]{2}-[0-9]{2}\)" "$src/NEWS" | grep -oE '[0-9]{4}-[0-9-]+')
+th=$(grep -m1 '^\.TH' "$src/man/veldrin-json.5")
+[ "$th" = ".TH VELDRIN-JSON 5 $date \"veldrin $version\" \"File formats\"" ] \
+    || fail "veldrin-json.5: $th (wanted .TH VELDRIN-JSON 5 $date \"veldrin $version\" \"File formats\")"
 
 # --- the manual pages under mandoc -------------------------------------------
+# Every page, style notes and warnings alike counted as failures.
 if command -v mandoc >/dev/null; then
-    for page in veldrin tallymar; do
-        out=$(mandoc -T lint -W style "$src/man/$page.1" 2>&1) || true
-        [ -z "$out" ] || fail "mandoc -T lint $page.1:"$'\n'"$out"
+    pages=0
+    for page in "$src"/man/*.[1-9]; do
+        pages=$((pages + 1))
+        out=$(mandoc -T lint -W style "$page" 2>&1)
+        status=$?
+        [ -z "$out" ] && [ "$status" -eq 0 ] || fail "mandoc -T lint $(basename "$page") (status $status):"$'\n'"$out"
     done
+    [ "$pages" -ge 3 ] || fail "only $pages manual pages in $src/man"
     mandoc_checked=1
 else
     echo "mandoc is not installed (scripts/ensure-deps installs it): the pages were not linted"

@@ -440,13 +440,32 @@ TEST_F(BatchMode, UsageAndVersionAreWholeTexts) {
         // The usage text as it stands, then the commands beside it.
         EXPECT_EQ(run.out.substr(0, kUsage.size()), kUsage) << option;
         for (const char* command : {"--diff OLD NEW", "--show", "--export SAVE SLOT FILE.json",
-                                    "--import SAVE SLOT FILE.json", "--dry-run SAVE"}) {
+                                    "--import SAVE SLOT FILE.json", "--dry-run SAVE",
+                                    "veldrin '*.DBS' /P ", "veldrin SAVE '/P*.DBS' /SWITCH"}) {
             EXPECT_NE(run.out.find(command, kUsage.size()), std::string::npos) << command;
         }
     }
     const RunResult version = run_veldrin(dir(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("veldrin ") + VELDRIN_VERSION_TEXT + "\n");
+    EXPECT_EQ(version.err, "");
+    // Words after an option are dropped, and said to be; the option still works.
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } extra[] = {
+        {{"--version", "x"}, "veldrin: ignored 'x': --version takes no arguments\n"},
+        {{"--help", "SAVEGAME.DBS", "/ALL"},
+         "veldrin: ignored 'SAVEGAME.DBS', '/ALL': --help takes no arguments\n"},
+        {{"-h", "\x1b"}, "veldrin: ignored '\\x1B': -h takes no arguments\n"},
+    };
+    for (const auto& c : extra) {
+        const RunResult run = run_veldrin(dir(), c.args);
+        EXPECT_EQ(run.status, 0) << c.args[1];
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out.substr(0, 8),
+                  c.args[0] == "--version" ? "veldrin " : kUsage.substr(0, 8));
+    }
     auto expected = start_with({});
     expected.erase("SCENARIO.GLD");
     EXPECT_EQ(files(), expected);
@@ -477,6 +496,43 @@ TEST_F(BatchMode, WithoutScenarioDataOnlyYesGoesOn) {
         {{"SAVEGAME.DBS", edited(save_, kAllSlots, kEverything)}, {"SAVEGAME.DBS.BAK", save_}});
     expected.erase("SCENARIO.GLD");
     EXPECT_EQ(files(), expected);
+}
+
+// The warning is the one it always was; standard error says where the
+// database was looked for and, when the save file's own folder holds one, how
+// to run veldrin there.
+TEST_F(BatchMode, WithoutScenarioDataStandardErrorSaysWhereItLooked) {
+    fs::remove(dir() / "SCENARIO.GLD");
+    fs::create_directories(dir() / "games" / "-two words");
+    write_bytes(dir() / "games" / "-two words" / "SAVEGAME.DBS", save_);
+    write_bytes(dir() / "games" / "-two words" / "scenario.gld", Bytes(42008, 0));
+    fs::create_directory(dir() / "empty");
+    write_bytes(dir() / "empty" / "SAVEGAME.DBS", save_);
+    const std::string looked =
+        "veldrin: looked for SCENARIO.DBS and SCENARIO.GLD in the current "
+        "folder, " +
+        fs::canonical(dir()).string() + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string beside;  // the second line, if any
+    } cases[] = {
+        {{"SAVEGAME.DBS", "/ALL"}, ""},
+        {{"/?"}, ""},
+        {{"empty/SAVEGAME.DBS", "/ALL"}, ""},
+        {{"./SAVEGAME.DBS"}, ""},  // the current folder itself
+        {{"games/-two words/savegame.dbs", "/HEAL", "/#=3"},
+         "veldrin: games/-two words/scenario.gld lies beside the save file: run veldrin there "
+         "(cd 'games/-two words' && veldrin SAVEGAME.DBS /HEAL '/#=3')\n"},
+        {{"--dry-run", "games/-two words/SAVEGAME.DBS", "/ALL"},
+         "veldrin: games/-two words/scenario.gld lies beside the save file: run veldrin there "
+         "(cd 'games/-two words' && veldrin --dry-run SAVEGAME.DBS /ALL)\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = run_veldrin(dir(), c.args, "n");
+        EXPECT_EQ(run.status, 255) << c.args[0];
+        EXPECT_EQ(run.out, kScenarioWarning) << c.args[0];
+        EXPECT_EQ(run.err, looked + c.beside) << c.args[0];
+    }
 }
 
 TEST_F(BatchMode, ASaveFileLockedByAnotherProcessIsNotChanged) {

@@ -96,6 +96,39 @@ TEST_F(EditorSessionTest, TheRoadOfOneEdit) {
     }
 }
 
+// tmux in xterm with NumLock off sends the keypad's Enter as LF: it is Enter,
+// on a screen and in the value editor. A terminal that sends Enter as CR LF
+// in one write gives one Enter, not two.
+TEST_F(EditorSessionTest, LineFeedIsEnterAndCrLfIsOneEnter) {
+    auto s = open_sample();
+    s->send_keys({"2"});
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
+    s->send_bytes("\n");
+    s->send_keys({"C-y"});
+    s->send_text("17");
+    s->send_bytes("\n");
+    ASSERT_TRUE(s->wait_for_text("    STRENGTH: 17 ")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+    Bytes expected = original;
+    expected[slot_start(1) + vd::rec::kAttributes] = 17;
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected) << "the edit ended and was stored";
+
+    // Enter on the main screen asks the maximise question; had the LF of the
+    // pair been a second Enter, it would have answered it, and the y after
+    // it would maximise nothing.
+    s->send_bytes("\r\n");
+    ASSERT_TRUE(s->wait_for_text("(Y/N)?")) << s->capture();
+    s->send_text("y");
+    ASSERT_TRUE(s->wait_for_gone("(Y/N)?")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+    const Bytes after = read_file(dir / "SAVEGAME.DBS");
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(after[slot_start(1) + vd::rec::kAttributes + i], 18) << "attribute " << i;
+    }
+}
+
 // After the session one line on standard error says what changed, and the
 // diff it names lists exactly the fields that were edited; a look-only
 // session says nothing.
@@ -369,6 +402,28 @@ TEST_F(EditorSessionTest, ALookOnlySessionKeepsTheOlderCopies) {
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), older);
     EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS.BAK.1"));
+}
+
+// A batch switch typed without its slash: the editor opens as before, and
+// once the terminal is back a line says what it dropped and what was meant.
+TEST_F(EditorSessionTest, ASwitchWithoutItsSlashIsSaidToBeIgnored) {
+    e2e::TmuxSession s(
+        std::string(VELDRIN_BINARY) + " SAVEGAME.DBS HEAL /ALL; echo status=$?; sleep 60",
+        dir.string());
+    ASSERT_TRUE(s.wait_for_text("What is the save file?")) << s.capture();
+    EXPECT_EQ(s.capture().find("ignored"), std::string::npos) << "said only after the session";
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("status=0")) << s.capture();
+    std::string shown = s.capture();
+    std::erase(shown, '\n');  // the line is wider than the pane
+    EXPECT_NE(shown.find("veldrin: ignored 'HEAL', '/ALL': the editor takes one save file, "
+                         "and a batch switch begins with \"/\" (veldrin SAVEGAME.DBS /HEAL "
+                         "/ALL)"),
+              std::string::npos)
+        << s.capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
 }
 
 TEST_F(EditorSessionTest, EnterAloneAtThePromptEndsCleanly) {

@@ -218,6 +218,12 @@ void TmuxSession::send_text(const std::string& literal) {
     tmux({"send-keys", "-t", "e2e", "-l", "--", literal});
 }
 
+void TmuxSession::send_bytes(const std::string& bytes) {
+    tmux({"set-buffer", "-b", "e2e-bytes", "--", bytes});
+    // -r: LF stays LF (paste-buffer would make it CR).
+    tmux({"paste-buffer", "-d", "-r", "-b", "e2e-bytes", "-t", "e2e"});
+}
+
 bool TmuxSession::mouse_reporting() {
     return format("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}") != "000";
 }

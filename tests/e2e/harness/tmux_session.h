@@ -38,6 +38,9 @@ class TmuxSession {
     // tmux key names: "Enter", "Escape", "F1", "C-s", "Up", "BSpace", "DC"...
     void send_keys(std::initializer_list<std::string> names);
     void send_text(const std::string& literal);
+    // Exactly these bytes, in one write to the program (no key names, no
+    // translation of LF), as a terminal sends one key's bytes.
+    void send_bytes(const std::string& bytes);
 
     // True while the program has asked the terminal for mouse reports.
     bool mouse_reporting();

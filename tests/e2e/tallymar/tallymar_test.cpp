@@ -117,10 +117,20 @@ TEST(Tallymar, SampleDatabaseGivesTheGoldenReport) {
         const char* what;
         std::vector<std::string> sample_as;  // names the sample is copied under
         std::vector<std::string> arguments;
+        const char* said = "";  // on standard error
     };
     const Case cases[] = {
         {"SCENARIO.DBS", {"SCENARIO.DBS"}, {}},
-        {"arguments are ignored", {"SCENARIO.DBS"}, {"/?", "extra"}},
+        {"a word is ignored, and said to be",
+         {"SCENARIO.DBS"},
+         {"extra", "-", "/"},
+         "tallymar: ignored 'extra', '-', '/': the report takes no arguments; it reads the "
+         "scenario database of the current directory\n"},
+        {"a path is a word, not a switch",
+         {"SCENARIO.DBS"},
+         {"--", "/tmp", "--help"},
+         "tallymar: ignored '/tmp', '--help': the report takes no arguments; it reads the "
+         "scenario database of the current directory\n"},
         {"only the gold edition's file", {"SCENARIO.GLD"}, {}},
         {"lower-case name", {"scenario.dbs"}, {}},
         {"mixed-case gold name", {"Scenario.Gld"}, {}},
@@ -130,7 +140,7 @@ TEST(Tallymar, SampleDatabaseGivesTheGoldenReport) {
         for (const auto& name : c.sample_as) copy_sample(game / name);
         const ProgramRun run = run_tallymar(game.path(), c.arguments);
         EXPECT_EQ(run.status, 0) << c.what;
-        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_EQ(run.err, c.said) << c.what;
         EXPECT_TRUE(run.out == golden()) << c.what << ": output differs from the golden report";
     }
 }
@@ -184,6 +194,37 @@ TEST(Tallymar, HelpAndVersionSayWhatItIsInsteadOfTheReport) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tallymar ")) << version.out;
     EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line";
+    EXPECT_EQ(version.err, "");
+
+    // What follows is ignored, and said to be; the option still does its job.
+    const ProgramRun extra = run_tallymar(game.path(), {"--version", "x", "-h"});
+    EXPECT_EQ(extra.status, 0);
+    EXPECT_EQ(extra.out, version.out);
+    EXPECT_EQ(extra.err, "tallymar: ignored 'x', '-h': --version takes no arguments\n");
+}
+
+TEST(Tallymar, AnOptionItDoesNotKnowIsRefusedWithTheUsage) {
+    GameDirectory game;
+    copy_sample(game / "SCENARIO.DBS");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* named;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-x"}, "-x"},
+        {{"/?"}, "/?"},
+        {{"/H"}, "/H"},
+        {{"extra", "-help"}, "-help"},
+        {{"--help", "--verbose"}, "--verbose"},  // a mistake anywhere is a mistake
+        {{"-\x1b[2J"}, "-\\x1B[2J"},             // shown inertly
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = run_tallymar(game.path(), c.arguments);
+        EXPECT_EQ(run.status, 2) << c.named;
+        EXPECT_EQ(run.out, "") << c.named << ": no report, no usage on standard output";
+        EXPECT_EQ(run.err, std::string("tallymar: unknown option '") + c.named +
+                               "'\nUsage: tallymar [-h | --help | --version]\n");
+    }
 }
 
 TEST(Tallymar, ShortFileStopsAtTheFirstIncompleteRecord) {

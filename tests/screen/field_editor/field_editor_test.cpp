@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/field_screen.h"
+#include "editor/screen_settings.h"
 #include "model/editor_state.h"
 #include "platform/console.h"
 #include "platform/keys.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"

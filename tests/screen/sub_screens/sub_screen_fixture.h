@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/screen_settings.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/save_file.h"

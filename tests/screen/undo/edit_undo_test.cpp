@@ -10,6 +10,7 @@
 
 #include "editor/field_editor.h"
 #include "editor/position_editor.h"
+#include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/statistics_screen.h"
 #include "model/character_record.h"

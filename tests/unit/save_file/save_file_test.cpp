@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/batch_console.h"
 #include "common/bytes.h"
+#include "editor/message_window.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
 #include "platform/file_replace.h"
@@ -114,7 +116,8 @@ TEST(BadNameChar, LettersDigitsAndMostPunctuationAreAllowed) {
 
 TEST_F(SaveFileTest, ProperNamesNeedNoQuestion) {
     open(save_with_names(9000, kGoodNames));
-    const std::string output = with_console("", [&] { ASSERT_TRUE(session_.check_names()); });
+    const std::string output =
+        with_console("", [&] { ASSERT_TRUE(session_.check_names(ask_keep_doubtful_name)); });
     EXPECT_EQ(output, "");
     EXPECT_EQ(session_.party_count, 6);
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -123,52 +126,73 @@ TEST_F(SaveFileTest, ProperNamesNeedNoQuestion) {
     }
 }
 
-TEST_F(SaveFileTest, DoubtfulNamesAreAskedAboutLastSlotFirstAndOnlyCapitalYKeeps) {
+TEST_F(SaveFileTest, DoubtfulNamesAreAskedAboutLastSlotFirstAndTheAnswerDecides) {
     struct Case {
         std::array<std::string, 6> names;
-        std::string answers;
+        std::string answers;  // one a question, in the order asked; Y keeps
         std::array<std::int16_t, 6> empty;
         int party_count;
-        int questions;
+        std::vector<std::string> asked;
     };
     const std::string nul8(8, '\0');
     const Case cases[] = {
-        {{nul8, "JO-ANN", "A", "B", "C", "D"}, "yY", {0, 1, 0, 0, 0, 0}, 5, 2},
-        {{"OK", "UNDER_S", "A", "B", "C", "D"}, "\r", {0, 1, 0, 0, 0, 0}, 5, 1},
+        {{nul8, "JO-ANN", "A", "B", "C", "D"}, "NY", {0, 1, 0, 0, 0, 0}, 5, {"JO-ANN", ""}},
+        {{"OK", "UNDER_S", "A", "B", "C", "D"}, "N", {0, 1, 0, 0, 0, 0}, 5, {"UNDER_S"}},
         {{"\x01"
           "ABC",
           "X\x80", "A", "B", "C", "D"},
          "NN",
          {1, 1, 0, 0, 0, 0},
          4,
-         2},
-        {{"A", "B", "C", "D", "E", "TI~DE"}, "", {0, 0, 0, 0, 0, 1}, 5, 1},  // end of input is no
-        {{"A", "B", "C", "D", "E", "TI~DE"}, "Y", {0, 0, 0, 0, 0, 0}, 6, 1},
+         {"X\x80",
+          "\x01"
+          "ABC"}},
+        {{"A", "B", "C", "D", "E", "TI~DE"}, "N", {0, 0, 0, 0, 0, 1}, 5, {"TI~DE"}},
+        {{"A", "B", "C", "D", "E", "TI~DE"}, "Y", {0, 0, 0, 0, 0, 0}, 6, {"TI~DE"}},
     };
     for (const Case& test : cases) {
         open(save_with_names(6000, test.names));
-        const std::string output =
-            with_console(test.answers, [&] { ASSERT_TRUE(session_.check_names()); });
+        std::vector<std::string> asked;
+        const std::string output = with_console("", [&] {
+            ASSERT_TRUE(session_.check_names([&](const std::array<char, 9>& name) {
+                EXPECT_EQ(name[8], '\0');
+                const bool keep =
+                    asked.size() < test.answers.size() && test.answers[asked.size()] == 'Y';
+                asked.emplace_back(name.data());
+                return keep;
+            }));
+        });
+        EXPECT_EQ(output, "") << "the name check itself says nothing";
+        EXPECT_EQ(asked, test.asked) << test.answers;
         EXPECT_EQ(session_.party_count, test.party_count) << test.answers;
         EXPECT_EQ(session_.slot_empty, test.empty) << test.answers;
-        std::size_t questions = 0;
-        for (std::size_t at = 0;
-             (at = output.find("appears to be a BAD name", at)) != std::string::npos; ++at) {
-            ++questions;
-        }
-        EXPECT_EQ(questions, static_cast<std::size_t>(test.questions));
         session_ = SaveSession{};  // dropped without a close
     }
 }
 
-TEST_F(SaveFileTest, TheQuestionShowsTheNameBytesAsRead) {
-    open(save_with_names(6000, {"A", "B", "C", "D", "E", "JO-ANN"}));
-    const std::string output = with_console("n", [&] { ASSERT_TRUE(session_.check_names()); });
-    EXPECT_EQ(output,
-              " There is an apparent problem with one of the character\r\n"
-              "names.\r\n\r\n"
-              "\" JO-ANN \" appears to be a BAD name.\r\n"
-              "Keep This as a character (Y/N/Enter = No)");
+// Batch mode and the editor ask the same question on the console.
+TEST_F(SaveFileTest, TheQuestionShowsTheNameBytesAsReadAndOnlyCapitalYKeeps) {
+    const std::pair<const char*, bool (*)(const std::array<char, 9>&)> questions[] = {
+        {"batch mode", ask_keep_doubtful_name},
+        {"editor", ask_about_doubtful_name},
+    };
+    const std::array<char, 9> name{'J', 'O', '-', 'A', 'N', 'N'};
+    for (const auto& [who, question] : questions) {
+        bool kept = true;
+        const std::string output = with_console("n", [&] { kept = question(name); });
+        EXPECT_FALSE(kept) << who;
+        EXPECT_EQ(output,
+                  " There is an apparent problem with one of the character\r\n"
+                  "names.\r\n\r\n"
+                  "\" JO-ANN \" appears to be a BAD name.\r\n"
+                  "Keep This as a character (Y/N/Enter = No)")
+            << who;
+        for (const auto& [answer, keeps] :
+             {std::pair{"Y", true}, {"y", false}, {"\r", false}, {"", false}}) {
+            with_console(answer, [&] { kept = question(name); });
+            EXPECT_EQ(kept, keeps) << who << " answer " << testing::PrintToString(answer);
+        }
+    }
 }
 
 TEST_F(SaveFileTest, ForcedCountMarksTheLastSlotsWithoutAsking) {
@@ -230,7 +254,10 @@ TEST_F(SaveFileTest, APositionRecordBeforeTheStartOfTheFileIsNeitherReadNorWritt
     // Six records fit, but a full party puts the position 5288 bytes before the end.
     const Bytes original = save_with_names(5000, kGoodNames);
     open(original);
-    ASSERT_TRUE(session_.check_names());
+    ASSERT_TRUE(session_.check_names([](const std::array<char, 9>&) {
+        ADD_FAILURE() << "no name here is doubtful";
+        return false;
+    }));
     PositionRecord position;
     position.fill(0xAA);
     EXPECT_FALSE(session_.read_position_record(position));

@@ -211,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(KeypadNormalMode, KnownSequence, testing::Values(
     KeyCase{"StShiftDelete", "\x1b[2K", kDel},  KeyCase{"StShiftHome", "\x1b[2J", kHome},
     KeyCase{"StShiftEnd", "\x1b[K", kEnd},      KeyCase{"StCtrlEnd", "\x1b[J", kCtrlEnd},
     KeyCase{"NumLockKp8", "8", '8'},             KeyCase{"NumLockKpPoint", ".", '.'},
-    KeyCase{"KpEnter", "\r", kEnter}),
+    KeyCase{"KpEnter", "\r", kEnter},
+    // tmux in xterm with NumLock off sends the keypad's Enter as LF (Ctrl-J),
+    // which has no key of its own: it is Enter, and with ESC before it Alt+Enter.
+    KeyCase{"TmuxKpEnter", "\n", kEnter},       KeyCase{"TmuxAltKpEnter", "\x1b\n", kAltEnter}),
     case_name);
 
 // Eight-bit Meta (xterm's and mlterm's default): Alt+key as the key's

@@ -19,6 +19,7 @@ namespace {
 int run_veldrin(int argc, char** argv) {
     if (argc > 1 && is_field_command(argv[1])) return run_field_command(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        say_ignored_words(argc, argv, 2, std::string(argv[1]) + " takes no arguments");
         show_usage();
         show_field_command_usage();
         return 0;
