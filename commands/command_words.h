@@ -32,7 +32,7 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
     {"--show", "veldrin --show [--json] FILE [SLOT]"},
     {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import [--dry-run] SAVE SLOT FILE.json"},
+    {"--import", "veldrin --import SAVE SLOT FILE.json"},
     {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
     {"--check", "veldrin --check [--json] FILE [SLOT]"},
     {"--restore", "veldrin --restore FILE [N]"},

@@ -93,13 +93,6 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
     return read_if_export(file, error);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // Output that must reach its reader before the status says anything: written
 // straight to the descriptor, every failure seen.
 bool write_out(const std::string& text) {
@@ -301,6 +294,13 @@ int show_command(int argc, char** argv) {
 
 // --- --export and --import -----------------------------------------------------
 
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // An export replaces only a file that is itself a JSON text: a mistyped name
 // must not cost a save file or anything else.
 bool export_target_refused(const std::string& target, const InspectedFile& save, std::string* why) {
@@ -404,27 +404,26 @@ int export_command(int argc, char** argv) {
 }
 
 // The bytes of the file an import brings: standard input, or an ordinary file.
-bool read_import_bytes(const std::string& name, std::string* shown,
-                       std::vector<std::uint8_t>* bytes, std::string* why) {
+std::optional<std::vector<std::uint8_t>> read_import_bytes(const std::string& name,
+                                                           std::string* shown, std::string* why) {
     if (names_standard_input(name)) {
         *shown = "standard input";
-        return read_standard_input(bytes, why);
+        std::vector<std::uint8_t> bytes;
+        if (!read_standard_input(&bytes, why)) return std::nullopt;
+        return bytes;
     }
     const std::string path = platform::find_dos_name(name);
     *shown = printable(path);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         *why = "Cannot open " + *shown + ": " + std::strerror(errno);
-        return false;
+        return std::nullopt;
     }
     if (!S_ISREG(info.st_mode)) {
         *why = *shown + " is not an ordinary file";
-        return false;
+        return std::nullopt;
     }
-    std::optional<std::vector<std::uint8_t>> read = read_whole_file(path, why);
-    if (!read) return false;
-    *bytes = std::move(*read);
-    return true;
+    return read_whole_file(path, why);
 }
 
 // The character an import brings: from an export (its one character, or the
@@ -432,11 +431,11 @@ bool read_import_bytes(const std::string& name, std::string* shown,
 // must pass the name check, or the slot would count as empty afterwards.
 bool read_import(const std::string& name, int slot, CharacterRecord* record, std::string* why) {
     std::string shown;
-    std::vector<std::uint8_t> bytes;
-    if (!read_import_bytes(name, &shown, &bytes, why)) return false;
-    if (looks_like_json(bytes)) {
+    const std::optional<std::vector<std::uint8_t>> bytes = read_import_bytes(name, &shown, why);
+    if (!bytes) return false;
+    if (looks_like_json(*bytes)) {
         ExportDocument doc;
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
         if (!read_export(text, &doc, why)) {
             *why = shown + ": " + *why;
             return false;
@@ -455,21 +454,31 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
             return false;
         }
         *record = chosen->record;
-    } else if (bytes.size() == kRecordSize) {
-        std::copy(bytes.begin(), bytes.end(), record->begin());
+    } else if (bytes->size() == kRecordSize) {
+        std::copy(bytes->begin(), bytes->end(), record->begin());
     } else {
-        *why = shown + " is " + std::to_string(bytes.size()) + " bytes long: a character file is " +
-               std::to_string(kRecordSize) + " bytes, and an export is a JSON object";
+        *why = shown + " is " + std::to_string(bytes->size()) +
+               " bytes long: a character file is " + std::to_string(kRecordSize) +
+               " bytes, and an export is a JSON object";
         return false;
     }
-    if (const std::optional<std::string> unfit = unfit_name(*record)) {
-        *why = shown + ": " + *unfit;
+    if (!name_holds_character(*record)) {
+        const std::string character_name = record_name(*record);
+        *why = shown + ": name: " +
+               (character_name.empty()
+                    ? std::string("is empty")
+                    : "\"" + printable(character_name) + "\" is not taken for a character's name") +
+               ", so the slot would count as empty; give it a name of letters, digits and "
+               "punctuation";
         return false;
     }
     return true;
 }
 
-// The save file --import and --set change, opened once for update and
+constexpr const char* kUnwritable =
+    "the save file to change must be named: standard input cannot be written back";
+
+// The save file --set changes, opened once for update and
 // locked: everything after looks at the bytes read under that lock. A file
 // that cannot be opened so is looked at all the same, so that every refusal
 // reads as it would; its own comes where the write would be. Standard input
@@ -482,7 +491,7 @@ struct SaveToChange {
 };
 bool open_to_change(const std::string& name, SaveToChange* c, std::string* error) {
     if (names_standard_input(name)) {
-        *error = "the save file to change must be named: standard input cannot be written back";
+        *error = kUnwritable;
         return false;
     }
     const std::string save_path = platform::find_dos_name(name);
@@ -505,7 +514,7 @@ bool slot_takes_character(const InspectedFile& save, int slot, std::string* erro
     return false;
 }
 
-// A change of the save file that --import and --set make: the file whole as
+// A change of the save file that --set makes: the file whole as
 // it is to be, the bytes that are written, and what is said for it.
 struct PlannedWrite {
     std::vector<std::uint8_t> wanted;
@@ -548,32 +557,62 @@ int carry_out(SaveToChange& c, const PlannedWrite& plan, bool dry_run) {
 }
 
 int import_command(int argc, char** argv) {
-    const Words w = split_words(argc, argv, {"--dry-run"});
+    const Words w = split_words(argc, argv, {});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
-    SaveToChange c;
-    std::string error;
-    if (!open_to_change(w.plain[0], &c, &error) || !slot_takes_character(c.save, *slot, &error)) {
-        return refuse(kRefused, error + "; nothing was written");
+    if (names_standard_input(w.plain[0])) {
+        return refuse(kRefused, std::string(kUnwritable) + "; nothing was written");
     }
-    const InspectedSlot& old = c.save.slots[static_cast<std::size_t>(*slot)];
+    // The save file is opened once, for update and locked, and everything
+    // below looks at the bytes read under that lock. A file that cannot be
+    // opened so is looked at all the same, so that every refusal reads as it
+    // would; its own comes where the write would be.
+    const std::string save_path = platform::find_dos_name(w.plain[0]);
+    SaveSession session;
+    const bool opened =
+        session.open(save_path, "r+b", LeftOvers::kTidyLater) == OpenResult::kOpened;
+    const std::string not_opened = session.last_error;
+    InspectedFile save;
+    std::string error;
+    if (opened && !inspect_bytes(save_path, session.contents(), &save, &error)) {
+        return refuse(kRefused, printable(error) + "; nothing was written");
+    }
+    const bool looked_at = opened ? read_if_export(&save, &error) && is_save_file(&save, &error)
+                                  : load_save(w.plain[0], &save, &error);
+    if (!looked_at) return refuse(kRefused, error + "; nothing was written");
+    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
+    // As with a load on the main screen, a slot without a character lies over
+    // other game data and takes no character.
+    if (!old.holds_character) {
+        return refuse(kRefused, "slot " + std::to_string(*slot + 1) + " of " +
+                                    printable(save.path) +
+                                    " holds no character; nothing was written");
+    }
     CharacterRecord record{};
     if (!read_import(w.plain[2], *slot, &record, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
-    PlannedWrite plan;
-    plan.wanted = c.save.bytes;
-    std::copy(record.begin(), record.end(),
-              plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
-    plan.begin = old.at;
-    plan.end = old.at + kRecordSize;
-    plan.label = slot_label(old);
-    for (const FieldChange& change : record_changes(old.record, record)) {
-        plan.lines.push_back(plan.label + ": " + change.line);
+    // Under its lock the file is tidied of what a killed run left beside it,
+    // even when nothing is written.
+    session.tidy_left_overs();
+    if (record == old.record) {
+        session.close();
+        say(slot_label(old) + ": nothing to change\n");
+        return kDone;
     }
-    plan.at_risk = plan.label + " may not hold the imported character";
-    return carry_out(c, plan, has(w, "--dry-run"));
+    if (!opened) return refuse(kRefused, printable(not_opened) + "; nothing was written");
+    const std::vector<FieldChange> changes = record_changes(old.record, record);
+    // write_slot makes the backup copy before it changes a byte.
+    if (!session.write_slot(*slot, record) || !session.close()) {
+        const std::string why = session.last_error;
+        session.close();
+        return refuse(kRefused, printable(why) + "; " + slot_label(old) +
+                                    " may not hold the imported character");
+    }
+    for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
+    std::fputs(change_summary(save.path, save.bytes, session.contents()).c_str(), stderr);
+    return kDone;
 }
 
 // --- --set and --get -----------------------------------------------------------
@@ -767,14 +806,13 @@ void show_field_command_usage() {
         "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
         "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
         "                                        character file (the save file is",
-        "                                        copied to .BAK first; --dry-run",
-        "                                        says what it would change)",
+        "                                        copied to .BAK first)",
         "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one",
         "                                        write: strength=18 items[3].charges=5",
         "                                        race_name=Dwarf position.x=4",
         "                                        (--dry-run writes nothing)",
-        "  veldrin --get [--json] FILE SLOT KEY ...  the values of those keys, one a",
-        "                                        line (--json: as an object)",
+        "  veldrin --get FILE SLOT KEY ...       the values of those keys, one a line;",
+        "                                        --json as an object",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
         "                                        prints what it would change",
         "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",

@@ -82,9 +82,9 @@ _veldrin() {
         case "$command" in
             --diff) _veldrin_words '--json -q --brief --' ;;
             --show | --check) _veldrin_words '--json --' ;;
-            --import | --set) _veldrin_words '--dry-run --' ;;
+            --set) _veldrin_words '--dry-run --' ;;
             --get) _veldrin_words '--json --' ;;
-            --export | --dry-run | --restore) _veldrin_words '--' ;;
+            --export | --import | --dry-run | --restore) _veldrin_words '--' ;;
         esac
         return 0
     fi

@@ -94,7 +94,6 @@ expect 'veldrin --export SAVEGAME.DBS ' 1 2 3 4 5 6
 expect 'veldrin --export SAVEGAME.DBS 2 ' games hero.json
 expect 'veldrin --import SAVEGAME.DBS 2 H' HERO.CHR
 expect 'veldrin --import SAVEGAME.DBS 2 HERO.CHR ' #
-expect 'veldrin --import -' --dry-run --
 expect 'veldrin --set -' --dry-run --
 expect 'veldrin --set ' "${all_files[@]}"
 expect 'veldrin --set --dry-run SAVEGAME.DBS ' 1 2 3 4 5 6
