@@ -127,6 +127,10 @@ bool set_name(const Assignment& a, CharacterRecord* record, std::string* error) 
 
 }  // namespace
 
+const std::vector<std::string>& field_keys() {
+    return key_table().spellings;
+}
+
 std::optional<FieldKey> find_field_key(std::string_view key, std::string* error) {
     const KeyTable& table = key_table();
     const auto found = table.keys.find(key);

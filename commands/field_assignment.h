@@ -29,6 +29,9 @@ struct FieldKey {
     Part part = Part::kValue;
 };
 
+// Every key, in the named-field view's order: the character's, then the position's.
+const std::vector<std::string>& field_keys();
+
 // The key of that spelling; null with the reason when there is none (with
 // the nearest key when one is close).
 std::optional<FieldKey> find_field_key(std::string_view key, std::string* error);

@@ -154,6 +154,25 @@ std::vector<JsonKey> json_keys() {
     return keys;
 }
 
+// veldrin --get --json: the values asked for, by the keys --set and --get take.
+Json get_values_schema() {
+    return Json{{"description", "veldrin --get --json"},
+                {"type", "object"},
+                {"required", {"format", "file", "slot", "values"}},
+                {"additionalProperties", false},
+                {"properties",
+                 {{"format", {{"const", kJsonFormat}}},
+                  {"file", {{"type", "string"}}},
+                  {"slot", {{"type", "integer"}, {"minimum", 1}, {"maximum", 6}}},
+                  {"values",
+                   {{"type", "object"},
+                    {"description",
+                     "each key asked (strength, items[3].charges, spells[17], race_name, "
+                     "position.x) with its value: a number, the name's text, or null for a "
+                     "number past its table of names"},
+                    {"additionalProperties", {{"type", {"integer", "string", "null"}}}}}}}}};
+}
+
 Json json_schema() {
     Json character_properties = Json::object();
     character_properties["slot"] = {{"type", {"integer", "null"}}, {"minimum", 1}, {"maximum", 6}};
@@ -225,7 +244,8 @@ Json json_schema() {
                    {{"type", "object"},
                     {"required", required_position},
                     {"properties", position_properties},
-                    {"additionalProperties", false}}}}}};
+                    {"additionalProperties", false}}}}},
+                {"$defs", {{"get", get_values_schema()}}}};
 }
 
 std::string json_manual_page() {
