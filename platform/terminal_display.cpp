@@ -222,6 +222,10 @@ class TerminalDisplay : public Display {
     int shown_cursor_shape_ = -1;
     bool notice_shown_ = false;
     const VideoMemory* last_vm_ = nullptr;
+    // Where the 80 x 25 frame stands in the terminal (0-based cell of its
+    // top-left corner); -1 before the first frame.
+    int frame_left_ = -1;
+    int frame_top_ = -1;
 
     KeyDecoder decoder_;
     std::string input_;  // bytes read and not yet decoded
@@ -423,6 +427,18 @@ void TerminalDisplay::present(const VideoMemory& vm) {
 void TerminalDisplay::draw_frame(const VideoMemory& vm) {
     const std::uint8_t* page = &vm.bytes[vm.displayed_page * VideoMemory::kPageBytes];
     bool changed = false;
+    // In a larger terminal the screen stands in the middle; after a resize
+    // that moves it, the old place is blanked and every cell drawn anew.
+    const int left = (COLS - VideoMemory::kColumns) / 2;
+    const int top = (LINES - VideoMemory::kRows) / 2;
+    if (left != frame_left_ || top != frame_top_) {
+        frame_left_ = left;
+        frame_top_ = top;
+        erase();
+        shown_valid_ = false;
+        shown_cursor_column_ = shown_cursor_row_ = -1;
+        changed = true;
+    }
     for (int row = 0; row < VideoMemory::kRows; ++row) {
         for (int col = 0; col < VideoMemory::kColumns; ++col) {
             const int offset = row * VideoMemory::kRowBytes + col * 2;
@@ -438,7 +454,7 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
             cchar_t cell;
             setcchar(&cell, text, cell_attrs_[attr & 0x7F], cell_pairs_[attr & 0x7F], nullptr);
             // The bottom-right cell cannot advance the cursor; ncurses still draws it.
-            mvadd_wch(row, col, &cell);
+            mvadd_wch(top + row, left + col, &cell);
         }
     }
     shown_valid_ = true;
@@ -456,7 +472,7 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
         changed = true;
     }
     if (!changed) return;
-    if (visible) move(cursor_row, cursor_col);
+    if (visible) move(top + cursor_row, left + cursor_col);
     refresh();
     if (!shape_bytes_.empty()) {
         write_out(shape_bytes_);
@@ -498,11 +514,19 @@ void TerminalDisplay::on_resize() {
 }
 
 void TerminalDisplay::on_mouse(const MouseReport& report) {
-    mouse_.x = report.column * 8;
-    mouse_.y = report.row * 8;
+    // The terminal counts from its own corner, the screen from the frame's.
+    // Outside the frame the pointer stays at its edge, as a DOS pointer
+    // cannot leave the screen, and a press there is on nothing.
+    const int column = report.column - std::max(frame_left_, 0);
+    const int row = report.row - std::max(frame_top_, 0);
+    const bool on_screen =
+        column >= 0 && column < VideoMemory::kColumns && row >= 0 && row < VideoMemory::kRows;
+    mouse_.x = std::clamp(column, 0, VideoMemory::kColumns - 1) * 8;
+    mouse_.y = std::clamp(row, 0, VideoMemory::kRows - 1) * 8;
     if (report.motion) return;
     const auto press_or_release = [&](int button, bool& down) {
         if (report.pressed) {
+            if (!on_screen) return;
             down = true;
             ++mouse_.presses[button];
         } else if (down) {

@@ -6,7 +6,8 @@
 // (SIGTSTP), after which it is taken again and the screen drawn anew.
 //
 // Its jobs are split by file: cp437 (glyphs), terminal_keys (bytes to key
-// codes), terminal_restore (signals), and this one: the frame, the cursor, the
+// codes), terminal_restore (signals), and this one: the frame (in the middle
+// of a terminal larger than 80 x 25, mouse reports mapped back), the cursor, the
 // colours, reading input and the terminal's modes.
 #pragma once
 

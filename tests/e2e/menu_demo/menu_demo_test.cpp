@@ -1,6 +1,7 @@
 // The menus in a real terminal: the demonstration program driven through tmux.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ std::vector<std::string> lines_of(const std::string& screen) {
     std::vector<std::string> lines;
     std::istringstream in(screen);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    lines.resize(25);
+    lines.resize(std::max<std::size_t>(lines.size(), 25));
     return lines;
 }
 
@@ -87,20 +88,36 @@ std::pair<int, int> find_cell(const std::string& screen, const std::string& text
     return {0, 0};
 }
 
-// One click a session: each menu is reached by keys and chosen by the mouse.
+// One click a session: each menu is reached by keys and chosen by the mouse,
+// also where a larger terminal shows the screen in its middle.
 TEST(MenuDemo, ALeftClickChoosesTheItemUnderIt) {
     const struct {
         std::vector<std::string> keys;  // after the first Enter
         const char* shown;              // text of the open menu
         const char* item;               // clicked
         const char* result;
+        int columns = 80;
+        int rows = 25;
     } cases[] = {
         {{}, "A hot-key menu: press R, G, B or C", "Nothing", "Last result: showmenu returned 2"},
         {{"Enter"}, "G  Green", "B  Blue", "showmenu returned 0, showmenu_hotkey returned 2"},
+        {{},
+         "A hot-key menu: press R, G, B or C",
+         "Nothing",
+         "Last result: showmenu returned 2",
+         111,
+         36},
+        {{"Enter"},
+         "G  Green",
+         "B  Blue",
+         "showmenu returned 0, showmenu_hotkey returned 2",
+         97,
+         30},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        e2e::TmuxSession s(std::string(MENU_DEMO_PATH) + " --mouse", "/tmp", 80, 25);
+        SCOPED_TRACE(std::string(c.item) + " at " + std::to_string(c.columns) + "x" +
+                     std::to_string(c.rows));
+        e2e::TmuxSession s(std::string(MENU_DEMO_PATH) + " --mouse", "/tmp", c.columns, c.rows);
         ASSERT_TRUE(s.wait_for_text("Last result: none")) << s.capture();
         s.send_keys({"Enter"});
         for (const std::string& key : c.keys) {

@@ -98,6 +98,55 @@ INSTANTIATE_TEST_SUITE_P(Terminals, CursorWhileEditing,
                              return name;
                          });
 
+// In a terminal larger than 80 x 25 the screen stands in its middle, the
+// cursor with it; a resize moves it to the new middle at once.
+TEST_F(TerminalSession, InALargerTerminalTheScreenStandsInTheMiddle) {
+    e2e::TmuxSession s(kBinary + " SAVEGAME.DBS; echo status=$?; sleep 60", temp.path().string(),
+                       100, 31);
+    ASSERT_TRUE(s.wait_for_text("(enter alone exits)")) << s.capture();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("FILENAME:  SAVEGAME.DBS")) << s.capture();
+    const std::string title = "  Quellmarch Cheat Program v1.1";
+    // The title bar stands on row `top` from column `left` (1-based), nothing before it.
+    auto title_at = [&](int left, int top) {
+        for (int i = 0; i < 250; ++i) {
+            if (s.row(top).starts_with(std::string(left - 1, ' ') + title)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(title_at(11, 4)) << s.capture();
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(s.row(row).find_first_not_of(' '), std::string::npos) << "row " << row;
+    }
+    EXPECT_EQ(s.cell(11, 4).bg, e2e::terminal_colour(3)) << "the title bar is cyan";
+    EXPECT_EQ(s.cell(90, 4).bg, e2e::terminal_colour(3)) << "to its 80th column";
+    EXPECT_NE(s.cell(10, 4).bg, e2e::terminal_colour(3));
+    EXPECT_NE(s.cell(91, 4).bg, e2e::terminal_colour(3));
+    EXPECT_NE(s.capture().find("FILENAME:  SAVEGAME.DBS"), std::string::npos);
+    EXPECT_TRUE(s.row(6).starts_with(std::string(10, ' ') + "FILENAME:  SAVEGAME.DBS")) << s.row(6);
+
+    // The value editor's cursor is on the value, 10 columns and 3 rows on.
+    s.send_keys({"2"});
+    ASSERT_TRUE(s.wait_for_text("    STRENGTH: ")) << s.capture();
+    s.send_keys({"Enter"});
+    EXPECT_TRUE(wait_for_format(s, "#{cursor_x},#{cursor_y}", "24,5")) << s.capture();
+    s.send_keys({"Enter"});
+    EXPECT_TRUE(wait_for_format(s, "#{cursor_flag}", "0"));
+
+    s.resize(80, 25);
+    EXPECT_TRUE(wait_for_format(s, "#{window_width}x#{window_height}", "80x25"));
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(title_at(1, 1)) << s.capture();
+    s.resize(121, 40);
+    ASSERT_TRUE(title_at(21, 8)) << s.capture();
+    EXPECT_TRUE(s.row(10).starts_with(std::string(20, ' ') + "FILENAME:  SAVEGAME.DBS"))
+        << s.capture();
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("status=0")) << s.capture();
+    EXPECT_EQ(support::read_bytes(temp.path() / "SAVEGAME.DBS"), original);
+}
+
 bool same_look(const e2e::StyledCell& a, const e2e::StyledCell& b) {
     return a.bold == b.bold && a.reverse == b.reverse && a.underline == b.underline &&
            a.fg == b.fg && a.bg == b.bg;
