@@ -478,8 +478,8 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
 constexpr const char* kUnwritable =
     "the save file to change must be named: standard input cannot be written back";
 
-// The save file --set changes, opened once for update and
-// locked: everything after looks at the bytes read under that lock. A file
+// The save file --set changes, opened once for update and locked:
+// everything after looks at the bytes read under that lock. A file
 // that cannot be opened so is looked at all the same, so that every refusal
 // reads as it would; its own comes where the write would be. Standard input
 // cannot be written back: the file must be named.
@@ -514,8 +514,8 @@ bool slot_takes_character(const InspectedFile& save, int slot, std::string* erro
     return false;
 }
 
-// A change of the save file that --set makes: the file whole as
-// it is to be, the bytes that are written, and what is said for it.
+// A change of the save file that --set makes: the file whole as it is to
+// be, the bytes that are written, and what is said for it.
 struct PlannedWrite {
     std::vector<std::uint8_t> wanted;
     std::size_t begin = 0;
@@ -650,9 +650,8 @@ int set_command(int argc, char** argv) {
     if (!apply_assignments(assignments, &record, &position, &error)) {
         return refuse(kRefused, error + "; nothing was written");
     }
-    if (const std::optional<std::string> unfit = unfit_name(record)) {
-        return refuse(kRefused, *unfit + "; nothing was written");
-    }
+    const std::optional<std::string> unfit = unfit_name(record);
+    if (sets_character && unfit) return refuse(kRefused, *unfit + "; nothing was written");
     PlannedWrite plan;
     plan.wanted = save.bytes;
     plan.label = slot_label(old);

@@ -193,6 +193,19 @@ TEST_F(SetGet, AssignmentsTogetherAreOneChangeAndADryRunWritesNothing) {
     EXPECT_EQ(r.out, said);
 }
 
+// The position belongs to the party: any slot names it, one without a
+// character too, and in a smaller party it lies nearer the end.
+TEST_F(SetGet, ThePositionOfAPartyOfFour) {
+    Bytes party4 = read_bytes(dir() / "PARTY4.DBS");
+    const std::size_t at = party4.size() - position_distance_from_end(4);
+    const RunResult r = run({"--set", "PARTY4.DBS", "1", "position.map=7", "position.y=9"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    set_u16(ByteSpan(party4).subspan(at), pos::kMap, 7);
+    set_u16(ByteSpan(party4).subspan(at), pos::kY, 9);
+    EXPECT_EQ(read_bytes(dir() / "PARTY4.DBS"), party4);
+    EXPECT_EQ(run({"--get", "PARTY4.DBS", "6", "position.map", "position.y"}).out, "7\n9\n");
+}
+
 // Every refusal names what is wrong, and no file of the folder changes.
 TEST_F(SetGet, RefusalsWriteNothing) {
     write_bytes(dir() / "HERO.CHR",
