@@ -37,7 +37,7 @@ inline constexpr CommandUsage kCommandUsages[] = {
     {"--check", "veldrin --check [--json] FILE [SLOT]"},
     {"--restore", "veldrin --restore FILE [N]"},
     {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]"},
-    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...]"},
+    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...] (--get --keys lists the keys)"},
 };
 
 // Words a command cannot take: its usage line, status 2.

@@ -677,9 +677,24 @@ int set_command(int argc, char** argv) {
     return carry_out(c, plan, has(w, "--dry-run"));
 }
 
+// Every key --set and --get take, one a line: for the user and the shells'
+// completion.
+int list_keys() {
+    std::string out;
+    for (const std::string& key : field_keys()) out += key + "\n";
+    if (!write_out(out)) {
+        return refuse(kTrouble,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    return kDone;
+}
+
 int get_command(int argc, char** argv) {
-    const Words w = split_words(argc, argv, {"--json"});
-    if (!w.unknown.empty() || w.plain.size() < 3) return misuse("--get");
+    const Words w = split_words(argc, argv, {"--json", "--keys"});
+    if (w.unknown.empty() && w.plain.empty() && w.options == std::vector<std::string>{"--keys"}) {
+        return list_keys();
+    }
+    if (!w.unknown.empty() || has(w, "--keys") || w.plain.size() < 3) return misuse("--get");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
     std::vector<FieldKey> keys;
@@ -811,7 +826,8 @@ void show_field_command_usage() {
         "                                        race_name=Dwarf position.x=4",
         "                                        (--dry-run writes nothing)",
         "  veldrin --get FILE SLOT KEY ...       the values of those keys, one a line;",
-        "                                        --json as an object",
+        "                                        --json as an object; --get --keys",
+        "                                        lists every key",
         "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
         "                                        prints what it would change",
         "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",

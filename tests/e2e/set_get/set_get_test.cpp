@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -335,6 +336,26 @@ TEST_F(SetGet, GetPrintsPlainAndJson) {
     EXPECT_EQ(Json::parse(r.out)["values"], Json::parse(R"({"class": 200, "class_name": null})"));
     r = run({"--get", "ISELDA.json", "2", "class_name", "strength"});
     EXPECT_EQ(r.out, "\n12\n");
+}
+
+// The list of keys is what --get takes: every key of it reads.
+TEST_F(SetGet, EveryListedKeyIsTaken) {
+    const RunResult list = run({"--get", "--keys"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> args = {"--get", "SAVEGAME.DBS", "2"};
+    std::size_t count = 0;
+    for (std::size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos;
+         at = end + 1, ++count) {
+        args.push_back(list.out.substr(at, end - at));
+    }
+    for (const char* key : {"name", "strength", "spells[95]", "items[19].armor_class",
+                            "items[0].description", "class_name", "position.facing_name"}) {
+        EXPECT_NE(std::find(args.begin(), args.end(), key), args.end()) << key;
+    }
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n')), count);
+    EXPECT_EQ(run({"--get", "--keys", "SAVEGAME.DBS"}).status, 2);
 }
 
 TEST_F(SetGet, GetRefusals) {
