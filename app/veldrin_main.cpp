@@ -16,13 +16,13 @@
 namespace vd {
 namespace {
 
-int run_veldrin(int argc, char** argv) {
-    if (argc > 1 && is_field_command(argv[1])) return run_field_command(argc, argv);
+platform::ExitStatus run_veldrin(int argc, char** argv) {
+    if (argc > 1 && is_field_command(argv[1])) return {run_field_command(argc, argv), {}};
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         say_ignored_words(argc, argv, 2, std::string(argv[1]) + " takes no arguments");
         show_usage();
         show_field_command_usage();
-        return 0;
+        return {};
     }
     // A batch run or an editor session that changed its save file says so on
     // standard error, once the terminal is back, on every way out.
@@ -30,16 +30,15 @@ int run_veldrin(int argc, char** argv) {
         const std::vector<std::uint8_t>& before = save_file.contents_at_open();
         return before.empty() ? std::string() : change_summary(save_file.path, before);
     };
-    int status = 0;
+    platform::ExitStatus end;
     try {
-        status = program_start(argc, argv, save_file, run_interactive_editor);
+        end = program_start(argc, argv, save_file, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = summary() + e.stderr_text;
         throw;
     }
-    const std::string said = summary();
-    if (!said.empty()) platform::end_program(status, said);
-    return status;
+    end.stderr_text = summary() + end.stderr_text;
+    return end;
 }
 
 }  // namespace

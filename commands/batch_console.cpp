@@ -19,8 +19,8 @@ bool ask_keep_doubtful_name(const std::array<char, 9>& name) {
     return con::read_key() == 'Y';
 }
 
-void batch_failure(const std::string& message) {
-    quit_program(1, platform::error_line(message));
+platform::ExitStatus batch_failure(const std::string& message) {
+    return quit_program(1, platform::error_line(message));
 }
 
 }  // namespace vd

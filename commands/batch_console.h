@@ -6,14 +6,16 @@
 #include <array>
 #include <string>
 
+#include "platform/program_exit.h"
+
 namespace vd {
 
 // The question of the name check, on the console: only a capital Y keeps the
 // slot.
 bool ask_keep_doubtful_name(const std::array<char, 9>& name);
 
-// A batch run that cannot go on: the reason on standard error (standard output
-// keeps the batch mode's own texts alone), exit status 1.
-[[noreturn]] void batch_failure(const std::string& message);
+// The end of a batch run that cannot go on: the reason on standard error
+// (standard output keeps the batch mode's own texts alone), exit status 1.
+[[nodiscard]] platform::ExitStatus batch_failure(const std::string& message);
 
 }  // namespace vd

@@ -143,34 +143,38 @@ void apply_edits(const SwitchFlags& flags, CharacterRecord& record) {
 
 // The listing decides slots for the files it lists; those decisions belong to
 // them. Only when the save file itself was listed are its answers reused.
-void run_listing(const std::string& spec, const std::string& save_path,
-                 std::optional<ListedParty>& save_file_slots) {
+std::optional<platform::ExitStatus> run_listing(const std::string& spec,
+                                                const std::string& save_path,
+                                                std::optional<ListedParty>& save_file_slots) {
     std::vector<ListedParty> listed;
-    list_positions(spec, &listed);
+    if (std::optional<platform::ExitStatus> end = list_positions(spec, &listed)) return end;
     // The save file is looked at once, not once for every listed file.
     struct stat save {};
-    if (::stat(save_path.c_str(), &save) != 0) return;
+    if (::stat(save_path.c_str(), &save) != 0) return std::nullopt;
     for (const ListedParty& party : listed) {
         if (party.device == save.st_dev && party.inode == save.st_ino) save_file_slots = party;
     }
+    return std::nullopt;
 }
 
-void open_for_update(SaveSession& session, const std::string& path, const char* mode = "r+b") {
+std::optional<platform::ExitStatus> open_for_update(SaveSession& session, const std::string& path,
+                                                    const char* mode = "r+b") {
     switch (session.open(path, mode)) {
         case OpenResult::kOpened:
-            return;
+            return std::nullopt;
         case OpenResult::kCannotOpen: {
             con::out("Error opening file %s", session.save_file_name.c_str());
             con::set_window(1, 1, 80, 25);
             const std::string why =
                 session.last_reason.empty() ? session.last_error : session.last_reason;
-            quit_program(1, platform::error_line(session.save_file_name + ": " + why));
+            return quit_program(1, platform::error_line(session.save_file_name + ": " + why));
         }
         case OpenResult::kTooShort:
         case OpenResult::kScenarioDatabase:
         case OpenResult::kLocked:
-            batch_failure(session.last_error);
+            break;
     }
+    return batch_failure(session.last_error);
 }
 
 }  // namespace
@@ -202,10 +206,11 @@ void show_usage() {
     for (const char* line : kLines) con::out("%s\n", line);
 }
 
-void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun* dry_run) {
+std::optional<platform::ExitStatus> HandleCommandLine(int argc, char** argv, SaveSession& session,
+                                                      BatchDryRun* dry_run) {
     if (argc < 3) {
         con::out("\nHandleCommandLine: Error\n");
-        quit_program(1);
+        return quit_program(1);
     }
     session.save_file_name = argv[1];
     // A list of slots that cannot be right stops the run before anything is
@@ -214,7 +219,7 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
     for (int i = 2; i < argc; ++i) {
         std::string error;
         if (switch_char(argv[i], 1) == 'O' && !read_slot_choice(argv[i], only, &error)) {
-            batch_failure(error + "; nothing was written");
+            return batch_failure(error + "; nothing was written");
         }
     }
     const std::string save_path = platform::find_dos_name(session.save_file_name);
@@ -225,7 +230,10 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
         const char* argument = argv[i];
         if (switch_char(argument, 1) == 'P') {
             const std::string spec = argument[2] != '\0' ? argument + 2 : argv[1];
-            run_listing(spec, save_path, listed_slots);
+            if (std::optional<platform::ExitStatus> end =
+                    run_listing(spec, save_path, listed_slots)) {
+                return end;
+            }
             listed = true;
             continue;
         }
@@ -234,16 +242,15 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
         apply_switch(argument, flags, session);
     }
     // A wildcard save-file argument named the files to list, not one to change.
-    if (listed && platform::has_wildcard(session.save_file_name)) return;
+    if (listed && platform::has_wildcard(session.save_file_name)) return std::nullopt;
 
-    if (dry_run) {
-        // Read only: a dry run cannot write, so it needs no copy either.
-        open_for_update(session, save_path, "rb");
-        dry_run->path = save_path;
-    } else {
-        // The first write that changes a byte makes the backup copy (write_party).
-        open_for_update(session, save_path);
+    // Read only for a dry run: it cannot write, so it needs no copy either. Else
+    // the first write that changes a byte makes the backup copy (write_party).
+    if (std::optional<platform::ExitStatus> end =
+            open_for_update(session, save_path, dry_run ? "rb" : "r+b")) {
+        return end;
     }
+    if (dry_run) dry_run->path = save_path;
 
     // A listing of the save file that kept no slot leaves a count of 0, which
     // means no count: the names are checked anew, as without a listing.
@@ -258,13 +265,13 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
     } else {
         decided = session.check_names(ask_keep_doubtful_name);
     }
-    if (!decided) batch_failure(session.last_error);
+    if (!decided) return batch_failure(session.last_error);
     if (only.on) {
         for (int slot = 0; slot < kSlotCount; ++slot) {
             if (only.slots[static_cast<std::size_t>(slot)] && session.slot_is_empty(slot)) {
                 session.close();
-                batch_failure("slot " + std::to_string(slot + 1) + " of " + session.path +
-                              " holds no character; nothing was written");
+                return batch_failure("slot " + std::to_string(slot + 1) + " of " + session.path +
+                                     " holds no character; nothing was written");
             }
         }
     }
@@ -276,16 +283,17 @@ void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun*
         if (session.slot_is_empty(slot)) continue;
         if (only.on && !only.slots[static_cast<std::size_t>(slot)]) continue;
         CharacterRecord record;
-        if (!session.read_slot(slot, record)) batch_failure(session.last_error);
+        if (!session.read_slot(slot, record)) return batch_failure(session.last_error);
         apply_edits(flags, record);
         party[slot] = record;
     }
     if (dry_run) {
         dry_run->records = party;
     } else if (!session.write_party(party)) {
-        batch_failure(session.last_error);
+        return batch_failure(session.last_error);
     }
-    if (!session.close()) batch_failure(session.last_error);
+    if (!session.close()) return batch_failure(session.last_error);
+    return std::nullopt;
 }
 
 }  // namespace vd

@@ -9,6 +9,7 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/save_session.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -23,6 +24,9 @@ void show_usage();
 // Scans the switches (argv[2] on), opens argv[1] in `session` for update and
 // applies the selected edits to every slot that holds a character.
 // With `dry_run`, nothing is written: the edited records are kept there.
-void HandleCommandLine(int argc, char** argv, SaveSession& session, BatchDryRun* dry_run = nullptr);
+// Nothing when the run went through; else the end of the program it came to
+// (a listing that found nothing, a file that cannot be opened, a failure).
+std::optional<platform::ExitStatus> HandleCommandLine(int argc, char** argv, SaveSession& session,
+                                                      BatchDryRun* dry_run = nullptr);
 
 }  // namespace vd

@@ -23,32 +23,8 @@ inline int refuse(int status, const std::string& why) {
     return status;
 }
 
-// Each command by field name with its usage line.
-struct CommandUsage {
-    std::string_view option;
-    std::string_view usage;
-};
-inline constexpr CommandUsage kCommandUsages[] = {
-    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]"},
-    {"--show", "veldrin --show [--json] FILE [SLOT]"},
-    {"--export", "veldrin --export SAVE SLOT FILE.json"},
-    {"--import", "veldrin --import SAVE SLOT FILE.json"},
-    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]"},
-    {"--check", "veldrin --check [--json] FILE [SLOT]"},
-    {"--restore", "veldrin --restore FILE [N]"},
-    {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]"},
-    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...] (--get --keys lists the keys)"},
-};
-
 // Words a command cannot take: its usage line, status 2.
-inline int misuse(std::string_view option) {
-    for (const CommandUsage& c : kCommandUsages) {
-        if (c.option == option) {
-            return refuse(2, "usage: " + std::string(c.usage) + " (see veldrin --help)");
-        }
-    }
-    return refuse(2, "see veldrin --help");
-}
+int misuse(std::string_view option);
 
 // "1".."6" -> 0..5.
 inline std::optional<int> slot_number(std::string_view text) {

@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -743,6 +744,16 @@ int get_command(int argc, char** argv) {
 
 // --- --dry-run ---------------------------------------------------------------
 
+// A batch run that came to its end: the terminal given back (its question may
+// have taken it) and standard output out before the reason goes to standard
+// error, as at the end of the program.
+int batch_end(const platform::ExitStatus& end) {
+    con::detach_display();
+    std::fflush(stdout);
+    std::fputs(end.stderr_text.c_str(), stderr);
+    return end.status;
+}
+
 // The batch run as usual, with nothing written; then what it would have changed.
 int dry_run_command(int argc, char** argv) {
     std::vector<char*> shifted(argv + 1, argv + argc);
@@ -753,9 +764,15 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
-    scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1});
+    if (std::optional<platform::ExitStatus> end =
+            scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1})) {
+        return batch_end(*end);
+    }
     SaveSession session;
-    HandleCommandLine(argc - 1, shifted.data(), session, &dry_run);
+    if (std::optional<platform::ExitStatus> end =
+            HandleCommandLine(argc - 1, shifted.data(), session, &dry_run)) {
+        return batch_end(*end);
+    }
     con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;
@@ -782,68 +799,96 @@ int dry_run_command(int argc, char** argv) {
 
 }  // namespace
 
-bool is_field_command(const char* argument) {
-    for (const CommandUsage& c : kCommandUsages) {
-        if (c.option == argument) return true;
+// The commands by field name, one row each, in the order --help lists them.
+// A row's help is its lines in --help, 80 columns at most: the text must not
+// wrap in the smallest terminal.
+constexpr Command kCommands[] = {
+    {"--diff", "veldrin --diff [--json] [-q] OLD NEW [SLOT]",
+     "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save\n"
+     "                                        files, character files, JSON exports;\n"
+     "                                        exit 0 same, 1 different, 2 trouble;\n"
+     "                                        --json for scripts, -q only whether)\n",
+     diff_command},
+    {"--show", "veldrin --show [--json] FILE [SLOT]",
+     "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON\n", show_command},
+    {"--export", "veldrin --export SAVE SLOT FILE.json",
+     "  veldrin --export SAVE SLOT FILE.json  one character as JSON\n", export_command},
+    {"--import", "veldrin --import SAVE SLOT FILE.json",
+     "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a\n"
+     "                                        character file (the save file is\n"
+     "                                        copied to .BAK first)\n",
+     import_command},
+    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]",
+     "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:\n"
+     "                                        prints what it would change\n",
+     dry_run_command},
+    {"--check", "veldrin --check [--json] FILE [SLOT]",
+     "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each\n"
+     "                                        (exit 0 sound, 1 findings, 2 trouble)\n",
+     check_command},
+    {"--restore", "veldrin --restore FILE [N]",
+     "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;\n"
+     "                                        with N puts copy N back (the file as it\n"
+     "                                        was becomes copy 0: N=0 undoes that)\n",
+     restore_command},
+    {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]",
+     "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one\n"
+     "                                        write: strength=18 items[3].charges=5\n"
+     "                                        race_name=Dwarf position.x=4\n"
+     "                                        (--dry-run writes nothing)\n",
+     set_command},
+    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...] (--get --keys lists the keys)",
+     "  veldrin --get FILE SLOT KEY ...       the values of those keys, one a line;\n"
+     "                                        --json as an object; --get --keys\n"
+     "                                        lists every key\n",
+     get_command},
+};
+
+std::span<const Command> by_name_commands() {
+    return kCommands;
+}
+
+const Command* find_command(std::string_view option) {
+    for (const Command& c : kCommands) {
+        if (c.option == option) return &c;
     }
-    return false;
+    return nullptr;
+}
+
+int misuse(std::string_view option) {
+    if (const Command* c = find_command(option)) {
+        return refuse(2, "usage: " + std::string(c->usage) + " (see veldrin --help)");
+    }
+    return refuse(2, "see veldrin --help");
+}
+
+bool is_field_command(const char* argument) {
+    return find_command(argument) != nullptr;
 }
 
 int run_field_command(int argc, char** argv) {
-    const std::string_view option = argv[1];
-    if (option == "--diff") return diff_command(argc, argv);
-    if (option == "--show") return show_command(argc, argv);
-    if (option == "--export") return export_command(argc, argv);
-    if (option == "--import") return import_command(argc, argv);
-    if (option == "--check") return check_command(argc, argv);
-    if (option == "--restore") return restore_command(argc, argv);
-    if (option == "--set") return set_command(argc, argv);
-    if (option == "--get") return get_command(argc, argv);
-    return dry_run_command(argc, argv);
+    return find_command(argv[1])->run(argc, argv);
 }
 
 void show_field_command_usage() {
-    // 80 columns at most: the text must not wrap in the smallest terminal.
-    static const char* const kLines[] = {
-        "",
-        "The position listing:",
-        "  veldrin '*.DBS' /P                    a line for each save file the pattern",
-        "                                        matches: its name, map, sub-map, X, Y",
-        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE",
-        "",
-        "Looking at characters by field name:",
-        "  veldrin --diff OLD NEW [SLOT]         what differs, field by field (save",
-        "                                        files, character files, JSON exports;",
-        "                                        exit 0 same, 1 different, 2 trouble;",
-        "                                        --json for scripts, -q only whether)",
-        "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON",
-        "  veldrin --export SAVE SLOT FILE.json  one character as JSON",
-        "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a",
-        "                                        character file (the save file is",
-        "                                        copied to .BAK first)",
-        "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one",
-        "                                        write: strength=18 items[3].charges=5",
-        "                                        race_name=Dwarf position.x=4",
-        "                                        (--dry-run writes nothing)",
-        "  veldrin --get FILE SLOT KEY ...       the values of those keys, one a line;",
-        "                                        --json as an object; --get --keys",
-        "                                        lists every key",
-        "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:",
-        "                                        prints what it would change",
-        "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each",
-        "                                        (exit 0 sound, 1 findings, 2 trouble)",
-        "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;",
-        "                                        with N puts copy N back (the file as it",
-        "                                        was becomes copy 0: N=0 undoes that)",
-        "  veldrin --version",
-        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)",
-        "A FILE of \"-\" is standard input (standard output for --export); a file",
-        "named so is ./-.",
-        "JSON keys: veldrin-json(5).",
-        "",
-        "See veldrin(1).",
-    };
-    for (const char* line : kLines) say(std::string(line) + "\n");
+    std::string text =
+        "\n"
+        "The position listing:\n"
+        "  veldrin '*.DBS' /P                    a line for each save file the pattern\n"
+        "                                        matches: its name, map, sub-map, X, Y\n"
+        "  veldrin SAVE '/P*.DBS' /SWITCH ...    the listing, then the batch run on SAVE\n"
+        "\n"
+        "Looking at characters by field name:\n";
+    for (const Command& c : kCommands) text += c.help;
+    text +=
+        "  veldrin --version\n"
+        "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)\n"
+        "A FILE of \"-\" is standard input (standard output for --export); a file\n"
+        "named so is ./-.\n"
+        "JSON keys: veldrin-json(5).\n"
+        "\n"
+        "See veldrin(1).\n";
+    say(text);
 }
 
 }  // namespace vd

@@ -11,7 +11,8 @@
 
 namespace vd {
 
-void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
+std::optional<platform::ExitStatus> list_positions(const std::string& spec,
+                                                   std::vector<ListedParty>* listed) {
     // The scenario database sits among the saved games but is none of them.
     // Which files it is, is found once here, not again for every match.
     const PinnedScenarioIdentity scenario;
@@ -21,7 +22,7 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
     });
     if (matches.empty()) {
         con::out("Filespec not found\n");
-        quit_program(0);
+        return quit_program(0);
     }
     con::out("\n");
     for (const platform::DosMatch& match : matches) {
@@ -32,31 +33,32 @@ void list_positions(const std::string& spec, std::vector<ListedParty>* listed) {
             case OpenResult::kCannotOpen:
                 con::out("File open Error for ");
                 con::print_glyphs(match.name);
-                quit_program(0,
-                             platform::error_line(
-                                 match.name + ": " +
-                                 (file.last_reason.empty() ? file.last_error : file.last_reason)));
+                return quit_program(
+                    0, platform::error_line(
+                           match.name + ": " +
+                           (file.last_reason.empty() ? file.last_error : file.last_reason)));
             case OpenResult::kTooShort:
             case OpenResult::kScenarioDatabase:
             case OpenResult::kLocked:
-                batch_failure(file.last_error);
+                return batch_failure(file.last_error);
         }
         PositionRecord position{};
         if (!file.check_names(ask_keep_doubtful_name) || !file.read_position_record(position))
-            batch_failure(file.last_error);
+            return batch_failure(file.last_error);
         con::out("File=");
         con::print_glyphs(match.name, 14);
         con::out("Map#=%-2d ", get_i16(position, pos::kMap));
         con::out("Sub=%-2d ", get_i16(position, pos::kSubMap));
         con::out("X=%-2d ", get_i16(position, pos::kX));
         con::out("Y=%-2d ", get_i16(position, pos::kY));
-        if (!file.close()) batch_failure(file.last_error);
+        if (!file.close()) return batch_failure(file.last_error);
         con::out("\n");
         if (listed) {
             listed->push_back({match.path, file.slot_empty, file.slot_names, file.party_count,
                                match.device, match.inode});
         }
     }
+    return std::nullopt;
 }
 
 }  // namespace vd

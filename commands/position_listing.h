@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/character_record.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -25,8 +27,9 @@ struct ListedParty {
 
 // One line per file matching the DOS file specification `spec`: its bare name
 // and the party's map, sub-map, X and Y. The files are opened for reading
-// only, where the search found them. Ends the program when nothing matches
-// or a match cannot be opened or read.
-void list_positions(const std::string& spec, std::vector<ListedParty>* listed = nullptr);
+// only, where the search found them. The end of the program when nothing
+// matches or a match cannot be opened or read; nothing when all were listed.
+std::optional<platform::ExitStatus> list_positions(const std::string& spec,
+                                                   std::vector<ListedParty>* listed = nullptr);
 
 }  // namespace vd

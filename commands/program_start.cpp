@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,16 +92,16 @@ bool looks_like_option(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
 }
 
-// Carries out the option named by the first argument, if it is one, and ends
-// the program with its status.
-void handle_unix_option(int argc, char** argv) {
-    if (argc < 2 || !looks_like_option(argv[1])) return;
+// Carries out the option named by the first argument, if it is one: the end
+// of the program with its status.
+std::optional<platform::ExitStatus> handle_unix_option(int argc, char** argv) {
+    if (argc < 2 || !looks_like_option(argv[1])) return std::nullopt;
     for (const Option& option : kOptions) {
-        if (std::strcmp(argv[1], option.name) == 0) quit_program(option.run(argc, argv));
+        if (std::strcmp(argv[1], option.name) == 0) return quit_program(option.run(argc, argv));
     }
-    platform::end_program(kUsageErrorStatus,
-                          platform::error_line(std::string("unknown option '") + argv[1] +
-                                               "'; 'veldrin --help' lists what it takes"));
+    return platform::ExitStatus{kUsageErrorStatus,
+                                platform::error_line(std::string("unknown option '") + argv[1] +
+                                                     "'; 'veldrin --help' lists what it takes")};
 }
 
 // Where the database was looked for, and, when the save file's own folder
@@ -147,11 +148,11 @@ std::string scenario_hint(const ScenarioCommand& command) {
 
 }  // namespace
 
-void scenario_check(const ScenarioCommand& command) {
+std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& command) {
     if (std::FILE* stream = open_scenario_file()) {
         scenario_stream = stream;
         scenario_available = 1;
-        return;
+        return std::nullopt;
     }
     con::clear();
     con::clear_terminal_screen();  // the terminal's text before the warning too
@@ -161,11 +162,13 @@ void scenario_check(const ScenarioCommand& command) {
     std::fputs(scenario_hint(command).c_str(), stderr);
     con::out("Do you wish to continue( Y/N )?");
     const int answer = con::read_key();
-    if (answer != 'Y' && answer != 'y') quit_program(kDeclinedStatus);
+    if (answer != 'Y' && answer != 'y') return quit_program(kDeclinedStatus);
     scenario_available = 0;
+    return std::nullopt;
 }
 
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor) {
+platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
+                                   InteractiveEditor editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;
@@ -175,31 +178,37 @@ int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor
         rest.push_back(nullptr);
         argc -= 1;
         argv = rest.data();
-    } else {
-        handle_unix_option(argc, argv);
+    } else if (std::optional<platform::ExitStatus> end = handle_unix_option(argc, argv)) {
+        return *end;
     }
     const bool usage = argc > 1 && argv[1][0] == '/' && argv[1][1] == '?';
-    scenario_check({"veldrin", argc, argv, usage ? 0 : 1});
+    if (std::optional<platform::ExitStatus> end =
+            scenario_check({"veldrin", argc, argv, usage ? 0 : 1})) {
+        return *end;
+    }
     if (usage) {
         show_usage();
-        quit_program(0);
+        return quit_program(0);
     }
     if (argc > 1) session.save_file_name = argv[1];
     if (argc > 2 && argv[2][0] == '/') {
-        HandleCommandLine(argc, argv, session);
+        if (std::optional<platform::ExitStatus> end = HandleCommandLine(argc, argv, session)) {
+            return *end;
+        }
         con::out("CommandLine Mode\r\n");
-        quit_program(0);
+        return quit_program(0);
     }
     const std::string ignored = editor_ignored_words(argc, argv);
     if (ignored.empty()) return editor(session);
-    int status = 0;
+    platform::ExitStatus end;
     try {
-        status = editor(session);
+        end = editor(session);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = ignored + e.stderr_text;
         throw;
     }
-    platform::end_program(status, ignored);
+    end.stderr_text = ignored + end.stderr_text;
+    return end;
 }
 
 std::string ignored_words_line(int argc, char** argv, int first, const std::string& why) {

@@ -2,10 +2,12 @@
 // between the usage text, batch mode and the full-screen editor.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/save_session.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -15,12 +17,13 @@ constexpr int kDeclinedStatus = 255;
 constexpr int kUsageErrorStatus = 2;
 
 // The full-screen editor on `session`, whose save_file_name is the name to offer.
-using InteractiveEditor = int (*)(SaveSession& session);
+using InteractiveEditor = platform::ExitStatus (*)(SaveSession& session);
 
-// The whole program after the platform's set-up; returns the exit status.
+// The whole program after the platform's set-up; returns how it ends.
 // The save file the command line names is opened in `session`; `editor` runs
 // the full-screen editor when no batch switch is given.
-int program_start(int argc, char** argv, SaveSession& session, InteractiveEditor editor);
+platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
+                                   InteractiveEditor editor);
 
 // The command line whose save file a missing database is looked for beside:
 // argv[save_index] is the save file (0: none), `program` what the user typed
@@ -34,8 +37,9 @@ struct ScenarioCommand {
 
 // Opens the scenario database, or asks whether to go on without it; without
 // one, standard error says where it was looked for and, when the save file's
-// folder holds one, how to run veldrin there.
-void scenario_check(const ScenarioCommand& command = {});
+// folder holds one, how to run veldrin there. The end of the program when
+// the user declines.
+std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& command = {});
 
 // "veldrin: ignored 'x', 'y': why\n" for the arguments from `first` on, or
 // nothing when there are none.

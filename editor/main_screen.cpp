@@ -122,12 +122,12 @@ void draw_title_and_clear() {
     use_colours(kWhite, kBlack);
 }
 
-[[noreturn]] void end_on_failure(const std::string& why) {
+platform::ExitStatus end_on_failure(const std::string& why) {
     whole_screen();
     use_colours(kLightGrey, kBlack);
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
-    platform::end_program(1, platform::error_line(why));
+    return {1, platform::error_line(why)};
 }
 
 // Tries the name typed at the prompt; true when the save file is open. Every
@@ -149,13 +149,15 @@ bool try_to_open(const std::string& name) {
     return true;
 }
 
-void save_file_prompt() {
+// Nothing once a save file is open; else the end of the program (the user
+// typed no name).
+std::optional<platform::ExitStatus> save_file_prompt() {
     char buffer[kNameFieldWidth] = {};
     std::strncpy(buffer, save_file.save_file_name.c_str(), sizeof buffer - 1);
     for (;;) {
         if (!tk::getstring(kPrompt, buffer, kNameFieldWidth, kPromptColumn, kPromptRow, kBlue,
                            kYellow, &window_settings)) {
-            end_on_failure("no memory for the file name prompt");
+            return end_on_failure("no memory for the file name prompt");
         }
         // The file is looked for as typed first: upper-casing a path would
         // lose its directories on a file system with case.
@@ -169,9 +171,9 @@ void save_file_prompt() {
             use_colours(kLightGrey, kBlack);
             con::clear();
             con::goto_xy(1, 2);
-            quit_program(0);
+            return quit_program(0);
         }
-        if (try_to_open(typed)) return;
+        if (try_to_open(typed)) return std::nullopt;
     }
 }
 
@@ -245,7 +247,7 @@ void undo_on_main_screen() {
     whole_screen();
 }
 
-void end_of_program() {
+platform::ExitStatus end_of_program() {
     whole_screen();
     use_colours(kLightGrey, kBlack);
     con::clear();
@@ -255,7 +257,8 @@ void end_of_program() {
         std::fclose(scenario_stream);
         scenario_stream = nullptr;
     }
-    if (!closed) platform::end_program(1, platform::error_line(save_file.last_error));
+    if (!closed) return {1, platform::error_line(save_file.last_error)};
+    return {};
 }
 
 }  // namespace
@@ -295,7 +298,7 @@ void draw_main_screen() {
     whole_screen();
 }
 
-int run_editor(const std::string& initial_name) {
+platform::ExitStatus run_editor(const std::string& initial_name) {
     screen_colours = kDefaultScreenColours;
     tk::default_window_settings(&window_settings);
     tk::setup_win_rtn();
@@ -306,12 +309,12 @@ int run_editor(const std::string& initial_name) {
 
     draw_title_and_clear();
     if (!save_file.is_open()) {
-        save_file_prompt();
+        if (std::optional<platform::ExitStatus> end = save_file_prompt()) return *end;
         if (!check_names(ask_about_doubtful_name)) {
             const std::string why = save_file.last_error;
             show_message(why + ".");
             close_save_file();
-            end_on_failure(why);
+            return end_on_failure(why);
         }
     }
     for (;;) {
@@ -353,17 +356,13 @@ int run_editor(const std::string& initial_name) {
                 break;
         }
     }
-    end_of_program();
-    return 0;
+    return end_of_program();
 }
 
-int run_interactive_editor(SaveSession& session) {
+platform::ExitStatus run_interactive_editor(SaveSession& session) {
     std::string error;
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
-    if (!display) {
-        std::fputs(platform::error_line(error).c_str(), stderr);
-        return 1;
-    }
+    if (!display) return {1, platform::error_line(error)};
     con::attach_display(std::move(display));
     return run_editor(session.save_file_name);
 }

@@ -33,8 +33,8 @@ using fuzz::Bytes;
 constexpr const char* kSaveName = "SAVE.DBS";
 constexpr std::size_t kMaxArguments = 12;
 
-int no_editor(vd::SaveSession& /*session*/) {
-    return 0;
+platform::ExitStatus no_editor(vd::SaveSession& /*session*/) {
+    return {};
 }
 
 // Arguments stay inside the scratch directory: a '/' only as a switch mark.

@@ -8,8 +8,10 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/headless_display.h"
@@ -79,15 +81,30 @@ enum class End { kReturned, kProgramExit, kKeysExhausted };
 struct Outcome {
     End end = End::kReturned;
     int status = 0;
-    std::string stderr_text;  // what an end_program() sends to standard error
+    std::string stderr_text;  // what the end of the program sends to standard error
 };
-// ProgramExit and an exhausted key script are the ordinary ways a run ends;
-// any other exception escaping the program is a finding.
+// A returned end, ProgramExit and an exhausted key script are the ordinary
+// ways a run ends; any other exception escaping the program is a finding. A
+// body returns a status, the end of the program (platform::ExitStatus), or
+// perhaps an end it came to before its own (kProgramExit when it did).
 template <typename F>
 Outcome run_guarded(F&& body) {
     Outcome outcome;
     try {
-        outcome.status = body();
+        auto result = body();
+        using Result = decltype(result);
+        if constexpr (std::is_same_v<Result, platform::ExitStatus>) {
+            outcome.status = result.status;
+            outcome.stderr_text = result.stderr_text;
+        } else if constexpr (std::is_same_v<Result, std::optional<platform::ExitStatus>>) {
+            if (result) {
+                outcome.end = End::kProgramExit;
+                outcome.status = result->status;
+                outcome.stderr_text = result->stderr_text;
+            }
+        } else {
+            outcome.status = result;
+        }
     } catch (const platform::ProgramExit& e) {
         outcome.end = End::kProgramExit;
         outcome.status = e.status;

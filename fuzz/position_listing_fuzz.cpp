@@ -125,10 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::begin_capture();
     const int descriptors = fuzz::open_descriptors();
     std::vector<vd::ListedParty> listed;
-    const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        vd::list_positions(spec, &listed);
-        return 0;
-    });
+    const fuzz::Outcome outcome =
+        fuzz::run_guarded([&] { return vd::list_positions(spec, &listed); });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
     const bool stream_left_open = vd::save_file.is_open();

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "platform/console.h"
-#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -11,9 +10,9 @@ std::int16_t safe_editing = 1;
 std::FILE* scenario_stream = nullptr;
 std::int16_t scenario_available = 0;
 
-void quit_program(int status, std::string stderr_text) {
+platform::ExitStatus quit_program(int status, std::string stderr_text) {
     con::cursor_shape(platform::CursorShape::normal);
-    platform::end_program(status, std::move(stderr_text));
+    return {status, std::move(stderr_text)};
 }
 
 }  // namespace vd

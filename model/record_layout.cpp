@@ -47,17 +47,6 @@ std::string_view value_name(Names names, std::int64_t value) {
     return table[static_cast<std::size_t>(value)];
 }
 
-std::int64_t value_as_checked(const Field& f, ByteView record) {
-    switch (f.width) {
-        case 1:
-            return record[f.offset];
-        case 2:
-            return get_i16(record, f.offset);
-        default:
-            return get_value(f, record);
-    }
-}
-
 std::int64_t safe_value(const Field& f, std::int64_t value) {
     if (f.safe.contains(value)) return value;
     if (f.out_of_safe_becomes != kNearestBound) return f.out_of_safe_becomes;

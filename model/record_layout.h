@@ -369,9 +369,6 @@ bool spell_known(ByteView record, int spell);
 void set_spell_known(ByteSpan record, int spell, bool known);
 // The name of a coded value, or an empty view past the table's end.
 std::string_view value_name(Names names, std::int64_t value);
-// The value as the range check reads it: 8-bit zero-extended, 16-bit
-// sign-extended (65535 counts as -1), 32-bit signed.
-std::int64_t value_as_checked(const Field& f, ByteView record);
 // The value safe editing leaves: as it is inside the safe range, else the
 // field's replacement or the nearest bound.
 std::int64_t safe_value(const Field& f, std::int64_t value);

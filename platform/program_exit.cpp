@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "platform/console.h"
 
@@ -19,6 +20,10 @@ void end_program(int status, std::string stderr_text) {
 }
 
 int run_program(const std::function<int()>& body) {
+    return run_program(std::function<ExitStatus()>([&] { return ExitStatus{body(), {}}; }));
+}
+
+int run_program(const std::function<ExitStatus()>& body) {
     // Past a file size limit (ulimit -f) a write then fails with EFBIG and is
     // reported like any failed write, instead of the signal ending the
     // program with no word, a temporary file left and the terminal not given back.
@@ -26,7 +31,9 @@ int run_program(const std::function<int()>& body) {
     int status = 0;
     std::string message;
     try {
-        status = body();
+        ExitStatus end = body();
+        status = end.status;
+        message = std::move(end.stderr_text);
     } catch (const ProgramExit& e) {
         status = e.status;
         message = e.stderr_text;

@@ -1,12 +1,21 @@
-// Ending the program from deep inside a screen: the exit travels up to main()
-// as an exception, so that the terminal is restored before anything reaches
-// standard error, and so that tests can observe an exit instead of dying.
+// How the program ends. Its parts return an ExitStatus up to the program's
+// entry; only the fatal paths (the terminal lost, Ctrl-C, a toolkit's fatal
+// error, a field index out of range) end it from inside, as an exception that
+// travels up to main(), so that the terminal is restored before anything
+// reaches standard error, and so that tests can observe an exit instead of dying.
 #pragma once
 
 #include <functional>
 #include <string>
 
 namespace platform {
+
+// The status a run ends with, and what goes to standard error once the
+// terminal has been given back.
+struct ExitStatus {
+    int status = 0;
+    std::string stderr_text;
+};
 
 struct ProgramExit {
     int status;
@@ -26,5 +35,6 @@ std::string error_line(const std::string& what);
 // output that could not be written is said on standard error and turns a
 // status of 0 into 1.
 int run_program(const std::function<int()>& body);
+int run_program(const std::function<ExitStatus()>& body);
 
 }  // namespace platform

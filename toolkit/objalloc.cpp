@@ -286,12 +286,6 @@ std::int32_t objalloc_top_free() {
 MemObjectEntry* objalloc_table() {
     return state.active ? state.table : nullptr;
 }
-std::int32_t objalloc_handle_count() {
-    return state.active ? state.handle_count : 0;
-}
-std::int32_t objalloc_objects_in_use() {
-    return state.active ? state.objects_in_use : 0;
-}
 std::uint32_t objalloc_generation() {
     return state.generation;
 }

@@ -65,8 +65,6 @@ std::uint8_t* objalloc_arena();  // first byte of the arena, null when inactive
 std::int32_t objalloc_arena_size();
 std::int32_t objalloc_top_free();  // bytes between the tail block's end and the arena's end
 MemObjectEntry* objalloc_table();  // entry 0, the base entry
-std::int32_t objalloc_handle_count();
-std::int32_t objalloc_objects_in_use();  // the base entry included
 // Increases with every successful initialisation, so that a holder of a handle
 // can tell that the allocator it came from has gone since.
 std::uint32_t objalloc_generation();

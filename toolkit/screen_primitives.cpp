@@ -184,62 +184,6 @@ int mouse_releases(int button) {
     return std::exchange(d->mouse().releases[button], 0);
 }
 
-void mouse_set_position(int x, int y) {
-    platform::Display* d = con::display();
-    if (!d || !d->mouse_present()) return;
-    d->mouse().x = x;
-    d->mouse().y = y;
-}
-
-int last_screen_row() {
-    return con::screen_rows() - 1;
-}
-int screen_width() {
-    return VideoMemory::kColumns;
-}
-
-void goto_window_page(int x, int y, int /*page*/) {
-    // One hardware cursor serves every page.
-    if (x < 1 || y < 1 || con::window_left() + x - 1 > con::window_right() ||
-        con::window_top() + y - 1 > con::window_bottom()) {
-        return;
-    }
-    con::goto_xy(x, y);
-}
-
-void write_teletype(std::string_view text) {
-    VideoMemory& v = vm();
-    const int page = v.displayed_page;
-    for (char ch : text) {
-        auto c = static_cast<std::uint8_t>(ch);
-        if (c == '\r') {
-            v.cursor_column = 0;
-        } else if (c == '\n') {
-            ++v.cursor_row;
-        } else if (c == 7) {
-            beep();
-        } else if (c == 8) {
-            if (v.cursor_column > 0) --v.cursor_column;
-        } else {
-            put_cell(page, v.cursor_column, v.cursor_row, c, con::attribute());
-            if (++v.cursor_column >= VideoMemory::kColumns) {
-                v.cursor_column = 0;
-                ++v.cursor_row;
-            }
-        }
-        if (v.cursor_row >= VideoMemory::kRows) {
-            scroll_area(0, 1, con::attribute() & 0x0F, con::attribute() >> 4, 1, 1,
-                        VideoMemory::kColumns, VideoMemory::kRows);
-            v.cursor_row = VideoMemory::kRows - 1;
-        }
-    }
-}
-
-void cursor_position(int /*page*/, int* column, int* row) {
-    *column = vm().cursor_column + 1;
-    *row = vm().cursor_row + 1;
-}
-
 void fill_screen_rows(int rows, std::uint8_t character, int foreground, int background) {
     rows = std::clamp(rows, 0, VideoMemory::kRows);
     put_linear(vm().displayed_page, 0, 0, &character, rows * VideoMemory::kColumns,

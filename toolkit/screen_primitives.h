@@ -51,17 +51,7 @@ void mouse_cursor(int hide);  // 0 shows the pointer, anything else hides it (ne
 int mouse_status(int what);   // 0 left bit, 1 right bit (2), 2 x, 3 y (pixels)
 int mouse_presses(int button);
 int mouse_releases(int button);
-void mouse_set_position(int x, int y);
 
-// Less used primitives, kept for completeness of the toolkit.
-int last_screen_row();  // 0-based number of the last text row (24)
-int screen_width();     // columns (80)
-// Window-relative cursor positioning on a page; nothing happens outside the window.
-void goto_window_page(int x, int y, int page);
-// Writes the text with the current attribute, advancing the cursor like a teletype.
-void write_teletype(std::string_view text);
-// Cursor position (1-based) of a page: the hardware cursor is shared by all pages.
-void cursor_position(int page, int* column, int* row);
 // The first `rows` screen rows, 80 cells each, filled with one character and pair.
 void fill_screen_rows(int rows, std::uint8_t character, int foreground, int background);
 

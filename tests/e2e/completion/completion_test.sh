@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The bash completion of veldrin and tallymar, as bash calls it: each case sets
 # the words of a command line and compares what the completion offers. Then a
-# drift guard: every option `veldrin --help` prints and every switch `/?`
-# lists must be offered. Last, a real interactive bash and zsh in tmux take Tab.
-#   completion_test.sh SOURCE_DIR VELDRIN TALLYMAR
+# drift guard: every command of the table of commands by field name and every
+# option its usage line names, every option `veldrin --help` prints and every
+# switch `/?` lists must be offered. Last, a real interactive bash and zsh in
+# tmux take Tab.
+#   completion_test.sh SOURCE_DIR VELDRIN TALLYMAR COMMAND_ROWS
 set -uo pipefail
-src=$(realpath "$1") veldrin=$(realpath "$2") tallymar=$(realpath "$3")
+src=$(realpath "$1") veldrin=$(realpath "$2") tallymar=$(realpath "$3") rows=$(realpath "$4")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -119,6 +121,17 @@ expect 'tallymar -' -h --help --version
 expect 'tallymar --help ' #
 
 # --- drift guard: what the programs print, the completion offers ------------
+row_count=0
+while IFS=$'\t' read -r command usage; do
+    row_count=$((row_count + 1))
+    offered 'veldrin -' | grep -qxF -- "$command" \
+        || fail "the command $command is not offered"
+    for option in $(grep -oE '\[--?[a-zA-Z][a-zA-Z-]*\]' <<< "${usage#* "$command"}" | tr -d '[]'); do
+        offered "veldrin $command -" | grep -qxF -- "$option" \
+            || fail "$command takes $option ($usage), which the completion does not offer"
+    done
+done < <("$rows")
+[ "$row_count" -gt 0 ] || fail "the drift guard read no command"
 help=$("$veldrin" --help 2>&1 </dev/null)
 [ -n "$help" ] || fail "veldrin --help printed nothing"
 offered_options=$(

@@ -60,15 +60,16 @@ std::vector<int> script() {
     return keys;
 }
 
-int headless_editor(vd::SaveSession& session) {
+platform::ExitStatus headless_editor(vd::SaveSession& session) {
     con::attach_display(std::make_unique<WatchingDisplay>(script()));
-    int status = 0;
+    platform::ExitStatus end;
     try {
-        status = vd::run_editor(session.save_file_name);
+        end = vd::run_editor(session.save_file_name);
     } catch (const platform::ScriptExhausted&) {
-        return kKeysRanOut;
+        return {kKeysRanOut, {}};
     }
-    return status == 0 && failure_shown ? kFailureShown : status;
+    if (end.status == 0 && failure_shown) end.status = kFailureShown;
+    return end;
 }
 
 }  // namespace

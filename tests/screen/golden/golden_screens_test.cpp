@@ -109,7 +109,7 @@ class GoldenScreens : public ::testing::Test {
     void walk(const std::string& name, const std::string& golden) {
         int status = -1;
         try {
-            status = run_editor(name);
+            status = run_editor(name).status;
         } catch (const platform::ProgramExit& e) {
             status = e.status;
         } catch (const platform::ScriptExhausted&) {

@@ -107,7 +107,9 @@ class MainScreenTest : public ::testing::Test {
     // Runs the editor; the exit status, however it ended.
     int run(const std::string& initial = "game.dbs") {
         try {
-            return run_editor(initial);
+            platform::ExitStatus end = run_editor(initial);
+            exit_text = end.stderr_text;
+            return end.status;
         } catch (const platform::ProgramExit& e) {
             exit_text = e.stderr_text;
             return e.status;
