@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "common/bytes.h"
 #include "model/character_record.h"
@@ -262,7 +263,14 @@ TEST_F(Pipes, StandardStreamsWhereTheyCannotServe) {
          "standard input: is not valid JSON: the text ends before the JSON does"},
         {"echo '[]' | \"$V\" --check -", 2, "- is 3 bytes long"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (fs::exists("/dev/full")) {
+        all.push_back({"\"$V\" --get SAVEGAME.DBS 2 strength >/dev/full", 2,
+                       "cannot write standard output: No space left on device"});
+        all.push_back({"\"$V\" --get --keys >/dev/full", 2,
+                       "cannot write standard output: No space left on device"});
+    }
+    for (const Case& c : all) {
         const RunResult r = shell(c.script);
         EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.script << "\n" << r.err;
