@@ -15,6 +15,7 @@
 #include "commands/change_summary.h"
 #include "commands/character_json.h"
 #include "commands/command_words.h"
+#include "commands/diff_json.h"
 #include "commands/field_assignment.h"
 #include "commands/input_file.h"
 #include "commands/named_fields.h"
@@ -22,6 +23,7 @@
 #include "commands/record_diff.h"
 #include "commands/restore_command.h"
 #include "commands/save_check.h"
+#include "commands/watch_command.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
@@ -109,45 +111,6 @@ bool write_out(const std::string& text) {
 }
 
 // --- --diff ------------------------------------------------------------------
-
-Json change_json(const FieldChange& c) {
-    Json j = Json::object();
-    j["key"] = c.key;
-    if (c.is_text) {
-        j["old"] = printable(c.before_text);
-        j["new"] = printable(c.after_text);
-    } else {
-        j["old"] = c.before;
-        j["new"] = c.after;
-    }
-    j["says"] = c.line;
-    return j;
-}
-
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
-    Json characters = Json::array();
-    for (const CharacterChanges& c : diff.characters) {
-        Json one = Json::object();
-        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
-        one["name"] = c.name;
-        Json changes = Json::array();
-        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
-        one["changes"] = std::move(changes);
-        characters.push_back(std::move(one));
-    }
-    j["characters"] = std::move(characters);
-    Json position = Json::array();
-    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
-    j["position"] = std::move(position);
-    j["unnamed_bytes"] = diff.unnamed_bytes;
-    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
-    return j;
-}
 
 int diff_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--json", "-q", "--brief"});
@@ -831,6 +794,10 @@ constexpr Command kCommands[] = {
      "                                        with N puts copy N back (the file as it\n"
      "                                        was becomes copy 0: N=0 undoes that)\n",
      restore_command},
+    {"--watch", "veldrin --watch [--json] SAVE",
+     "  veldrin --watch [--json] SAVE         a line for each save the game makes,\n"
+     "                                        its states kept (until Ctrl-C)\n",
+     watch_command},
     {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]",
      "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one\n"
      "                                        write: strength=18 items[3].charges=5\n"

@@ -16,6 +16,7 @@
 #include "commands/record_diff.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
+#include "model/save_history.h"
 #include "model/save_session.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -29,12 +30,15 @@ constexpr int kMisuse = 2;
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string when(const struct stat& info) {
+std::string when_kept(std::time_t t) {
     std::tm local{};
-    const std::time_t t = info.st_mtime;
     char text[32] = "";
     if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
+}
+
+std::string when(const struct stat& info) {
+    return when_kept(info.st_mtime);
 }
 
 // The party's names, or the character's: who is in the file.
@@ -78,6 +82,34 @@ std::optional<std::string> unfit(const InspectedFile& copy, const InspectedFile&
     return std::nullopt;
 }
 
+// The history's states, numbered on from the copies: kBackupCopies is the newest.
+int list_kept_states(const InspectedFile& now) {
+    std::string error;
+    const std::vector<KeptState> states = kept_states(now.path, &error);
+    if (!error.empty())
+        say("kept states of " + printable(now.path) + ": " + printable(error) + "\n");
+    if (states.empty()) return 0;
+    say("kept states of " + printable(now.path) +
+        " (the game's saves and what an undo replaced), newest first:\n");
+    int number = kBackupCopies;
+    for (const KeptState& state : states) {
+        std::string line = "  " + std::to_string(number++) + "  " + when_kept(state.kept);
+        std::vector<std::uint8_t> bytes;
+        InspectedFile kept;
+        if (!read_kept_state(state, &bytes, &error) ||
+            !inspect_bytes(state.path, bytes, &kept, &error)) {
+            say(line + "\n     cannot be restored: " + printable(error) + "\n");
+            continue;
+        }
+        if (const std::optional<std::string> why = unfit(kept, now)) {
+            say(line + "\n     cannot be restored: " + *why + "\n");
+            continue;
+        }
+        say(line + "  " + difference(kept, now) + "\n     party: " + names_in(kept) + "\n");
+    }
+    return static_cast<int>(states.size());
+}
+
 int list_copies(const InspectedFile& now) {
     int found = 0;
     say("copies of " + printable(now.path) + ", newest first:\n");
@@ -100,19 +132,47 @@ int list_copies(const InspectedFile& now) {
         say(line + "  " + difference(copy, now) + "\n     " +
             (now.is_character_file ? "character: " : "party: ") + names_in(copy) + "\n");
     }
-    if (found == 0) {
-        say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
-        return 0;
-    }
-    say(command_for_files("veldrin --restore", {now.path}) + " N puts copy N back\n");
+    if (found == 0) say("  none (veldrin makes NAME.BAK the first time a run changes the file)\n");
+    const int states = now.is_character_file ? 0 : list_kept_states(now);
+    if (found == 0 && states == 0) return 0;
+    say(command_for_files("veldrin --restore", {now.path}) +
+        (states == 0 ? " N puts copy N back\n" : " N puts copy or kept state N back\n"));
     return 0;
 }
 
+// A copy (0..4) or a kept state (5 on), as typed.
 std::optional<int> copy_number(const char* text) {
-    if (std::strlen(text) != 1 || text[0] < '0' || text[0] >= '0' + kBackupCopies) {
-        return std::nullopt;
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || length > 4) return std::nullopt;
+    int number = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        number = number * 10 + (text[i] - '0');
     }
-    return text[0] - '0';
+    return number;
+}
+
+// Kept state `number` (kBackupCopies and on), read and checked.
+bool read_kept(const InspectedFile& now, int number, InspectedFile* kept, std::string* why) {
+    std::string error;
+    const std::vector<KeptState> states = kept_states(now.path, &error);
+    const std::size_t index = static_cast<std::size_t>(number - kBackupCopies);
+    if (now.is_character_file || index >= states.size()) {
+        *why = "there is no kept state " + std::to_string(number) + " of " + printable(now.path) +
+               (error.empty() ? "" : " (" + printable(error) + ")") + "; nothing was written";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!read_kept_state(states[index], &bytes, &error) ||
+        !inspect_bytes(states[index].path, bytes, kept, &error)) {
+        *why = printable(error) + "; nothing was written";
+        return false;
+    }
+    if (const std::optional<std::string> unfit_why = unfit(*kept, now)) {
+        *why = *unfit_why + "; nothing was written";
+        return false;
+    }
+    return true;
 }
 
 // The copy to put back, read and checked; false with the reason in *why.
@@ -137,8 +197,8 @@ bool read_copy(const InspectedFile& now, int age, InspectedFile* copy, std::stri
 }
 
 std::string restored_line(const InspectedFile& now, int age) {
-    return printable(now.path) + ": copy " + std::to_string(age) +
-           " put back; what the file held before is now copy 0, " +
+    return printable(now.path) + (age < kBackupCopies ? ": copy " : ": kept state ") +
+           std::to_string(age) + " put back; what the file held before is now copy 0, " +
            printable(backup_path(now.path)) + " (" +
            command_for_files("veldrin --restore", {now.path}) + " 0 takes this back)\n";
 }
@@ -214,7 +274,8 @@ int restore_command(int argc, char** argv) {
             return refuse(kMisuse, std::string("no copy ") + printable(argv[3]) +
                                        ": a copy is a number from 0 (NAME.BAK) to " +
                                        std::to_string(kBackupCopies - 1) + " (NAME.BAK." +
-                                       std::to_string(kBackupCopies - 1) + ")");
+                                       std::to_string(kBackupCopies - 1) + "), a kept state " +
+                                       std::to_string(kBackupCopies) + " or more");
         }
     }
     const std::string path = platform::find_dos_name(argv[2]);
@@ -236,7 +297,10 @@ int restore_command(int argc, char** argv) {
     }
     if (!age) return list_copies(now);
     InspectedFile copy;
-    if (!read_copy(now, *age, &copy, &error)) return refuse(kRefused, error);
+    if (*age < kBackupCopies ? !read_copy(now, *age, &copy, &error)
+                             : !read_kept(now, *age, &copy, &error)) {
+        return refuse(kRefused, error);
+    }
     return now.is_character_file ? restore_character_file(now, copy, *age)
                                  : restore_save_file(now, copy, *age, session, not_opened);
 }

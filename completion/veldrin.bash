@@ -4,7 +4,7 @@
 
 # The options `veldrin --help` lists; tests/e2e/completion checks that none is
 # missing here.
-_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore --set --get'
+_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore --watch --set --get'
 # Batch switches as /? lists them, by their full names, and the listing.
 _veldrin_switches='/ALL /ATTRIB /CURE /HEAL /IDENTIFY /SKILL /RECHARGE /SPELLS /RESIST /#= /ONLY= /P'
 _veldrin_slots='1 2 3 4 5 6'
@@ -93,7 +93,7 @@ _veldrin() {
     if [[ "$cur" == -* ]] && [ -z "$ended" ]; then
         case "$command" in
             --diff) _veldrin_words '--json -q --brief --' ;;
-            --show | --check) _veldrin_words '--json --' ;;
+            --show | --check | --watch) _veldrin_words '--json --' ;;
             --set) _veldrin_words '--dry-run --' ;;
             --get) _veldrin_words '--json --keys --' ;;
             --export | --import | --dry-run | --restore) _veldrin_words '--' ;;
@@ -129,6 +129,8 @@ _veldrin() {
             esac ;;
         --dry-run)
             if [ "$n" -eq 0 ]; then _veldrin_files; else _veldrin_switch_words; fi ;;
+        --watch)
+            if [ "$n" -eq 0 ]; then _veldrin_files; fi ;;
         -h | --help | --version | /?*) ;;
         --)
             # `--` ends the options: a save file named like one, then switches.

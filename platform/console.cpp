@@ -23,8 +23,11 @@ using platform::VideoMemory;
 struct ConsoleState {
     int left = 1, top = 1, right = VideoMemory::kColumns, bottom = VideoMemory::kRows;
     std::uint8_t attr = 0x07;
-    int pending_scan = -1;     // second code of an extended key read raw
-    bool typing_text = false;  // inside read_text_key: eight-bit Meta stays a character
+    int pending_scan = -1;  // second code of an extended key read raw
+    bool typing_text = false;
+    WakeSource* wake = nullptr;
+    bool hear_wake = false;  // inside read_key_or_wake  // inside read_text_key: eight-bit Meta
+                             // stays a character
     std::unique_ptr<platform::Display> display;
     // Line mode: the last byte written to standard output did not end a line.
     bool line_open = false;
@@ -345,7 +348,19 @@ int read_raw_key() {
     s.display->present(vm());
     int k = 0;
     do {
-        k = key_of(s.display->wait_key(), s.typing_text);
+        if (!s.wake) {
+            k = key_of(s.display->wait_key(), s.typing_text);
+            continue;
+        }
+        const int code = s.display->wait_key_or(s.wake->fd(), s.wake->timeout_ms());
+        if (code == platform::Display::kNoKey) {
+            const bool heard = s.wake->woke() && s.hear_wake;
+            s.display->present(vm());
+            if (heard) return key::kWoken;
+            k = 0;
+            continue;
+        }
+        k = key_of(code, s.typing_text);
     } while (k == 0);
     if (k >= key::kExtended) {
         s.pending_scan = k - key::kExtended;
@@ -358,6 +373,19 @@ int read_key() {
     int k = read_raw_key();
     if (k == 0) return key::kExtended + read_raw_key();
     return k;
+}
+
+void set_wake_source(WakeSource* source) {
+    state().wake = source;
+}
+
+int read_key_or_wake() {
+    struct Hearing {
+        bool outer = state().hear_wake;
+        Hearing() { state().hear_wake = true; }
+        ~Hearing() { state().hear_wake = outer; }
+    } hearing;
+    return read_key();
 }
 
 int read_text_key() {

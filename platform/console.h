@@ -103,6 +103,23 @@ void clear_terminal_screen();
 int read_raw_key();
 // One key in the program's convention: 256 + scan code for an extended key.
 int read_key();
+
+// Something besides the keys that a wait for a key watches (a file another
+// program may save): while a key is awaited on the screen, woke() is called
+// each time fd() is readable or timeout_ms() has passed (-1: no limit).
+class WakeSource {
+  public:
+    virtual ~WakeSource() = default;
+    virtual int fd() const = 0;
+    virtual int timeout_ms() const = 0;
+    // May draw into the video memory, which is presented again after it.
+    // True when a caller of read_key_or_wake() should hear of it now.
+    virtual bool woke() = 0;
+};
+// The source every key wait on the screen watches from now on (null: none).
+void set_wake_source(WakeSource* source);
+// read_key(), or key::kWoken when the wake source said to be heard.
+int read_key_or_wake();
 // read_key() where the user types text (a value, a name): a Meta character
 // stays the character it is, so that typing a ± or an é types it.
 int read_text_key();

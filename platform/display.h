@@ -26,6 +26,14 @@ class Display {
     // Waits for one key (presenting first is the caller's business) and returns
     // its code: a character code, or 256 + scan code for an extended key.
     virtual int wait_key() = 0;
+    // wait_key(), or kNoKey once `fd` is readable (-1: no descriptor) or
+    // `timeout_ms` has passed (-1: no limit), whichever comes first.
+    static constexpr int kNoKey = -1;
+    virtual int wait_key_or(int fd, int timeout_ms) {
+        (void)fd;
+        (void)timeout_ms;
+        return wait_key();
+    }
     // True when a key can be read without waiting.
     virtual bool key_ready() = 0;
     // The speaker: one tone (the terminal bell).

@@ -26,11 +26,22 @@ void HeadlessDisplay::present(const VideoMemory&) {
 }
 
 int HeadlessDisplay::wait_key() {
-    if (keys_.empty()) throw ScriptExhausted();
-    const ScriptedKey k = keys_.front();
-    keys_.pop_front();
-    clock_ms_ += k.pause_ms;
-    return k.code;
+    for (;;) {
+        if (keys_.empty()) throw ScriptExhausted();
+        const ScriptedKey k = keys_.front();
+        keys_.pop_front();
+        clock_ms_ += k.pause_ms;
+        if (k.code != kWakeMark) return k.code;
+    }
+}
+
+int HeadlessDisplay::wait_key_or(int /*fd*/, int /*timeout_ms*/) {
+    if (!keys_.empty() && keys_.front().code == kWakeMark) {
+        clock_ms_ += keys_.front().pause_ms;
+        keys_.pop_front();
+        return kNoKey;
+    }
+    return wait_key();
 }
 
 char char_at(int column, int row, int page) {

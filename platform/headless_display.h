@@ -29,10 +29,15 @@ class HeadlessDisplay : public Display {
     // The keys pushed after this come `ms` later on the display's clock than
     // the key before them; without a pause scripted keys come at once.
     void push_pause(int ms) { pending_pause_ms_ += ms; }
+    // At this point of the script a wait for a key that also watches
+    // something (wait_key_or) ends without a key, as if what it watches
+    // had changed; a plain wait_key passes over it.
+    void push_wake() { push_one(kWakeMark); }
     std::size_t keys_left() const { return keys_.size(); }
 
     void present(const VideoMemory& vm) override;
     int wait_key() override;
+    int wait_key_or(int fd, int timeout_ms) override;
     bool key_ready() override { return !keys_.empty(); }
     void tone() override { ++bells_; }
     void delay_ms(int ms) override {
@@ -55,6 +60,7 @@ class HeadlessDisplay : public Display {
         int code;
         std::int64_t pause_ms;  // before it
     };
+    static constexpr int kWakeMark = -100;
     void push_one(int code);
     std::deque<ScriptedKey> keys_;
     std::int64_t pending_pause_ms_ = 0;

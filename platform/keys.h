@@ -126,6 +126,9 @@ constexpr int alt_character(char c) {
 // the console makes it the Alt key where no text is being typed and the
 // character where it is.
 constexpr int kMetaCharacterBase = 0x10000;
+// No key: what con::read_key_or_wake() returns when its wake source asked to
+// be heard (a watched file changed). Above every key and Meta character.
+constexpr int kWoken = 0x20000;
 constexpr int meta_character(char32_t latin1) {
     return kMetaCharacterBase + static_cast<int>(latin1);
 }

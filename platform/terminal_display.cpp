@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,7 @@ class TerminalDisplay : public Display {
 
     void present(const VideoMemory& vm) override;
     int wait_key() override;
+    int wait_key_or(int fd, int timeout_ms) override;
     bool key_ready() override;
     void tone() override;
     void delay_ms(int ms) override;
@@ -695,6 +697,32 @@ int TerminalDisplay::wait_key() {
     }
     for (;;) {
         const int k = read_key_event(true);
+        if (k >= 0) return k;
+    }
+}
+
+int TerminalDisplay::wait_key_or(int fd, int timeout_ms) {
+    take_terminal();
+    if (!pending_.empty()) return wait_key();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        // A key already on its way comes first; else both are waited on.
+        if (input_.empty()) {
+            int left = -1;
+            if (timeout_ms >= 0) {
+                const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                left = static_cast<int>(std::max<long long>(0, timeout_ms - passed));
+            }
+            pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
+            const int ready = ::poll(p, fd >= 0 ? 2 : 1, left);
+            if (ready == 0) return kNoKey;
+            const bool key_came = ready > 0 && p[0].revents != 0;
+            if (ready > 0 && !key_came) return kNoKey;
+            // Interrupted (a resize, a stop) or a key: taken as read_key takes them.
+        }
+        const int k = read_key_event(false);
         if (k >= 0) return k;
     }
 }

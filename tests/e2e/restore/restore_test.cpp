@@ -55,6 +55,15 @@ class Restore : public ::testing::Test {
 
     RunResult run(const std::vector<std::string>& args) { return run_veldrin(dir(), args); }
 
+    // A state in the history beside the save, as veldrin names them.
+    void keep_state(int number, const Bytes& bytes) {
+        const fs::path folder = dir() / "SAVEGAME.DBS.history";
+        fs::create_directories(folder);
+        char name[64];
+        std::snprintf(name, sizeof name, "%06d-20270104-2114%02d.DBS", number, number);
+        write_bytes(folder / name, bytes);
+    }
+
     TempDir temp_;
     std::vector<Bytes> versions_;
     std::size_t strength_at_ = 0;
@@ -169,7 +178,20 @@ TEST_F(Restore, RefusalsWriteNothing) {
         {"no such save file", [](Restore&) {}, {"--restore", "NOSUCH.DBS", "0"}, 1, "NOSUCH"},
         {"the scenario database", [](Restore&) {}, {"--restore", "SCENARIO.DBS"}, 1, "scenario"},
         {"no file", [](Restore&) {}, {"--restore"}, 2, "usage"},
-        {"copy 5", [](Restore&) {}, {"--restore", "SAVEGAME.DBS", "5"}, 2, "no copy 5"},
+        {"no kept state 5",
+         [](Restore&) {},
+         {"--restore", "SAVEGAME.DBS", "5"},
+         1,
+         "there is no kept state 5"},
+        {"no kept state 7 of two",
+         [](Restore& t) {
+             t.keep_state(1, t.versions_[2]);
+             t.keep_state(2, t.versions_[3]);
+         },
+         {"--restore", "SAVEGAME.DBS", "7"},
+         1,
+         "there is no kept state 7"},
+        {"copy 12345", [](Restore&) {}, {"--restore", "SAVEGAME.DBS", "12345"}, 2, "no copy 12345"},
         {"copy x", [](Restore&) {}, {"--restore", "SAVEGAME.DBS", "x"}, 2, "no copy x"},
         {"too many", [](Restore&) {}, {"--restore", "SAVEGAME.DBS", "1", "2"}, 2, "usage"},
     };
@@ -183,6 +205,44 @@ TEST_F(Restore, RefusalsWriteNothing) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(files(), before);
     }
+}
+
+TEST_F(Restore, KeptStatesFollowTheCopiesNewestFirstAndComeBackThroughTheWriteRoad) {
+    keep_state(1, versions_[4]);
+    keep_state(2, versions_[0]);  // the file as it is now
+    keep_state(3, versions_[5]);
+    const RunResult list = run({"--restore", "SAVEGAME.DBS"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const std::size_t copies = list.out.find("  4  SAVEGAME.DBS.BAK.4  ");
+    const std::size_t states = list.out.find("kept states of SAVEGAME.DBS");
+    ASSERT_NE(copies, std::string::npos) << list.out;
+    ASSERT_NE(states, std::string::npos) << list.out;
+    EXPECT_LT(copies, states);
+    std::size_t at = states;
+    for (const char* number : {"  5  ", "  6  ", "  7  "}) {
+        const std::size_t found = list.out.find(number, at);
+        ASSERT_NE(found, std::string::npos) << number << list.out;
+        at = found;
+    }
+    EXPECT_NE(list.out.find("the same as SAVEGAME.DBS now", states), std::string::npos);
+    EXPECT_NE(list.out.find("party: BRANDOCK", states), std::string::npos) << list.out;
+
+    // The state equal to the file now writes nothing.
+    const Files before = files();
+    const RunResult same = run({"--restore", "SAVEGAME.DBS", "6"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("nothing was written"), std::string::npos) << same.out;
+    EXPECT_EQ(files(), before);
+
+    // State 7 goes back; the file as it was becomes copy 0, so that it can
+    // be taken back in its turn.
+    const RunResult put = run({"--restore", "SAVEGAME.DBS", "7"});
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_NE(put.out.find("kept state 7 put back"), std::string::npos) << put.out;
+    EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS"), versions_[4]);
+    EXPECT_EQ(read_bytes(dir() / kCopies[0]), versions_[0]);
+    ASSERT_EQ(run({"--restore", "SAVEGAME.DBS", "0"}).status, 0);
+    EXPECT_EQ(read_bytes(dir() / "SAVEGAME.DBS"), versions_[0]);
 }
 
 TEST_F(Restore, ASaveFileLockedByAnotherProcessIsNotRestored) {

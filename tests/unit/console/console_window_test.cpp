@@ -202,3 +202,52 @@ TEST_F(ConsoleWindow, WaitingForAKeyPresentsTheScreenFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wake source that counts its wake-ups, draws a mark and asks to be heard
+// as it is told.
+struct CountingWake : con::WakeSource {
+    int fd() const override { return -1; }
+    int timeout_ms() const override { return -1; }
+    bool woke() override {
+        ++wakes;
+        platform::video().cell(0, 0, 24)[0] = '!';
+        return heard;
+    }
+    int wakes = 0;
+    bool heard = true;
+};
+
+TEST_F(ConsoleWindow, AWakeIsHeardOnlyWhereAKeyWaitAsksForItAndWhatItDrewIsShown) {
+    CountingWake wake;
+    con::set_wake_source(&wake);
+    display_->push_key('a');
+    display_->push_wake();
+    display_->push_key('b');
+    display_->push_wake();
+    display_->push_key(key::kF1);
+    EXPECT_EQ(con::read_key_or_wake(), 'a');
+    EXPECT_EQ(con::read_key_or_wake(), key::kWoken);
+    EXPECT_EQ(char_at(1, 25), '!');
+    const int presents = display_->presents();
+    // A plain key wait lets the source act but goes on waiting for the key.
+    EXPECT_EQ(con::read_key(), 'b');
+    EXPECT_EQ(con::read_key(), key::kF1);
+    EXPECT_EQ(wake.wakes, 2);
+    EXPECT_GT(display_->presents(), presents);
+    // Told not to be heard, a wake is no key either.
+    wake.heard = false;
+    display_->push_wake();
+    display_->push_key('c');
+    EXPECT_EQ(con::read_key_or_wake(), 'c');
+    EXPECT_EQ(wake.wakes, 3);
+    con::set_wake_source(nullptr);
+    // Without a source a wake in the script is passed over.
+    display_->push_wake();
+    display_->push_key('d');
+    EXPECT_EQ(con::read_key_or_wake(), 'd');
+    EXPECT_EQ(wake.wakes, 3);
+}
+
+}  // namespace
