@@ -275,7 +275,7 @@ class Reader {
             layout::set_value(layout::entry_member(*m, k), *record, n);
         }
         if (v.contains(kDescription)) {
-            const Field item = layout::entry_member(layout::inventory_member("item"), k);
+            const layout::FieldRef item = layout::entry_member(layout::inventory_member("item"), k);
             const std::string expected =
                 printable(item_description(layout::get_value(item, *record)));
             const Json& d = v[kDescription];

@@ -3,25 +3,17 @@
 // field, and the current values that may not lie above their maximum.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "common/bytes.h"
 #include "model/record_layout.h"
 
 namespace vd {
 
 struct RangeRule {
-    std::string name;  // the field's name, as --show and --diff call it
-    std::string key;   // as JSON calls it
-    std::size_t offset;
-    int width;  // bytes
-    bool is_signed;
+    layout::FieldRef field;
     std::int64_t low;
     std::int64_t high;
-    layout::Field field;  // the layout's field, at its place in the record
 };
 
 // A current value and the maximum it may not exceed ("HP", "MAX HP").
@@ -33,10 +25,9 @@ struct MaximumRule {
 // The character record's numbers, in record-screen order (the name, the
 // spells and the item numbers have rules of their own).
 const std::vector<RangeRule>& character_range_rules();
+// The layout's current values with a maximum, in its order.
 const std::vector<MaximumRule>& maximum_rules();
 // The position record's numbers, with the ranges the position editor allows.
 const std::vector<RangeRule>& position_range_rules();
-
-std::int64_t rule_value(const RangeRule& rule, ByteView bytes);
 
 }  // namespace vd

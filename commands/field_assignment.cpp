@@ -21,12 +21,22 @@ std::string in_quotes(std::string_view text) {
     return "\"" + printable(text) + "\"";
 }
 
-bool has_names(const NamedField& f) {
-    return f.show == FieldShow::kRace || f.show == FieldShow::kGender ||
-           f.show == FieldShow::kClass || f.show == FieldShow::kFacing;
+bool has_names(layout::FieldRef f) {
+    return f.field->names != layout::Names::kNone;
+}
+bool is_name(layout::FieldRef f) {
+    return f.field->kind == layout::Kind::kText;
+}
+bool is_item(layout::FieldRef f) {
+    return f.field->kind == layout::Kind::kItemNumber;
+}
+std::optional<std::string> name_of_value(layout::FieldRef f, std::int64_t value) {
+    const std::string_view name = layout::value_name(f.field->names, value);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
 }
 
-// Every key by its spelling, made from the named-field view's own keys.
+// Every key by its spelling, made from the layout's own keys.
 struct KeyTable {
     std::map<std::string, FieldKey, std::less<>> keys;
     std::vector<std::string> spellings;  // in the view's order, for hints
@@ -35,15 +45,16 @@ struct KeyTable {
         spellings.push_back(key.key);
         keys.emplace(key.key, std::move(key));
     }
-    void add_fields(const std::vector<NamedField>& fields, std::string_view prefix, bool position) {
-        for (const NamedField& f : fields) {
-            const std::string key = std::string(prefix) + f.key;
-            add({key, &f, position, FieldKey::Part::kValue});
+    void add_fields(std::span<const layout::FieldRef> fields, std::string_view prefix,
+                    bool position) {
+        for (const layout::FieldRef f : fields) {
+            const std::string key = std::string(prefix) + layout::field_key(f);
+            add({key, f, position, FieldKey::Part::kValue});
             if (has_names(f)) {
-                add({key + std::string(kNameSuffix), &f, position, FieldKey::Part::kName});
+                add({key + std::string(kNameSuffix), f, position, FieldKey::Part::kName});
             }
-            if (f.show == FieldShow::kItem) {
-                add({key.substr(0, key.rfind('.') + 1) + std::string(kDescriptionMember), &f,
+            if (is_item(f)) {
+                add({key.substr(0, key.rfind('.') + 1) + std::string(kDescriptionMember), f,
                      position, FieldKey::Part::kDescription});
             }
         }
@@ -60,16 +71,16 @@ const KeyTable& key_table() {
     return table;
 }
 
-std::string names_list(const NamedField& f) {
+std::string names_list(layout::FieldRef f) {
     std::string list;
-    for (const std::string_view n : layout::names_of(f.layout.names)) {
+    for (const std::string_view n : layout::names_of(f.field->names)) {
         list += (list.empty() ? "" : ", ") + std::string(n);
     }
     return list;
 }
 
-std::optional<std::int64_t> name_number(const NamedField& f, std::string_view name) {
-    const std::span<const std::string_view> names = layout::names_of(f.layout.names);
+std::optional<std::int64_t> name_number(layout::FieldRef f, std::string_view name) {
+    const std::span<const std::string_view> names = layout::names_of(f.field->names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (std::equal(name.begin(), name.end(), names[i].begin(), names[i].end(),
                        [](char a, char b) {
@@ -88,8 +99,7 @@ std::string range_text(layout::Range r) {
 
 // A whole number in decimal inside the field's range.
 bool read_number(const Assignment& a, std::int64_t* out, std::string* error) {
-    const NamedField& f = *a.key.field;
-    const layout::Range r = layout::storable_range(f.layout);
+    const layout::Range r = layout::storable_range(*a.key.field.field);
     const std::string& text = a.value;
     std::int64_t n = 0;
     const char* end = text.data() + text.size();
@@ -148,26 +158,26 @@ std::optional<FieldKey> find_field_key(std::string_view key, std::string* error)
 }
 
 std::string key_text(const FieldKey& key, ByteView record) {
-    const NamedField& f = *key.field;
-    const std::int64_t value = field_value(f, record);
+    const layout::FieldRef f = key.field;
+    const std::int64_t value = layout::get_value(f, record);
     switch (key.part) {
         case FieldKey::Part::kName:
-            return value_name(f.show, value).value_or("");
+            return name_of_value(f, value).value_or("");
         case FieldKey::Part::kDescription:
             return printable(item_description(value));
         case FieldKey::Part::kValue:
             break;
     }
-    if (f.show == FieldShow::kText) return printable(field_name_text(record));
+    if (is_name(f)) return printable(field_name_text(record));
     return std::to_string(value);
 }
 
 Json key_json(const FieldKey& key, ByteView record) {
-    const NamedField& f = *key.field;
-    const std::int64_t value = field_value(f, record);
+    const layout::FieldRef f = key.field;
+    const std::int64_t value = layout::get_value(f, record);
     switch (key.part) {
         case FieldKey::Part::kName: {
-            const std::optional<std::string> name = value_name(f.show, value);
+            const std::optional<std::string> name = name_of_value(f, value);
             return name ? Json(*name) : Json(nullptr);
         }
         case FieldKey::Part::kDescription:
@@ -175,7 +185,7 @@ Json key_json(const FieldKey& key, ByteView record) {
         case FieldKey::Part::kValue:
             break;
     }
-    if (f.show == FieldShow::kText) {
+    if (is_name(f)) {
         // As an export writes it: each byte above 127 as the code point of its number.
         CharacterRecord r{};
         std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(r.size()),
@@ -234,41 +244,37 @@ bool apply_assignments(const std::vector<Assignment>& assignments, CharacterReco
     const auto bytes_of = [&](const FieldKey& k) {
         return k.in_position ? ByteSpan(p.data(), p.size()) : ByteSpan(r.data(), r.size());
     };
-    const auto given = [&](const NamedField* f) {
+    const auto given = [&](layout::FieldRef f) {
         return std::any_of(assignments.begin(), assignments.end(), [&](const Assignment& a) {
             return a.key.field == f && a.key.part == FieldKey::Part::kValue;
         });
     };
     for (const Assignment& a : assignments) {
         if (a.key.part != FieldKey::Part::kValue) continue;
-        const NamedField& f = *a.key.field;
-        if (f.show == FieldShow::kText) {
+        if (is_name(a.key.field)) {
             if (!set_name(a, &r, error)) return false;
             continue;
         }
         std::int64_t n = 0;
         if (!read_number(a, &n, error)) return false;
-        if (f.show == FieldShow::kSpell) {
-            layout::set_spell_known(bytes_of(a.key), f.entry, n != 0);
-        } else {
-            layout::set_value(f.layout, bytes_of(a.key), n);
-        }
+        layout::set_value(a.key.field, bytes_of(a.key), n);
     }
     for (const Assignment& a : assignments) {
         if (a.key.part != FieldKey::Part::kName) continue;
-        const NamedField& f = *a.key.field;
+        const layout::FieldRef f = a.key.field;
+        const std::string id(f.field->id);
         const std::optional<std::int64_t> named = name_number(f, a.value);
         if (!named) {
-            *error = a.key.key + ": " + in_quotes(a.value) + " names no " + f.key + " (" +
+            *error = a.key.key + ": " + in_quotes(a.value) + " names no " + id + " (" +
                      names_list(f) + ")";
             return false;
         }
-        const std::int64_t value = field_value(f, bytes_of(a.key));
-        if (!given(&f)) {
-            layout::set_value(f.layout, bytes_of(a.key), *named);
+        const std::int64_t value = layout::get_value(f, bytes_of(a.key));
+        if (!given(f)) {
+            layout::set_value(f, bytes_of(a.key), *named);
         } else if (*named != value) {
-            const std::optional<std::string> name = value_name(f.show, value);
-            *error = a.key.key + ": " + in_quotes(a.value) + " does not name " + f.key + " " +
+            const std::optional<std::string> name = name_of_value(f, value);
+            *error = a.key.key + ": " + in_quotes(a.value) + " does not name " + id + " " +
                      std::to_string(value) + (name ? " (" + *name + ")" : " (it has no name)") +
                      ": give one of them, or both agreeing";
             return false;

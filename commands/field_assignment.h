@@ -1,5 +1,5 @@
-// The keys of veldrin --set and --get: the named-field view's keys as a script
-// names them ("strength", "items[3].charges", "spells[17]", "name"), the name
+// The keys of veldrin --set and --get: the layout's keys as a script names
+// them ("strength", "items[3].charges", "spells[17]", "name"), the name
 // beside a coded number ("race_name"), an item's description, and the
 // party's position ("position.x"); a value read by key, and assignments
 // key=value applied to a character and the position.
@@ -24,7 +24,7 @@ struct FieldKey {
     };
     std::string key;  // as the user spells it
     // The field; for a name or a description, the number beside which it stands.
-    const NamedField* field = nullptr;
+    layout::FieldRef field;
     bool in_position = false;  // a field of the position record
     Part part = Part::kValue;
 };

@@ -166,30 +166,29 @@ void wrap_list(std::string& out, const std::vector<std::string>& words, const ch
 std::string character_sheet(const CharacterRecord& record) {
     std::string out;
     std::vector<std::string> spells;
-    const NamedField* entry_item = nullptr;
+    bool in_entry = false;
     std::string entry_line;
     auto end_entry = [&] {
-        if (entry_item) out += entry_line + "\n";
-        entry_item = nullptr;
+        if (in_entry) out += entry_line + "\n";
+        in_entry = false;
     };
-    for (const NamedField& f : character_fields()) {
-        if (f.show == FieldShow::kSpell) {
-            if (field_value(f, record)) spells.push_back(f.name);
+    for (const layout::FieldRef& f : character_fields()) {
+        if (f.is_spell()) {
+            if (layout::get_value(f, record)) spells.push_back(field_name(f));
             continue;
         }
-        if (f.group == FieldGroup::kInventory) {
+        if (f.is_entry_member()) {
             // One line an entry: the item with its description, then its bytes.
-            if (f.show == FieldShow::kItem) {
+            if (f.field->kind == layout::Kind::kItemNumber) {
                 end_entry();
-                entry_item = &f;
-                entry_line = "  " + f.name + ": " + field_text(f, record);
+                in_entry = true;
+                entry_line = "  " + field_name(f) + ": " + field_text(f, record);
             } else {
-                entry_line +=
-                    ", " + f.name.substr(f.name.rfind(' ') + 1) + " " + field_text(f, record);
+                entry_line += ", " + std::string(f.field->id) + " " + field_text(f, record);
             }
             continue;
         }
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+        out += "  " + field_name(f) + ": " + field_text(f, record) + "\n";
     }
     end_entry();
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
@@ -200,8 +199,8 @@ std::string character_sheet(const CharacterRecord& record) {
 
 std::string position_sheet(const PositionRecord& record) {
     std::string out = "position\n";
-    for (const NamedField& f : position_record_fields()) {
-        out += "  " + f.name + ": " + field_text(f, record) + "\n";
+    for (const layout::FieldRef& f : position_record_fields()) {
+        out += "  " + field_name(f) + ": " + field_text(f, record) + "\n";
     }
     return out;
 }

@@ -1,17 +1,12 @@
-// Every field of the character record and of the party's position record by
-// name: where it lies, how wide it is, whether it is signed and how a value is
-// told to a reader. --show, --diff, the JSON export and import and the change
-// summaries all go through this one table; the names come from the screens
-// that show the fields.
+// The record layout's fields as a reader and a script see them: each field of
+// the flattened record (layout::kCharacterRecord, layout::kPositionRecord)
+// with the name --show, --diff and --check give it and its value told in
+// words; a field is looked up by its key with layout::find_by_key.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "common/bytes.h"
 #include "model/printable_text.h"
@@ -19,60 +14,26 @@
 
 namespace vd {
 
-enum class FieldGroup {
-    kName,
-    kStatistics,
-    kAilments,
-    kIdentity,
-    kResistances,
-    kSpells,
-    kInventory,
-    kPosition,
-};
-
-enum class FieldShow {
-    kNumber,
-    kText,   // the character's name
-    kSpell,  // one bit of the spell set
-    kRace,   // a number with a name from the identity screen's tables
-    kGender,
-    kClass,
-    kFacing,
-    kItem,  // an item number with its catalogue row
-};
-
-struct NamedField {
-    std::string name;  // as a reader sees it: "STRENGTH", "item 4 charges"
-    std::string key;   // as JSON and scripts name it: "strength", "items[3].charges", "spells[17]"
-    std::size_t offset;  // in the character record, or in the position record
-    int width;           // bytes; a spell is one bit of the byte at `offset`
-    int bit;             // the spell's bit in that byte, -1 for the others
-    bool is_signed;
-    FieldShow show;
-    FieldGroup group;
-    int entry;  // inventory entry 1..20 or spell number; -1 otherwise
-    // The layout's field, at its place in the record (an inventory member at
-    // its entry's place; for a spell, the spell set).
-    layout::Field layout;
-};
-
 // The character record's fields in record-screen order: name, the statistics
-// screen's 61, the ailments, identity, resistances (base then current), the 96 spells, the
-// 20 inventory entries with their 12 bytes.
-const std::vector<NamedField>& character_fields();
+// screen's 61, the ailments, identity, resistances (base then current), the
+// 96 spells, the 20 inventory entries with their 11 members.
+constexpr std::span<const layout::FieldRef> character_fields() {
+    return layout::kCharacterRecord;
+}
 // The position record's nine numbers, as the position editor lists them.
-const std::vector<NamedField>& position_record_fields();
+constexpr std::span<const layout::FieldRef> position_record_fields() {
+    return layout::kPositionRecord;
+}
 
-// A field's value as a number (a spell: 1 known, 0 not; the name: 0).
-std::int64_t field_value(const NamedField& field, ByteView bytes);
+// The name a reader sees: "STRENGTH", "item 4 charges", "base Fire
+// resistance", a spell's name.
+std::string field_name(layout::FieldRef field);
 
 // The name field's text: up to the first NUL, at most 8 bytes.
 std::string field_name_text(ByteView record);
 
 // The value as a reader sees it: "7", "7 (Dracon)", "212 (RUSTVEIN/KNIFE 1-4)".
-std::string field_text(const NamedField& field, ByteView bytes);
-// The name for a race, gender, class or facing number; nothing past the table.
-std::optional<std::string> value_name(FieldShow show, std::int64_t value);
+std::string field_text(layout::FieldRef field, ByteView bytes);
 // An item's catalogue row with its padding squeezed: "DAGGER 1-4".
 std::string item_description(std::int64_t item);
 

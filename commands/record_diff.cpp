@@ -1,6 +1,7 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
+#include <span>
 
 #include "commands/named_fields.h"
 
@@ -8,30 +9,33 @@ namespace vd {
 
 namespace {
 
-std::vector<FieldChange> changes_in(const std::vector<NamedField>& fields, ByteView before,
+std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
                                     ByteView after) {
     std::vector<FieldChange> changes;
-    for (const NamedField& f : fields) {
+    for (const layout::FieldRef& f : fields) {
         FieldChange c;
-        c.key = f.key;
-        if (f.show == FieldShow::kText) {
+        if (f.field->kind == layout::Kind::kText) {
             c.before_text = field_name_text(before);
             c.after_text = field_name_text(after);
             if (c.before_text == c.after_text) continue;
+            c.key = layout::field_key(f);
             c.is_text = true;
-            c.line = f.name + " " + printable(c.before_text) + " -> " + printable(c.after_text);
+            c.line =
+                field_name(f) + " " + printable(c.before_text) + " -> " + printable(c.after_text);
             changes.push_back(std::move(c));
             continue;
         }
-        c.before = field_value(f, before);
-        c.after = field_value(f, after);
+        c.before = layout::get_value(f, before);
+        c.after = layout::get_value(f, after);
         if (c.before == c.after) continue;
-        if (f.show == FieldShow::kSpell) {
-            c.line = (c.after ? "learned " : "forgot ") + f.name;
-        } else if (f.show == FieldShow::kItem) {
-            c.line = f.name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
+        c.key = layout::field_key(f);
+        const std::string name = field_name(f);
+        if (f.is_spell()) {
+            c.line = (c.after ? "learned " : "forgot ") + name;
+        } else if (f.field->kind == layout::Kind::kItemNumber) {
+            c.line = name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
         } else {
-            c.line = f.name + " " + field_text(f, before) + " -> " + field_text(f, after);
+            c.line = name + " " + field_text(f, before) + " -> " + field_text(f, after);
         }
         changes.push_back(std::move(c));
     }

@@ -37,16 +37,17 @@ std::string prefix(const std::string& label) {
 
 void check_range(const RangeRule& rule, ByteView bytes, const CheckFinding& like,
                  std::vector<CheckFinding>& out, const std::string& label) {
-    const std::int64_t v = rule_value(rule, bytes);
+    const std::int64_t v = layout::get_value(rule.field, bytes);
     if (v >= rule.low && v <= rule.high) return;
+    const std::string name = field_name(rule.field);
     CheckFinding base = like;
-    base.field = rule.name;
-    base.key = rule.key;
+    base.field = name;
+    base.key = layout::field_key(rule.field);
     base.value = v;
     base.rule = CheckRule::kRange;
     base.low = rule.low;
     base.high = rule.high;
-    base.text = prefix(label) + rule.name + " " + std::to_string(v) +
+    base.text = prefix(label) + name + " " + std::to_string(v) +
                 (v < rule.low ? " is below its lowest value " + std::to_string(rule.low)
                               : " is above its highest value " + std::to_string(rule.high));
     out.push_back(base);
@@ -226,25 +227,26 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         check_range(rule, record, base, out, label);
     }
     for (const MaximumRule& m : maximum_rules()) {
-        const std::int64_t current = rule_value(m.current, record);
-        const std::int64_t maximum = rule_value(m.maximum, record);
+        const std::int64_t current = layout::get_value(m.current.field, record);
+        const std::int64_t maximum = layout::get_value(m.maximum.field, record);
         if (current <= maximum) continue;
         CheckFinding f = base;
-        f.field = m.current.name;
+        f.field = field_name(m.current.field);
         f.value = current;
         f.rule = CheckRule::kAboveMaximum;
-        f.maximum_field = m.maximum.name;
+        f.maximum_field = field_name(m.maximum.field);
         f.maximum = maximum;
-        f.text = prefix(label) + m.current.name + " " + std::to_string(current) + " is above " +
-                 m.maximum.name + " " + std::to_string(maximum);
+        f.text = prefix(label) + f.field + " " + std::to_string(current) + " is above " +
+                 f.maximum_field + " " + std::to_string(maximum);
         out.push_back(f);
     }
-    for (int k = 0; k < rec::kInventoryCount; ++k) {
-        const std::int64_t item = get_i16(record, rec::inventory_entry(k) + inv::kItem);
+    for (const layout::FieldRef& entry_item : character_fields()) {
+        if (entry_item.field->kind != layout::Kind::kItemNumber) continue;
+        const std::int64_t item = layout::get_value(entry_item, record);
         if (item >= 0 && item < items.count) continue;
         CheckFinding f = base;
-        f.field = "item " + std::to_string(k + 1);
-        f.key = "items[" + std::to_string(k) + "].item";
+        f.field = field_name(entry_item);
+        f.key = layout::field_key(entry_item);
         f.value = item;
         f.rule = CheckRule::kNoItemRow;
         f.low = 0;

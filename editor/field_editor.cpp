@@ -15,37 +15,21 @@ namespace vd {
 
 namespace {
 
-enum class Width { k8, k16, k32 };
-
-Width width_of_kind(int kind) {
-    if (kind == FIELD_LONG) return Width::k32;
-    if (kind == FIELD_BYTE) return Width::k8;
-    return Width::k16;
+// The number as the editor shows and starts from it: a 32-bit value by its
+// field's sign, a narrower one as its bits read unsigned (an item number of
+// -1 shows as 65535).
+std::int64_t shown_number(const layout::FieldRef& f, ByteView record, int bytes) {
+    if (bytes < f.width()) return record[f.offset()];
+    const std::int64_t v = layout::get_value(f, record);
+    if (bytes < 4 && v < 0) return v + (std::int64_t{1} << (8 * bytes));
+    return v;
 }
 
-std::uint32_t load(const std::uint8_t* value, Width width) {
-    switch (width) {
-        case Width::k8:
-            return get_u8(ByteView(value, 1), 0);
-        case Width::k16:
-            return get_u16(ByteView(value, 2), 0);
-        case Width::k32:
-            return get_u32(ByteView(value, 4), 0);
-    }
-    return 0;
-}
-
-void store(std::uint8_t* value, Width width, std::uint32_t number) {
-    switch (width) {
-        case Width::k8:
-            set_u8(ByteSpan(value, 1), 0, static_cast<std::uint8_t>(number));
-            break;
-        case Width::k16:
-            set_u16(ByteSpan(value, 2), 0, static_cast<std::uint16_t>(number));
-            break;
-        case Width::k32:
-            set_u32(ByteSpan(value, 4), 0, number);
-            break;
+void store(const layout::FieldRef& f, ByteSpan record, int bytes, std::uint32_t number) {
+    if (bytes < f.width()) {
+        record[f.offset()] = static_cast<std::uint8_t>(number);
+    } else {
+        layout::set_value(f, record, number);
     }
 }
 
@@ -65,8 +49,7 @@ std::uint32_t text_to_number(const char* text) {
 // The text editor behind edit_value and edit_byte_value.
 class ValueText {
   public:
-    ValueText(const FieldDescriptor& d, Width width)
-        : d_(d), capacity_(width == Width::k32 ? 12 : 6) {}
+    ValueText(const FieldDescriptor& d, int bytes) : d_(d), capacity_(bytes == 4 ? 12 : 6) {}
 
     char* text() { return text_; }
 
@@ -184,92 +167,64 @@ class ValueText {
     bool insert_ = false;
 };
 
-int edit_with_width(const FieldDescriptor& d, std::uint8_t* value, Width width) {
+// Edits the field's first `bytes` bytes: all of them, or one for edit_byte_value.
+int edit_bytes(const FieldDescriptor& d, ByteSpan record, int bytes) {
     char initial[12];
-    const std::uint32_t n = load(value, width);
-    if (width == Width::k32) {
-        std::snprintf(initial, sizeof initial, "%ld",
-                      static_cast<long>(static_cast<std::int32_t>(n)));
-    } else {
-        std::snprintf(initial, sizeof initial, "%u", static_cast<unsigned>(n));
-    }
-    ValueText editor(d, width);
+    std::snprintf(initial, sizeof initial, "%lld",
+                  static_cast<long long>(shown_number(d.field, record, bytes)));
+    ValueText editor(d, bytes);
     con::cursor_shape(platform::CursorShape::solid);
     editor.start(initial);
     const int ending_key = editor.run();
-    store(value, width, text_to_number(editor.text()));
+    store(d.field, record, bytes, text_to_number(editor.text()));
     con::cursor_shape(platform::CursorShape::hidden);
     return ending_key;
 }
 
 }  // namespace
 
-void set_field(FieldDescriptor* d, const char* label, int kind, int column, int row) {
+void set_field(FieldDescriptor* d, const char* label, layout::FieldRef field, int column, int row) {
     std::strncpy(d->label, label, sizeof d->label - 1);
     d->label[sizeof d->label - 1] = '\0';
-    d->kind = static_cast<std::int16_t>(kind);
+    d->field = field;
     d->column = static_cast<std::int16_t>(column);
     d->row = static_cast<std::int16_t>(row);
 }
 
-void draw_field(const FieldDescriptor& d, const std::uint8_t* value) {
+void draw_field(const FieldDescriptor& d, ByteView record) {
     con::goto_xy(d.column, d.row);
-    switch (width_of_kind(d.kind)) {
-        case Width::k32:
-            con::print("%s%ld", d.label,
-                       static_cast<long>(static_cast<std::int32_t>(load(value, Width::k32))));
-            break;
-        case Width::k8:
-            con::print("%s%u", d.label, static_cast<unsigned>(value[0]));
-            break;
-        case Width::k16:
-            con::print("%s%u", d.label, static_cast<unsigned>(load(value, Width::k16)));
-            break;
-    }
+    con::print("%s%lld", d.label,
+               static_cast<long long>(shown_number(d.field, record, d.field.width())));
 }
 
-int edit_value(const FieldDescriptor& d, std::uint8_t* value) {
-    return edit_with_width(d, value, width_of_kind(d.kind));
+int edit_value(const FieldDescriptor& d, ByteSpan record) {
+    return edit_bytes(d, record, d.field.width());
 }
 
-int edit_byte_value(const FieldDescriptor& d, std::uint8_t* value) {
-    return edit_with_width(d, value, Width::k8);
+int edit_byte_value(const FieldDescriptor& d, ByteSpan record) {
+    return edit_bytes(d, record, 1);
 }
 
-void set_layout_field(FieldDescriptor* d, const layout::Field& f, int pad, const char* suffix,
+void set_layout_field(FieldDescriptor* d, layout::FieldRef field, int pad, const char* suffix,
                       int column, int row) {
     const std::string label =
-        std::string(static_cast<std::size_t>(pad), ' ') + std::string(f.label) + suffix;
-    set_field(d, label.c_str(), field_kind_of(f), column, row);
+        std::string(static_cast<std::size_t>(pad), ' ') + std::string(field.field->label) + suffix;
+    set_field(d, label.c_str(), field, column, row);
 }
 
-void store_field_number(const FieldDescriptor& d, std::uint8_t* value, std::uint32_t number) {
-    store(value, width_of_kind(d.kind), number);
+void store_field_number(const FieldDescriptor& d, ByteSpan record, std::uint32_t number) {
+    layout::set_value(d.field, record, number);
 }
 
-void Validate_Value(int index, const FieldDescriptor& d, std::uint8_t* value) {
+void Validate_Value(int index, const FieldDescriptor& d, ByteSpan record) {
     if (index < 0 || index >= kStatisticsFieldCount) {
         con::clear();
         con::cursor_shape(platform::CursorShape::normal);
         platform::end_program(1, "Bad value in Validate_Value\n");
     }
-    const Width width = width_of_kind(d.kind);
-    const std::uint32_t raw = load(value, width);
-    std::int32_t v = 0;
-    switch (width) {
-        case Width::k8:
-            v = static_cast<std::int32_t>(raw);
-            break;
-        case Width::k16:
-            v = static_cast<std::int16_t>(raw);
-            break;
-        case Width::k32:
-            v = static_cast<std::int32_t>(raw);
-            break;
-    }
     // The rules are the layout's safe ranges.
-    v = static_cast<std::int32_t>(layout::safe_value(*kStatisticsFieldTable[index].field, v));
-    store(value, width, static_cast<std::uint32_t>(v));
+    const std::int64_t v = layout::get_value(d.field, record);
+    layout::set_value(d.field, record, layout::safe_value(*kStatisticsFieldTable[index].field, v));
 }
 
 }  // namespace vd

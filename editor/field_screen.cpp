@@ -82,8 +82,7 @@ int next_field_key(FieldScreen& screen) {
     }
 }
 
-void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
-                           std::uint8_t* const* values) {
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields) {
     screen.undo = &character_undo;
     screen.which = which;
     open_field_screen(screen);
@@ -91,7 +90,8 @@ void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDes
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [&, i = screen.current] {
-                    character_undo.track(which, i, [&] { edit_byte_value(fields[i], values[i]); });
+                    character_undo.track(which, i,
+                                         [&] { edit_byte_value(fields[i], current_record); });
                 });
                 break;
             case key::kF1:

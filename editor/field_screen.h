@@ -85,11 +85,10 @@ inline constexpr const char* kUndoHelpLine =
     "  Ctrl-Z - Undo the last change (again: the one before)";
 
 // The whole loop of the identity and resistances screens, whose keys are the
-// same: Enter edits the current byte (any number, its low 8 bits stored) as a
-// step of character_undo, F1 shows the help page, Esc goes back to the statistics
-// screen, and every other key only redraws.
-void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields,
-                           std::uint8_t* const* values);
+// same: Enter edits the current byte of current_record (any number, its low
+// 8 bits stored) as a step of character_undo, F1 shows the help page, Esc goes back to the
+// statistics screen, and every other key only redraws.
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields);
 
 // The frame of the character's sub-screens: the whole screen cleared in
 // yellow on blue, the key legend on row 25, the window the whole screen again.

@@ -1,8 +1,10 @@
 // The identity screen: portrait, race, gender, class and rank, five bytes of
 // the record, with the race, gender and class names listed beside them so the
 // user can type the number of the one wanted.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -21,38 +23,41 @@ namespace {
 
 constexpr int kIdentityFields = 5;
 
-// The layout's fields in the screen's order, with the blanks before each label.
+// The layout's fields in the screen's order, with the blanks before each
+// label and, for a field with a name table, where its names are listed.
 struct IdentityEntry {
     const layout::Field* field;
     int pad;
+    const char* list_title = nullptr;
+    int list_column = 0;
+    int list_first_row = 0;
 };
 constexpr IdentityEntry kIdentityEntries[kIdentityFields] = {
-    {&layout::character_field("portrait"), 0}, {&layout::character_field("race"), 4},
-    {&layout::character_field("gender"), 2},   {&layout::character_field("class"), 3},
+    {&layout::character_field("portrait"), 0},
+    {&layout::character_field("race"), 4, "Races:", 40, 3},
+    {&layout::character_field("gender"), 2, "Genders:", 40, 16},
+    {&layout::character_field("class"), 3, "Classes:", 60, 3},
     {&layout::character_field("rank"), 4},
 };
+// Enter edits one byte here (edit_byte_value).
+static_assert(std::all_of(std::begin(kIdentityEntries), std::end(kIdentityEntries),
+                          [](const IdentityEntry& e) { return e.field->width == 1; }));
 
 FieldDescriptor identity_fields[kIdentityFields];
-std::uint8_t* identity_values[kIdentityFields];
 
 void build_identity_fields() {
     for (int i = 0; i < kIdentityFields; ++i) {
         const IdentityEntry& e = kIdentityEntries[i];
         set_layout_field(&identity_fields[i], *e.field, e.pad, ": ", 1, i + 1);
-        identity_values[i] = &current_record[e.field->offset];
     }
-}
-
-// The table a list kind names its numbers from; the byte kinds have none.
-std::span<const std::string_view> names_for(int i) {
-    return layout::names_of(kIdentityEntries[i].field->names);
 }
 
 void draw_identity_field(int i) {
     const FieldDescriptor& d = identity_fields[i];
-    const unsigned value = *identity_values[i];
+    const auto value = static_cast<unsigned>(layout::get_value(d.field, current_record));
     con::goto_xy(d.column, d.row);
-    const std::span<const std::string_view> table = names_for(i);
+    // Race, gender and class have a name table; portrait and rank have none.
+    const std::span<const std::string_view> table = layout::names_of(d.field.field->names);
     if (table.empty()) {
         con::print("%s%u", d.label, value);
     } else {
@@ -62,10 +67,13 @@ void draw_identity_field(int i) {
     }
 }
 
-void draw_name_list(const char* title, layout::Names names, int column, int first_row) {
+// The names of the entry's field, numbered.
+void draw_name_list(const IdentityEntry& e) {
+    const int column = e.list_column;
+    const int first_row = e.list_first_row;
     con::goto_xy(column, first_row - 1);
-    con::print("%s", title);
-    const std::span<const std::string_view> table = layout::names_of(names);
+    con::print("%s", e.list_title);
+    const std::span<const std::string_view> table = layout::names_of(e.field->names);
     for (std::size_t n = 0; n < table.size(); ++n) {
         con::goto_xy(column + 2, first_row + static_cast<int>(n));
         con::print("%2d) %.*s", static_cast<int>(n), static_cast<int>(table[n].size()),
@@ -76,9 +84,9 @@ void draw_name_list(const char* title, layout::Names names, int column, int firs
 void draw_identity_screen() {
     draw_field_screen_frame(kEditValueLegend);
     use_normal_colours();
-    draw_name_list("Races:", layout::Names::kRace, 40, 3);
-    draw_name_list("Genders:", layout::Names::kGender, 40, 16);
-    draw_name_list("Classes:", layout::Names::kClass, 60, 3);
+    for (const IdentityEntry& e : kIdentityEntries) {
+        if (e.list_title != nullptr) draw_name_list(e);
+    }
     for (int i = 0; i < kIdentityFields; ++i) draw_identity_field(i);
 }
 
@@ -87,7 +95,7 @@ void draw_identity_screen() {
 void identity_screen() {
     build_identity_fields();
     FieldScreen screen{kIdentityFields, draw_identity_field, draw_identity_screen};
-    run_byte_field_screen(screen, EditScreen::kIdentity, identity_fields, identity_values);
+    run_byte_field_screen(screen, EditScreen::kIdentity, identity_fields);
 }
 
 }  // namespace vd

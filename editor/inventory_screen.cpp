@@ -16,6 +16,7 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/item_catalogue.h"
+#include "model/record_layout.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -28,8 +29,32 @@ namespace {
 
 using namespace con::colours;
 
-constexpr int kEntryCount = rec::kInventoryCount;
+constexpr int kEntryCount = layout::character_field("items").count;
 constexpr const char* kPickerTitle = "  Select which item you would like to insert ";
+
+constexpr const layout::Field& kItem = layout::inventory_member("item");
+constexpr const layout::Field& kWeight = layout::inventory_member("weight");
+constexpr const layout::Field& kCharges = layout::inventory_member("charges");
+constexpr const layout::Field& kRegeneration = layout::inventory_member("regeneration");
+
+// What an item put into an entry sets each member to: the byte of the
+// scenario's item record named, or 0. The item number and the flags stay.
+constexpr std::size_t kZero = static_cast<std::size_t>(-1);
+struct FilledMember {
+    const layout::Field* member;
+    std::size_t from;
+};
+constexpr FilledMember kFilledFrom[] = {
+    {&kWeight, item_field::weight},
+    {&layout::inventory_member("state_a"), kZero},
+    {&layout::inventory_member("category"), item_field::category},
+    {&layout::inventory_member("property_b"), item_field::property_b},
+    {&kCharges, kZero},
+    {&layout::inventory_member("state_b"), kZero},
+    {&layout::inventory_member("property_a"), item_field::property_a},
+    {&kRegeneration, item_field::regeneration},
+    {&layout::inventory_member("armor_class"), item_field::armor_class},
+};
 
 std::array<FieldDescriptor, kEntryCount> inventory_fields{};
 // Set when a refill could not read its record; shown once the screen is redrawn.
@@ -39,20 +64,20 @@ void build_inventory_fields() {
     for (int k = 0; k < kEntryCount; ++k) {
         char label[8];
         std::snprintf(label, sizeof label, "%-2d: ", k + 1);
-        set_field(&inventory_fields[k], label, FIELD_WORD, 1, k + 3);
+        set_field(&inventory_fields[k], label, layout::entry_member(kItem, k), 1, k + 3);
     }
 }
 
-std::uint8_t* entry_bytes(int entry) {
-    return current_record.data() + rec::inventory_entry(entry);
+std::int64_t member(const layout::Field& m, int entry) {
+    return layout::get_value(layout::entry_member(m, entry), current_record);
 }
 
-ByteSpan entry_span(int entry) {
-    return {entry_bytes(entry), kInventorySlotSize};
+void set_member(const layout::Field& m, int entry, std::int64_t value) {
+    layout::set_value(layout::entry_member(m, entry), current_record, value);
 }
 
 int entry_item(int entry) {
-    return get_i16(entry_span(entry), inv::kItem);
+    return static_cast<int>(member(kItem, entry));
 }
 
 int screen_rows() {
@@ -118,30 +143,25 @@ void show_name_and_item(int entry) {
 }  // namespace
 
 bool fill_inventory_slot(int entry) {
-    std::uint8_t* slot = entry_bytes(entry);
     if (scenario_available == 0) {
-        std::fill(slot + inv::kWeight, slot + kInventorySlotSize, 0);
+        for (const layout::Field& m : layout::kInventoryMembers) {
+            if (&m != &kItem) set_member(m, entry, 0);
+        }
         return true;
     }
     int item = entry_item(entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        set_u16(entry_span(entry), inv::kItem, 0);
+        set_member(kItem, entry, 0);
     }
     ScenarioItemRecord record{};
     if (!scenario_stream || !read_item_record(scenario_stream, item, record)) {
         read_error_pending = true;
         return false;
     }
-    slot[inv::kWeight] = record[item_field::weight];
-    slot[inv::kStateA] = 0;
-    slot[inv::kCategory] = record[item_field::category];
-    slot[inv::kPropertyB] = record[item_field::property_b];
-    slot[inv::kCharges] = 0;
-    slot[inv::kStateB] = 0;
-    slot[inv::kPropertyA] = record[item_field::property_a];
-    slot[inv::kRegeneration] = record[item_field::regeneration];
-    slot[inv::kArmorClass] = record[item_field::armor_class];
+    for (const FilledMember& f : kFilledFrom) {
+        set_member(*f.member, entry, f.from == kZero ? 0 : record[f.from]);
+    }
     return true;
 }
 
@@ -151,7 +171,7 @@ void pick_item(int entry) {
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    set_u16(entry_span(entry), inv::kItem, static_cast<std::uint16_t>(index));
+    set_member(kItem, entry, index);
     fill_inventory_slot(entry);
 }
 
@@ -160,7 +180,7 @@ namespace {
 // The screen of F2 and F3: the explanation, the character's name and the
 // entry's item in yellow on black, and one byte of the entry edited below them.
 void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, const char* label,
-                     int row, std::size_t member) {
+                     int row, const layout::Field& member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
@@ -170,14 +190,14 @@ void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, 
     show_name_and_item(entry);
     use_colours(kYellow, kBlue);
     FieldDescriptor field{};
-    set_field(&field, label, FIELD_BYTE, 1, row);
-    edit_value(field, entry_bytes(entry) + member);
+    set_field(&field, label, layout::entry_member(member, entry), 1, row);
+    edit_value(field, current_record);
 }
 
 }  // namespace
 
 void edit_charges(int entry) {
-    edit_entry_byte(entry, {}, "Charges: ", 3, inv::kCharges);
+    edit_entry_byte(entry, {}, "Charges: ", 3, layout::inventory_member("charges"));
 }
 
 void edit_weight(int entry) {
@@ -188,7 +208,7 @@ void edit_weight(int entry) {
                         "weight of 0.5. A value of 0 equals a weight of 0.01.\r\n",
                         "\r\n",
                     },
-                    "Weight: ", 8, inv::kWeight);
+                    "Weight: ", 8, layout::inventory_member("weight"));
 }
 
 void draw_inventory_screen() {
@@ -206,14 +226,13 @@ void draw_inventory_line(int k) {
 }
 
 void draw_item_breakdown(int entry) {
-    const std::uint8_t* slot = entry_bytes(entry);
     con::set_window(1, 23, 80, 24);
     use_colours(kWhite, kBlack);
     con::clear();
-    std::string values = "Weighs: " + std::to_string(slot[inv::kWeight]) +
-                         " Charges: " + std::to_string(slot[inv::kCharges]);
-    if (slot[inv::kRegeneration] != 0) {
-        values += "  Regen: " + std::to_string(slot[inv::kRegeneration]);
+    std::string values = "Weighs: " + std::to_string(member(kWeight, entry)) +
+                         " Charges: " + std::to_string(member(kCharges, entry));
+    if (const std::int64_t regeneration = member(kRegeneration, entry); regeneration != 0) {
+        values += "  Regen: " + std::to_string(regeneration);
     }
     con::print("%s\r\n%s", "Current Item Breakdown:", values.c_str());
     con::set_window(1, 1, 80, screen_rows());
@@ -245,7 +264,7 @@ void inventory_screen() {
             case key::kEnter:
                 edit_on_field_screen(screen, [i = screen.current] {
                     track_entry(i, [](int entry) {
-                        edit_value(inventory_fields[entry], entry_bytes(entry) + inv::kItem);
+                        edit_value(inventory_fields[entry], current_record);
                         fill_inventory_slot(entry);
                     });
                 });

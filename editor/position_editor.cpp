@@ -40,7 +40,6 @@ constexpr const char* kKnownPlaces[] = {
 // The right-hand table runs out of rows here; the rest goes below the fields.
 constexpr int kPlacesOnTheRight = 14;
 
-std::array<std::uint8_t*, kPositionFields> position_values{};
 // The position editor's own undo, back to the record as read on entering.
 EditUndo position_undo;
 
@@ -68,7 +67,7 @@ void draw_known_places() {
 }
 
 void draw_position_field(int i) {
-    draw_field(position_fields[i], position_values[i]);
+    draw_field(position_fields[i], position_record);
 }
 
 }  // namespace
@@ -77,11 +76,10 @@ void build_position_fields() {
     for (int i = 0; i < kPositionFields; ++i) {
         const layout::Field& f = layout::kPositionFields[i];
         set_layout_field(&position_fields[i], f, kLabelPads[i], ": ", 1, 3 + i);
-        position_values[i] = &position_record[f.offset];
     }
 }
 
-void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values) {
+void draw_position_screen() {
     use_colours(kYellow, kBlack);
     con::set_window(1, 1, 80, screen_colours.screen_rows);
     con::clear();
@@ -91,14 +89,13 @@ void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& valu
     con::goto_xy(1, 2);
     con::print("Current Location:");
     use_normal_colours();
-    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], values[i]);
+    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], position_record);
     draw_field_legend(kChangeStatLegend, 24);
 }
 
 void position_screen() {
     position_undo.start(position_record);
-    FieldScreen screen{kPositionFields, draw_position_field,
-                       [] { draw_position_screen(position_values); }};
+    FieldScreen screen{kPositionFields, draw_position_field, draw_position_screen};
     screen.undo = &position_undo;
     screen.which = EditScreen::kPosition;
     open_field_screen(screen);
@@ -128,9 +125,8 @@ void position_screen() {
                 return;
             default:  // Enter and every other key
                 edit_on_field_screen(screen, [i = screen.current] {
-                    position_undo.track(EditScreen::kPosition, i, [i] {
-                        edit_value(position_fields[i], position_values[i]);
-                    });
+                    position_undo.track(EditScreen::kPosition, i,
+                                        [i] { edit_value(position_fields[i], position_record); });
                 });
                 break;
         }

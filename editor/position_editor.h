@@ -3,9 +3,6 @@
 // table of known places beside them.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "editor/field_editor.h"
 #include "model/character_record.h"
 
@@ -17,9 +14,9 @@ constexpr int kPositionFields = 9;
 extern PositionRecord position_record;
 extern FieldDescriptor position_fields[kPositionFields];
 
-// Fills the nine descriptors and binds each to its word of position_record.
+// Fills the nine descriptors, one for each field of position_record.
 void build_position_fields();
-void draw_position_screen(const std::array<std::uint8_t*, kPositionFields>& values);
+void draw_position_screen();
 // The field loop over position_record; returns when the user presses Esc.
 void position_screen();
 

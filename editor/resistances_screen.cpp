@@ -27,10 +27,11 @@ constexpr int kFirstRow = 4;
 constexpr int kLabelPads[kResistances] = {5, 4, 5, 0, 6, 3, 1, 7, 1, 1, 0, 4, 4};
 constexpr const layout::Field* kBaseFirst = &layout::character_field("base_fire_resistance");
 constexpr const layout::Field* kCurrentFirst = &layout::character_field("current_fire_resistance");
-// The layout lists each kind's thirteen in record order.
+// The layout lists each kind's thirteen in record order, one byte each
+// (Enter edits one byte here: edit_byte_value).
 constexpr bool resistances_follow(const layout::Field* first, std::size_t offset) {
     for (int r = 0; r < kResistances; ++r) {
-        if (first[r].offset != offset + r) return false;
+        if (first[r].offset != offset + r || first[r].width != 1) return false;
     }
     return true;
 }
@@ -38,7 +39,6 @@ static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
               resistances_follow(kCurrentFirst, rec::kCurrentResistances));
 
 FieldDescriptor resistance_fields[kResistanceFields];
-std::uint8_t* resistance_values[kResistanceFields];
 
 void build_resistance_fields() {
     for (int r = 0; r < kResistances; ++r) {
@@ -48,13 +48,11 @@ void build_resistance_fields() {
                          kFirstRow + r);
         set_layout_field(&resistance_fields[kResistances + r], current, kLabelPads[r], " : ",
                          kCurrentColumn, kFirstRow + r);
-        resistance_values[r] = &current_record[base.offset];
-        resistance_values[kResistances + r] = &current_record[current.offset];
     }
 }
 
 void draw_resistance(int i) {
-    draw_field(resistance_fields[i], resistance_values[i]);
+    draw_field(resistance_fields[i], current_record);
 }
 
 void draw_resistances_screen() {
@@ -82,7 +80,7 @@ void resistances_screen() {
     build_resistance_fields();
     FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
                        base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields, resistance_values);
+    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields);
 }
 
 }  // namespace vd

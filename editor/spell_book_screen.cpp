@@ -12,6 +12,7 @@
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/record_layout.h"
 #include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
@@ -20,8 +21,9 @@ namespace vd {
 
 namespace {
 
+constexpr const layout::Field& kSpellSet = layout::character_field("spells");
 // Only the first 96 names have a bit in the record; the rest are never shown.
-constexpr int kBookSpells = rec::kSpellCount;
+constexpr int kBookSpells = kSpellSet.count;
 static_assert(kBookSpells <= kSpellNameCount);
 
 constexpr int kSpellsPerColumn = 24;
@@ -35,24 +37,21 @@ void build_spell_fields() {
     for (int i = 0; i < kBookSpells; ++i) {
         char label[sizeof(FieldDescriptor::label)];
         std::snprintf(label, sizeof label, "%s: ", spell_names[i]);
-        set_field(&spell_fields[i], label, FIELD_BYTE, kColumnStarts[i / kSpellsPerColumn],
-                  i % kSpellsPerColumn + 1);
+        set_field(&spell_fields[i], label, layout::FieldRef(kSpellSet, i),
+                  kColumnStarts[i / kSpellsPerColumn], i % kSpellsPerColumn + 1);
     }
 }
 
-bool spell_bit(const CharacterRecord& record, int spell) {
-    return (record[rec::kSpellsKnown + spell / 8] >> (spell % 8)) & 1;
-}
-
 void copy_spells_in() {
-    for (int i = 0; i < kBookSpells; ++i) spell_known[i] = spell_bit(current_record, i) ? 1 : 0;
+    for (int i = 0; i < kBookSpells; ++i) {
+        spell_known[i] =
+            static_cast<std::int16_t>(layout::get_value(spell_fields[i].field, current_record));
+    }
 }
 
 void copy_spells_out() {
     for (int i = 0; i < kBookSpells; ++i) {
-        std::uint8_t& byte = current_record[rec::kSpellsKnown + i / 8];
-        const auto mask = static_cast<std::uint8_t>(1u << (i % 8));
-        byte = spell_known[i] != 0 ? (byte | mask) : (byte & ~mask);
+        layout::set_value(spell_fields[i].field, current_record, spell_known[i]);
     }
 }
 

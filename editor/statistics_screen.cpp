@@ -28,16 +28,8 @@ constexpr Heading kHeadings[] = {
     {30, 11, "--- SKILLS ---"},
 };
 
-std::uint8_t* statistics_values[kStatisticsFieldCount];
-
-void bind_values() {
-    for (int i = 0; i < kStatisticsFieldCount; ++i) {
-        statistics_values[i] = &current_record[statistics_field_offset(i)];
-    }
-}
-
 void draw_statistic(int i) {
-    draw_field(statistics_fields[i], statistics_values[i]);
+    draw_field(statistics_fields[i], current_record);
 }
 
 void draw_statistics_screen() {
@@ -121,8 +113,8 @@ void edit_current(FieldScreen& screen, bool validate) {
     const int i = screen.current;
     edit_on_field_screen(screen, [i, validate] {
         character_undo.track(EditScreen::kStatistics, i, [&] {
-            edit_value(statistics_fields[i], statistics_values[i]);
-            if (validate) Validate_Value(i, statistics_fields[i], statistics_values[i]);
+            edit_value(statistics_fields[i], current_record);
+            if (validate) Validate_Value(i, statistics_fields[i], current_record);
         });
     });
 }
@@ -141,7 +133,6 @@ void build_statistics_fields() {
 }
 
 int statistics_screen() {
-    bind_values();
     // Undo goes back as far as the record was when its screens were entered.
     character_undo.start(current_record);
     FieldScreen screen{kStatisticsFieldCount, draw_statistic, draw_statistics_screen,
@@ -162,8 +153,7 @@ int statistics_screen() {
             case key::kF7:
             case key::kF8:
                 character_undo.track(EditScreen::kStatistics, screen.current, [&] {
-                    store_field_number(statistics_fields[screen.current],
-                                       statistics_values[screen.current],
+                    store_field_number(statistics_fields[screen.current], current_record,
                                        static_cast<std::uint32_t>(function_key_number(k)));
                 });
                 draw_statistics_screen();

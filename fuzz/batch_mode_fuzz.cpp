@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/batch_mode.h"
 #include "commands/program_start.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/record_model.h"
@@ -35,6 +36,19 @@ constexpr std::size_t kMaxArguments = 12;
 
 platform::ExitStatus no_editor(vd::SaveSession& /*session*/) {
     return {};
+}
+
+// The usage text's switch names, read once from the program's /? text: the
+// oracle of the switches is derived from them, not copied from the parser.
+const std::vector<std::string>& switch_names() {
+    static const std::vector<std::string> names = [] {
+        fuzz::begin_capture();
+        vd::show_usage();
+        std::vector<std::string> found = model::usage_switch_names(fuzz::end_capture());
+        if (found.size() != 9) fuzz::fail("the usage text lists %zu switches, not 9", found.size());
+        return found;
+    }();
+    return names;
 }
 
 // Arguments stay inside the scratch directory: a '/' only as a switch mark.
@@ -99,7 +113,7 @@ void check_run(const fuzz::Snapshot& before, const std::vector<std::string>& wor
             continue;
         }
         Bytes expected = bytes;
-        const model::Flags flags = model::parse_switches(words);
+        const model::Flags flags = model::parse_switches(switch_names(), words);
         for (int slot = 0; slot < vd::kSlotCount; ++slot) {
             if (slot_empty[slot] != 0) continue;
             const std::size_t start = expected.size() - vd::slot_distance_from_end(slot);
@@ -123,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Parts parts = fuzz::split_input(data, size);
     const std::vector<std::string> words = fuzz::split_words(parts.first);
     if (words.empty() || words.size() > kMaxArguments || !confined(words)) return -1;
+    switch_names();  // read before any run's output is captured
 
     check_bulk_edits(Bytes(parts.rest.begin(), parts.rest.end()));
 

@@ -1,13 +1,13 @@
 // The in-place value editor of the field screens, and the statistics range
 // check, against a plain model of both.
 //
-// Input: a byte choosing the field kind (and edit_byte_value instead of
+// Input: a byte choosing the field (and edit_byte_value instead of
 // edit_value), four bytes of starting value, a byte choosing a statistics
 // field for the range check, then the keys (see key_from_byte; extended keys
 // that the editor does not list are left out, since what they do is open).
 //
 // After every edit: the value holds what the model's text converts to, cut to
-// the field's width; not a byte beyond the width changed; the key that ended
+// the field's width; not a byte of the record beyond it changed; the key that ended
 // the edit is returned. The range check gives the model's value.
 #include <cctype>
 #include <cstdint>
@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "editor/field_editor.h"
+#include "editor/statistics_fields.h"
 #include "fuzz/fuzz_support.h"
+#include "model/character_record.h"
+#include "model/record_layout.h"
 #include "platform/keys.h"
 
 namespace {
@@ -116,11 +119,11 @@ std::uint32_t convert(const std::string& text) {
     return negative ? 0u - n : n;
 }
 
-// The statistics table's kinds by field index, and the range rules.
-int statistics_kind(int index) {
-    if (index <= 7 || index >= 27) return vd::FIELD_BYTE;
-    if (index <= 10) return vd::FIELD_LONG;
-    return vd::FIELD_WORD;
+// The statistics table's widths by field index, and the range rules.
+int statistics_width(int index) {
+    if (index <= 7 || index >= 27) return 1;
+    if (index <= 10) return 4;
+    return 2;
 }
 
 std::int32_t model_validate(int index, std::int32_t v) {
@@ -138,25 +141,44 @@ std::uint32_t load(const std::uint8_t* p, int width) {
     return v;
 }
 
+// The fields the editor is tried on: each width, each name table, a signed
+// 16-bit number, at their places in the record.
+struct Tried {
+    vd::layout::FieldRef field;
+    int width;
+};
+const Tried kTried[] = {
+    {vd::layout::character_field("strength"), 1},
+    {vd::layout::character_field("hp"), 2},
+    {vd::layout::character_field("gold"), 4},
+    {vd::layout::character_field("race"), 1},
+    {vd::layout::character_field("gender"), 1},
+    {vd::layout::character_field("class"), 1},
+    {vd::layout::entry_member(vd::layout::inventory_member("item"), 19), 2},
+};
+
+std::uint8_t guard(std::size_t i) {
+    return static_cast<std::uint8_t>(0xA5 + i);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return -1;
-    static constexpr int kKinds[] = {vd::FIELD_BYTE, vd::FIELD_WORD,   vd::FIELD_LONG,
-                                     vd::FIELD_RACE, vd::FIELD_GENDER, vd::FIELD_CLASS};
-    const int kind = kKinds[(data[0] & 0x7F) % 6];
+    const Tried& tried = kTried[(data[0] & 0x7F) % std::size(kTried)];
     const bool byte_editor = (data[0] & 0x80) != 0;
-    const int width = byte_editor || kind == vd::FIELD_BYTE ? 1 : kind == vd::FIELD_LONG ? 4 : 2;
+    const int width = byte_editor ? 1 : tried.width;
+    const std::size_t at = tried.field.offset();
     std::vector<int> keys;
     for (std::size_t i = 6; i < size; ++i) {
         const int k = fuzz::key_from_byte(data[i]);
         if (listed_key(k)) keys.push_back(k);
     }
 
-    std::uint8_t value[8];
-    for (int i = 0; i < 8; ++i)
-        value[i] = i < 4 ? data[1 + i] : static_cast<std::uint8_t>(0xA5 + i);
-    const std::uint32_t start = load(value, width);
+    vd::CharacterRecord record;
+    for (std::size_t i = 0; i < record.size(); ++i) record[i] = guard(i);
+    for (int i = 0; i < tried.width; ++i) record[at + i] = data[1 + i];
+    const std::uint32_t start = load(&record[at], width);
     char start_text[16];
     if (width == 4) {
         std::snprintf(start_text, sizeof start_text, "%d", static_cast<std::int32_t>(start));
@@ -168,16 +190,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::reset_program_state();
     fuzz::attach_keys(keys);
     vd::FieldDescriptor field{};
-    vd::set_field(&field, "    STRENGTH: ", kind, 1, 3);
+    vd::set_field(&field, "    STRENGTH: ", tried.field, 1, 3);
     int returned = -2;
     fuzz::run_guarded([&] {
-        returned = byte_editor ? vd::edit_byte_value(field, value) : vd::edit_value(field, value);
+        returned = byte_editor ? vd::edit_byte_value(field, record) : vd::edit_value(field, record);
         return 0;
     });
     fuzz::reset_program_state();
-    for (int i = width; i < 8; ++i) {
-        const std::uint8_t was = i < 4 ? data[1 + i] : static_cast<std::uint8_t>(0xA5 + i);
-        if (value[i] != was) fuzz::fail("the edit of a %d-byte value changed byte %d", width, i);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const bool edited = i >= at && i < at + static_cast<std::size_t>(width);
+        const std::uint8_t was = i >= at && i < at + static_cast<std::size_t>(tried.width)
+                                     ? data[1 + (i - at)]
+                                     : guard(i);
+        if (!edited && record[i] != was) {
+            fuzz::fail("the edit of a %d-byte value changed byte %zu of the record", width, i);
+        }
     }
     if (expected.end_key < 0) return 0;
     if (returned != expected.end_key) {
@@ -185,23 +212,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint32_t mask = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
     const std::uint32_t want = convert(expected.text) & mask;
-    if (load(value, width) != want) {
+    if (load(&record[at], width) != want) {
         fuzz::fail("the text \"%s\" stored %u in a %d-byte field, not %u", expected.text.c_str(),
-                   load(value, width), width, want);
+                   load(&record[at], width), width, want);
     }
 
+    // The range check of a statistics field as wide as the one edited, on the value stored.
     const int index = data[5] % 61;
-    if (byte_editor || statistics_kind(index) != kind) return 0;
-    vd::set_field(&field, "x: ", kind, 1, 3);
+    if (byte_editor || statistics_width(index) != width) return 0;
+    const vd::layout::FieldRef checked = *vd::kStatisticsFieldTable[index].field;
+    vd::CharacterRecord r{};
+    for (int i = 0; i < width; ++i)
+        r[checked.offset() + i] = static_cast<std::uint8_t>(want >> (8 * i));
+    vd::set_field(&field, "x: ", checked, 1, 3);
     const std::int32_t signed_value = width == 4   ? static_cast<std::int32_t>(want)
                                       : width == 2 ? static_cast<std::int16_t>(want)
                                                    : static_cast<std::int32_t>(want);
     const std::uint32_t clamped =
         static_cast<std::uint32_t>(model_validate(index, signed_value)) & mask;
-    vd::Validate_Value(index, field, value);
-    if (load(value, width) != clamped) {
+    vd::Validate_Value(index, field, r);
+    if (load(&r[checked.offset()], width) != clamped) {
         fuzz::fail("the range check of field %d made %u into %u, not %u", index, want,
-                   load(value, width), clamped);
+                   load(&r[checked.offset()], width), clamped);
     }
     return 0;
 }

@@ -3,10 +3,12 @@
 // offsets, to hold the program's own against.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/character_record.h"
@@ -94,41 +96,66 @@ struct Flags {
     bool skill = false, recharge = false, spells = false, resist = false;
 };
 
-// words[0] is the save file; the switches follow. Characters are looked at
-// from the second on, upper-cased; "#" and "P" select no edit.
-inline Flags parse_switches(const std::vector<std::string>& words) {
+// The switch names as the usage text (/?) lists them, in its order: its lines
+// "Name     - what it does", upper-cased ("#=?" and "Only=?,?" select no edit).
+inline std::vector<std::string> usage_switch_names(const std::string& usage) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < usage.size()) {
+        const std::size_t end = std::min(usage.find('\n', at), usage.size());
+        const std::string line = usage.substr(at, end - at);
+        at = end + 1;
+        std::size_t n = 0;
+        while (n < line.size() && std::isalpha(static_cast<unsigned char>(line[n]))) ++n;
+        std::size_t dash = n;
+        while (dash < line.size() && line[dash] == ' ') ++dash;
+        if (n == 0 || dash == n || line.compare(dash, 2, "- ") != 0) continue;
+        std::string name = line.substr(0, n);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Which name a switch selects, derived from the names alone, not from the
+// parser: its second character is the name's first letter; among the names
+// that share that letter, the first (in the usage's order) whose letter where
+// those names first differ is the switch's letter there, else the last of
+// them. So /AL is ALL, /A ATTRIB; /SK SKILL, /S SPELLS; /REC RECHARGE, /RE RESIST.
+inline std::string selected_name(const std::vector<std::string>& names, const std::string& w) {
+    const auto at = [&](std::size_t n) {
+        return n < w.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(w[n])))
+                            : '\0';
+    };
+    std::vector<std::string> group;
+    for (const std::string& name : names) {
+        if (name[0] == at(1)) group.push_back(name);
+    }
+    if (group.size() <= 1) return group.empty() ? std::string() : group[0];
+    std::size_t differ = 1;
+    for (bool same = true; same; ++differ) {
+        for (const std::string& name : group) same = same && name[differ] == group[0][differ];
+        if (!same) break;
+    }
+    for (const std::string& name : group) {
+        if (name[differ] == at(differ + 1)) return name;
+    }
+    return group.back();
+}
+
+// words[0] is the save file; the switches follow. `names` as usage_switch_names.
+inline Flags parse_switches(const std::vector<std::string>& names,
+                            const std::vector<std::string>& words) {
+    const std::pair<const char*, bool Flags::*> flag_of[] = {
+        {"ATTRIB", &Flags::attrib},     {"HEAL", &Flags::heal},     {"CURE", &Flags::cure},
+        {"IDENTIFY", &Flags::identify}, {"SKILL", &Flags::skill},   {"RECHARGE", &Flags::recharge},
+        {"SPELLS", &Flags::spells},     {"RESIST", &Flags::resist},
+    };
     Flags f;
     for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        const auto at = [&](std::size_t n) {
-            return n < w.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(w[n])))
-                                : '\0';
-        };
-        switch (at(1)) {
-            case 'A':
-                if (at(2) == 'L') {
-                    f = {true, true, true, true, true, true, true, true};
-                } else {
-                    f.attrib = true;
-                }
-                break;
-            case 'C':
-                f.cure = true;
-                break;
-            case 'H':
-                f.heal = true;
-                break;
-            case 'I':
-                f.identify = true;
-                break;
-            case 'S':
-                (at(2) == 'K' ? f.skill : f.spells) = true;
-                break;
-            case 'R':
-                (at(3) == 'C' ? f.recharge : f.resist) = true;
-                break;
-            default:
-                break;
+        const std::string name = selected_name(names, words[i]);
+        for (const auto& [flag_name, flag] : flag_of) {
+            if (name == "ALL" || name == flag_name) f.*flag = true;
         }
     }
     return f;

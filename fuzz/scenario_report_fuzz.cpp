@@ -6,15 +6,18 @@
 // at all. The rest is the database.
 //
 // After every run: the report is exactly the one written out below from the
-// item records (so every line, the error message and where the report stops
-// are checked); the database is unchanged; no file descriptor is left open;
-// the editor's single-record reader gives the bytes at 896 + 72 n.
+// item records, with the fixed texts of the golden report (so every line, the
+// error message and where the report stops are checked); the database is unchanged; no file
+// descriptor is left open; the editor's single-record reader gives the bytes at 896 + 72 n.
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/scenario_file.h"
 #include "common/spell_names.h"
@@ -29,62 +32,49 @@ constexpr std::size_t kAreaStart = 896;
 constexpr std::size_t kRecord = 72;
 constexpr int kItems = 571;
 
-const char* const kContents[] = {
-    "Quellmarch Item Lists",
-    "",
-    "",
-    "Table of Contents",
-    "",
-    "A. Complete Item List",
-    "B. Cursed Items",
-    "C. Regeneration Items",
-    "D. Short Range Weapons",
-    "E. Extended Range Weapons",
-    "F. Thrown Weapons",
-    "G. Long Range Weapons",
-    "H. Weapons (AMMO)",
-    "I. Accessories",
-    "J. Head Armor",
-    "K. Upper Armor",
-    "L. Lower Armor",
-    "M. Gauntlets",
-    "N. Footwear",
-    "O. Shields",
-    "P. Potions",
-    "Q. Scrolls",
-    "R. Misc Items",
-    "S. Food, Keys, Special Ammo",
-    "T. Powders",
-    "U. Spell Reference",
+// The report's fixed texts, read once from the reviewed golden report of the
+// sample database (the tallymar suite holds the program to it), not copied
+// from the report's code: the contents block, the column header and the
+// section titles A to U in order.
+struct FixedTexts {
+    std::string contents;
+    std::string header;
+    std::vector<std::string> titles;
 };
-const char* const kCategories[17] = {
-    "Short Range Weapons",
-    "Extended Range Weapons",
-    "Thrown Weapons",
-    "Long Range Weapons",
-    "Weapons (AMMO)",
-    "Accessories",
-    "Head Armor",
-    "Upper Armor",
-    "Lower Armor",
-    "Gauntlets",
-    "Footwear",
-    "Shields",
-    "Potions",
-    "Scrolls",
-    "Misc Items",
-    "Food, Keys, Special Ammo",
-    "Powders",
-};
+
+const FixedTexts& fixed_texts() {
+    static const FixedTexts texts = [] {
+        std::ifstream in(VELDRIN_FUZZ_REPORT_GOLDEN, std::ios::binary);
+        const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        FixedTexts t;
+        const std::size_t first_title = all.find("\n\n----- ");
+        if (first_title == std::string::npos)
+            fuzz::fail("no report at %s", VELDRIN_FUZZ_REPORT_GOLDEN);
+        t.contents = all.substr(0, first_title);
+        std::size_t at = 0;
+        while (at < all.size()) {
+            const std::size_t end = std::min(all.find('\n', at), all.size());
+            const std::string line = all.substr(at, end - at);
+            if (line.starts_with("----- ") && line.ends_with(" -----")) {
+                t.titles.push_back(line + "\n");
+                if (t.header.empty()) {
+                    const std::size_t next = std::min(all.find('\n', end + 1), all.size());
+                    t.header = all.substr(end + 1, next - end);
+                }
+            }
+            at = end + 1;
+        }
+        if (t.titles.size() != 21) fuzz::fail("the golden report has %zu titles", t.titles.size());
+        return t;
+    }();
+    return texts;
+}
 
 std::string format(const char* fmt, auto... values) {
     char buffer[256];
     const int n = std::snprintf(buffer, sizeof buffer, fmt, values...);
     return std::string(buffer, static_cast<std::size_t>(n));
 }
-
-const std::string kHeader = format("%-5s%-22s%-6s%-6s%-4s%-4s%s\n", "Item#", "Item Name", "Dmg/AC",
-                                   " Pls", "Reg", "Crs", "Spec.Abil or Spell#(Lvl)");
 
 std::string item_line(long n, const std::uint8_t* r) {
     std::string name;
@@ -137,10 +127,10 @@ std::string expected_report(const Bytes* db) {
             ? 0
             : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
     const auto record = [&](int n) { return db->data() + kAreaStart + kRecord * n; };
-    std::string out;
-    for (const char* line : kContents) out += std::string(line) + "\n";
-    const auto selected = [&](const char* title, auto wanted) {
-        out += title + kHeader;
+    const FixedTexts& texts = fixed_texts();
+    std::string out = texts.contents;
+    const auto selected = [&](int section, auto wanted) {
+        out += "\n\n" + texts.titles[section] + texts.header;
         for (int n = 0; n < kItems; ++n) {
             if (static_cast<std::size_t>(n) >= whole) {
                 out += "Error reading from the file";
@@ -150,20 +140,17 @@ std::string expected_report(const Bytes* db) {
         }
         return true;
     };
-    if (!selected("\n\n----- A. Complete Item List -----\n", [](auto) { return true; })) return out;
-    if (!selected("\n\n----- B. CURSED ITEMS -----\n", [](auto r) { return r[61] != 0; }))
-        return out;
-    if (!selected("\n\n----- C. Regeneration ITEMS -----\n", [](auto r) { return r[60] != 0; })) {
-        return out;
-    }
+    if (!selected(0, [](auto) { return true; })) return out;
+    if (!selected(1, [](auto r) { return r[61] != 0; })) return out;
+    if (!selected(2, [](auto r) { return r[60] != 0; })) return out;
     for (int c = 0; c < 17; ++c) {
-        out += format("\n\n----- %c. %s -----\n", 'D' + c, kCategories[c]) + kHeader;
+        out += "\n\n" + texts.titles[3 + c] + texts.header;
         for (int n = 0; n < kItems; ++n) {
             if (record(n)[56] == c) out += item_line(n, record(n));
         }
         out += "\n";
     }
-    out += "\n----- U. SPELL REFERENCE -----\n";
+    out += "\n" + texts.titles[20];
     for (long i = 0; i < vd::kSpellNameCount; ++i)
         out += format("%3ld) %s\n", i, vd::spell_names[i]);
     return out;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/bytes.h"
+
 namespace vd {
 
 constexpr std::size_t kRecordSize = 584;
@@ -96,7 +98,7 @@ constexpr std::size_t slot_distance_from_end(int slot) {
 }
 
 // The character's name as shown: up to the first NUL, at most 8 bytes.
-std::string record_name(const CharacterRecord& record);
+std::string record_name(ByteView record);
 
 // The bulk edits; each changes exactly the bytes it names.
 void edit_all_spells(CharacterRecord& r);         // 12 spell bytes = 255

@@ -1,5 +1,7 @@
 #include "model/record_layout.h"
 
+#include <string>
+
 namespace vd::layout {
 
 const Field* find_field(std::span<const Field> table, std::string_view id) {
@@ -9,25 +11,48 @@ const Field* find_field(std::span<const Field> table, std::string_view id) {
     return nullptr;
 }
 
-std::int64_t get_value(const Field& f, ByteView record) {
-    switch (f.width) {
+std::string field_key(FieldRef f) {
+    if (f.is_spell()) return std::string(f.field->id) + "[" + std::to_string(f.index) + "]";
+    if (f.is_entry_member()) {
+        return std::string(detail::kItems->id) + "[" + std::to_string(f.index) + "]." +
+               std::string(f.field->id);
+    }
+    return std::string(f.field->id);
+}
+
+std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_view key) {
+    for (const FieldRef& f : flat) {
+        if (field_key(f) == key) return f;
+    }
+    return std::nullopt;
+}
+
+std::int64_t get_value(FieldRef f, ByteView record) {
+    if (f.is_spell()) return f.index >= 0 && spell_known(record, f.index) ? 1 : 0;
+    const std::size_t at = f.offset();
+    switch (f.width()) {
         case 1:
-            return f.is_signed ? static_cast<std::int8_t>(record[f.offset]) : record[f.offset];
+            return f.is_signed() ? static_cast<std::int8_t>(record[at]) : record[at];
         case 2:
-            return f.is_signed ? get_i16(record, f.offset) : get_u16(record, f.offset);
+            return f.is_signed() ? get_i16(record, at) : get_u16(record, at);
         case 4:
             // Apart: one conditional would make both of them unsigned.
-            if (f.is_signed) return get_i32(record, f.offset);
-            return get_u32(record, f.offset);
+            if (f.is_signed()) return get_i32(record, at);
+            return get_u32(record, at);
         default:
             return 0;
     }
 }
 
-void set_value(const Field& f, ByteSpan record, std::int64_t value) {
+void set_value(FieldRef f, ByteSpan record, std::int64_t value) {
+    if (f.is_spell()) {
+        if (f.index >= 0) set_spell_known(record, f.index, value != 0);
+        return;
+    }
+    const std::size_t at = f.offset();
     const auto raw = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < f.width && i < 8; ++i) {
-        record[f.offset + i] = static_cast<std::uint8_t>(raw >> (8 * i));
+    for (int i = 0; i < f.width() && i < 8; ++i) {
+        record[at + i] = static_cast<std::uint8_t>(raw >> (8 * i));
     }
 }
 
@@ -56,8 +81,8 @@ std::int64_t safe_value(const Field& f, std::int64_t value) {
 bool record_byte_is_named(std::size_t offset) {
     static const std::array<bool, kRecordSize> named = [] {
         std::array<bool, kRecordSize> mask{};
-        for (const Field& f : kCharacterFields) {
-            for (int i = 0; i < f.width; ++i) mask[f.offset + i] = true;
+        for (const FieldRef& f : kCharacterRecord) {
+            for (int i = 0; i < f.bytes(); ++i) mask[f.offset() + i] = true;
         }
         return mask;
     }();

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "common/bytes.h"
@@ -77,6 +79,9 @@ struct Field {
     std::string_view meaning = {};  // for the key reference
     int count = 1;                  // spells in the set, entries in the inventory
     std::size_t stride = 0;         // bytes from one inventory entry to the next
+    // A current value's maximum, by its identifier: the current may not lie
+    // above it (--check) and healing sets the current to it.
+    std::string_view maximum = {};
 };
 
 // Every value the field's bytes can hold (a spell bit: 0 or 1).
@@ -117,13 +122,22 @@ constexpr Field attribute(std::string_view id, std::string_view label, int i) {
                   Names::kNone, kAttributeSafe);
 }
 constexpr Field points(std::string_view id, std::string_view label, std::size_t offset, Group group,
-                       std::int64_t becomes, std::string_view meaning) {
-    return number(id, label, offset, 2, false, group, meaning, Names::kNone, kPointsSafe, becomes);
+                       std::int64_t becomes, std::string_view meaning,
+                       std::string_view maximum = {}) {
+    Field f =
+        number(id, label, offset, 2, false, group, meaning, Names::kNone, kPointsSafe, becomes);
+    f.maximum = maximum;
+    return f;
 }
-constexpr Field spell_points(std::string_view id, std::string_view label, int realm, bool max) {
-    return points(id, label, max ? rec::max_spell_points(realm) : rec::spell_points(realm),
-                  Group::kSpellPoints, 512,
-                  max ? "spell points of a realm, maximum" : "spell points of a realm, current");
+// A realm's current spell points, held to the maximum named.
+constexpr Field spell_points(std::string_view id, std::string_view label, int realm,
+                             std::string_view maximum) {
+    return points(id, label, rec::spell_points(realm), Group::kSpellPoints, 512,
+                  "spell points of a realm, current", maximum);
+}
+constexpr Field max_spell_points(std::string_view id, std::string_view label, int realm) {
+    return points(id, label, rec::max_spell_points(realm), Group::kSpellPoints, 512,
+                  "spell points of a realm, maximum");
 }
 constexpr Field skill(std::string_view id, std::string_view label, int s) {
     return number(id, label, rec::kSkills + s, 1, false, Group::kSkills, "skill (100 is full)",
@@ -177,24 +191,26 @@ inline constexpr Field kCharacterFields[] = {
     detail::counter("monsters_killed", "Mons. Kill", rec::kMonstersKilled, kWholeRange,
                     "monsters killed"),
     detail::counter("gold", "Gold", rec::kGold, kWholeRange, "gold"),
-    detail::points("hp", "HP", rec::kHitPoints, Group::kHealth, 32700, "hit points, current"),
+    detail::points("hp", "HP", rec::kHitPoints, Group::kHealth, 32700, "hit points, current",
+                   "max_hp"),
     detail::points("max_hp", "MAX HP", rec::kMaxHitPoints, Group::kHealth, 32700,
                    "hit points, maximum"),
-    detail::points("stamina", "Stamina", rec::kStamina, Group::kHealth, 32700, "stamina, current"),
+    detail::points("stamina", "Stamina", rec::kStamina, Group::kHealth, 32700, "stamina, current",
+                   "max_stamina"),
     detail::points("max_stamina", "MAX Stam", rec::kMaxStamina, Group::kHealth, 32700,
                    "stamina, maximum"),
-    detail::spell_points("fire_points", "Fire", 0, false),
-    detail::spell_points("max_fire_points", "MAX Fire", 0, true),
-    detail::spell_points("water_points", "Water", 1, false),
-    detail::spell_points("max_water_points", "MAX Water", 1, true),
-    detail::spell_points("air_points", "Air", 2, false),
-    detail::spell_points("max_air_points", "MAX Air", 2, true),
-    detail::spell_points("earth_points", "Earth", 3, false),
-    detail::spell_points("max_earth_points", "MAX Earth", 3, true),
-    detail::spell_points("mental_points", "Mental", 4, false),
-    detail::spell_points("max_mental_points", "MAX Mental", 4, true),
-    detail::spell_points("divine_points", "Divine", 5, false),
-    detail::spell_points("max_divine_points", "MAX Divine", 5, true),
+    detail::spell_points("fire_points", "Fire", 0, "max_fire_points"),
+    detail::max_spell_points("max_fire_points", "MAX Fire", 0),
+    detail::spell_points("water_points", "Water", 1, "max_water_points"),
+    detail::max_spell_points("max_water_points", "MAX Water", 1),
+    detail::spell_points("air_points", "Air", 2, "max_air_points"),
+    detail::max_spell_points("max_air_points", "MAX Air", 2),
+    detail::spell_points("earth_points", "Earth", 3, "max_earth_points"),
+    detail::max_spell_points("max_earth_points", "MAX Earth", 3),
+    detail::spell_points("mental_points", "Mental", 4, "max_mental_points"),
+    detail::max_spell_points("max_mental_points", "MAX Mental", 4),
+    detail::spell_points("divine_points", "Divine", 5, "max_divine_points"),
+    detail::max_spell_points("max_divine_points", "MAX Divine", 5),
     detail::skill("wand_and_dagger", "Wand & dagger", 0),
     detail::skill("sword", "Sword", 1),
     detail::skill("axe", "Axe", 2),
@@ -353,17 +369,120 @@ constexpr const Field& inventory_member(std::string_view id) {
 // The same, at run time: null when there is none.
 const Field* find_field(std::span<const Field> table, std::string_view id);
 
-// A member of inventory entry k (0..19) as a field of the whole record.
-constexpr Field entry_member(const Field& member, int k) {
-    Field f = member;
-    f.offset = rec::inventory_entry(k) + member.offset;
-    return f;
+// A field's maximum (null for a field without one); a maximum no field has
+// stops the build below.
+constexpr const Field* maximum_of(const Field& f) {
+    if (f.maximum.empty()) return nullptr;
+    return &character_field(f.maximum);
+}
+namespace detail {
+constexpr bool maxima_are_fields_of_the_same_size() {
+    for (const Field& f : kCharacterFields) {
+        if (f.maximum.empty()) continue;
+        const Field& m = character_field(f.maximum);
+        if (m.width != f.width || m.id == f.id) return false;
+    }
+    return true;
+}
+static_assert(maxima_are_fields_of_the_same_size());
+
+inline constexpr const Field* kItems = &character_field("items");
+}  // namespace detail
+
+// One field of a record as every part of the program takes it: the layout's
+// field and, for a spell or a member of an inventory entry, which one. Where
+// it lies, how wide it is and how it reads all follow from the layout.
+struct FieldRef {
+    const Field* field = nullptr;
+    int index = -1;  // the spell (0..95) or the inventory entry (0..19); -1 for the others
+
+    constexpr FieldRef() = default;
+    constexpr FieldRef(const Field& f, int i = -1) : field(&f), index(i) {}  // NOLINT: implicit
+
+    constexpr bool is_spell() const { return field->kind == Kind::kSpellBits; }
+    // A member with no entry is the member alone, at its offset in an entry.
+    constexpr bool is_entry_member() const {
+        return index >= 0 && field->group == Group::kInventory && field->kind != Kind::kInventory;
+    }
+    // Of the first byte, in the record; for a spell, the byte that holds its bit.
+    constexpr std::size_t offset() const {
+        if (is_spell()) return field->offset + static_cast<std::size_t>(index / 8);
+        if (is_entry_member()) {
+            return detail::kItems->offset +
+                   detail::kItems->stride * static_cast<std::size_t>(index) + field->offset;
+        }
+        return field->offset;
+    }
+    // The bytes the value takes: a spell's bit is one bit of one byte.
+    constexpr int bytes() const { return is_spell() ? 1 : field->width; }
+    constexpr int width() const { return field->width; }
+    constexpr bool is_signed() const { return field->is_signed; }
+    constexpr int bit() const { return is_spell() ? index % 8 : -1; }
+    constexpr bool operator==(const FieldRef& o) const {
+        return field == o.field && index == o.index;
+    }
+};
+
+// A member of inventory entry k (0..19), at its place in the record.
+constexpr FieldRef entry_member(const Field& member, int k) {
+    return FieldRef(member, k);
 }
 
-// A number field's value from a record's bytes, by its width and sign.
-std::int64_t get_value(const Field& f, ByteView record);
-// Stores the low bytes of `value` into the field; other bytes stay.
-void set_value(const Field& f, ByteSpan record, std::int64_t value);
+namespace detail {
+constexpr std::size_t flat_count(std::span<const Field> table) {
+    std::size_t n = 0;
+    for (const Field& f : table) {
+        if (f.kind == Kind::kSpellBits) {
+            n += static_cast<std::size_t>(f.count);
+        } else if (f.kind == Kind::kInventory) {
+            n += static_cast<std::size_t>(f.count) * std::size(kInventoryMembers);
+        } else {
+            ++n;
+        }
+    }
+    return n;
+}
+template <std::size_t N>
+constexpr std::array<FieldRef, N> flatten(std::span<const Field> table) {
+    std::array<FieldRef, N> flat{};
+    std::size_t i = 0;
+    for (const Field& f : table) {
+        if (f.kind == Kind::kSpellBits) {
+            for (int s = 0; s < f.count; ++s) flat[i++] = FieldRef(f, s);
+        } else if (f.kind == Kind::kInventory) {
+            for (int k = 0; k < f.count; ++k) {
+                for (const Field& m : kInventoryMembers) flat[i++] = FieldRef(m, k);
+            }
+        } else {
+            flat[i++] = FieldRef(f);
+        }
+    }
+    return flat;
+}
+}  // namespace detail
+
+// Every field of the character record once, in record-screen order: the
+// name, the statistics, the ailments, identity, resistances (base, then
+// current), each of the 96 spells, then each entry's members, entry by entry.
+// --show, --diff, --check and the bulk edits walk it; the screens, the value
+// editor and JSON take each field they read or write as one of its FieldRefs.
+inline constexpr auto kCharacterRecord =
+    detail::flatten<detail::flat_count(kCharacterFields)>(kCharacterFields);
+// The position record's nine numbers, as the position editor lists them.
+inline constexpr auto kPositionRecord =
+    detail::flatten<detail::flat_count(kPositionFields)>(kPositionFields);
+
+// The key JSON and scripts name a field by: "strength", "spells[17]", "items[3].charges".
+std::string field_key(FieldRef f);
+// A field by its key, in kCharacterRecord or kPositionRecord; nothing when none has it.
+std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_view key);
+
+// A field's value from a record's bytes, by its width and sign (a spell: 1
+// known, 0 not; the name: 0).
+std::int64_t get_value(FieldRef f, ByteView record);
+// Stores the low bytes of `value` into the field (a spell: known when not 0);
+// other bytes stay.
+void set_value(FieldRef f, ByteSpan record, std::int64_t value);
 // Spell n (0..95) of the spell set.
 bool spell_known(ByteView record, int spell);
 void set_spell_known(ByteSpan record, int spell, bool known);

@@ -71,6 +71,13 @@ while read -r library linked; do
 done < "$links"
 grep -q '^veldrin_commands veldrin_model$' "$links" || fail "the link list does not show veldrin_commands on the model"
 
+# Not held yet: "a field's offset, width and sign appear only in the layout".
+# commands/ (character_json, position_listing, named_fields, field_commands,
+# save_check) and editor/ (statistics_fields.h, the resistances, spell book and
+# inventory screens, character_files, session_history) still name rec:: and
+# pos:: offsets; once they take them from the layout, a grep for '\b(rec|pos)::k'
+# outside model/ belongs here.
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -11,7 +11,9 @@
 
 #include "editor/field_screen.h"
 #include "editor/screen_settings.h"
+#include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/record_layout.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -41,29 +43,36 @@ constexpr std::uint8_t kGuard = 0xA5;
 constexpr int kColumn = 10;
 constexpr int kRow = 5;
 
-int width_bytes(int kind) {
-    return kind == FIELD_LONG ? 4 : kind == FIELD_BYTE ? 1 : 2;
-}
+// Fields of each width the layout has, and of each kind of name table.
+const layout::FieldRef kByte = layout::character_field("strength");
+const layout::FieldRef kWord = layout::character_field("hp");
+const layout::FieldRef kLong = layout::character_field("gold");
+const layout::FieldRef kRace = layout::character_field("race");
+const layout::FieldRef kClass = layout::character_field("class");
+const layout::FieldRef kItem = layout::entry_member(layout::inventory_member("item"), 3);
 
+// A record of guard bytes with one field holding a value.
 struct Field {
     FieldDescriptor d{};
-    std::array<std::uint8_t, 8> bytes{};
+    CharacterRecord record{};
 
-    Field(int kind, std::uint32_t value, const char* label = "HP: ") {
-        set_field(&d, label, kind, kColumn, kRow);
-        bytes.fill(kGuard);
-        for (int i = 0; i < width_bytes(kind); ++i)
-            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    Field(layout::FieldRef field, std::uint32_t value, const char* label = "HP: ") {
+        set_field(&d, label, field, kColumn, kRow);
+        record.fill(kGuard);
+        for (int i = 0; i < field.bytes(); ++i)
+            record[field.offset() + i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
     std::uint32_t value() const {
         std::uint32_t v = 0;
-        for (int i = 0; i < width_bytes(d.kind); ++i)
-            v |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+        for (int i = 0; i < d.field.bytes(); ++i)
+            v |= static_cast<std::uint32_t>(record[d.field.offset() + i]) << (8 * i);
         return v;
     }
     bool guard_intact() const {
-        for (std::size_t i = width_bytes(d.kind); i < bytes.size(); ++i) {
-            if (bytes[i] != kGuard) return false;
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            const bool own =
+                i >= d.field.offset() && i < d.field.offset() + std::size_t(d.field.bytes());
+            if (!own && record[i] != kGuard) return false;
         }
         return true;
     }
@@ -86,7 +95,7 @@ class FieldEditorTest : public ::testing::Test {
 
 struct EditCase {
     const char* name;
-    int kind;
+    layout::FieldRef kind;
     std::uint32_t start;
     std::vector<int> keys;
     std::uint32_t stored;
@@ -98,45 +107,42 @@ void PrintTo(const EditCase& c, std::ostream* os) {
 const std::vector<EditCase>& edit_cases() {
     using namespace key;
     static const std::vector<EditCase> cases = {
-        {"overwrite_replaces_from_the_start", FIELD_WORD, 12, keys({"3", kEnter}), 32},
-        {"overwrite_in_the_middle_keeps_the_length", FIELD_WORD, 1234, keys({"9", kEnter}), 9234},
-        {"insert_puts_before_the_cursor", FIELD_WORD, 12, keys({kIns, "3", kEnter}), 312},
-        {"insert_in_the_middle", FIELD_WORD, 125, keys({kRight, kIns, "3", kEnter}), 1325},
-        {"end_then_typing_appends", FIELD_WORD, 12, keys({kEnd, "7", kEnter}), 127},
-        {"home_returns_to_the_start", FIELD_WORD, 12, keys({kEnd, "5", kHome, "9", kEnter}), 925},
-        {"left_then_overwrite", FIELD_WORD, 123, keys({kEnd, kLeft, "9", kEnter}), 129},
-        {"left_at_the_start_stays", FIELD_WORD, 12, keys({kLeft, "5", kEnter}), 52},
-        {"right_stops_at_the_end_of_the_text", FIELD_WORD, 1, keys({kRight, kRight, "5", kEnter}),
-         15},
-        {"ctrl_y_then_enter_stores_zero", FIELD_WORD, 123, keys({kCtrlY, kEnter}), 0},
-        {"ctrl_y_then_typing", FIELD_LONG, 0xFFFFFFFB, keys({kCtrlY, "42", kEnter}), 42},
-        {"backspace_removes_before_the_cursor", FIELD_WORD, 123, keys({kEnd, kBackspace, kEnter}),
-         12},
-        {"backspace_at_the_start_does_nothing", FIELD_WORD, 123, keys({kBackspace, kEnter}), 123},
-        {"del_removes_under_the_cursor", FIELD_WORD, 123, keys({kDel, kEnter}), 23},
-        {"del_at_the_end_does_nothing", FIELD_WORD, 123, keys({kEnd, kDel, kEnter}), 123},
-        {"six_digits_overwrite_keep_five_on_a_byte", FIELD_BYTE, 0,
-         keys({kCtrlY, "123456", kEnter}), 12345 & 0xFF},
-        {"six_digits_insert_keep_five_on_a_byte", FIELD_BYTE, 0,
-         keys({kCtrlY, kIns, "123456", kEnter}), 12345 & 0xFF},
-        {"full_text_in_insert_mode_ignores_keys", FIELD_WORD, 0,
+        {"overwrite_replaces_from_the_start", kWord, 12, keys({"3", kEnter}), 32},
+        {"overwrite_in_the_middle_keeps_the_length", kWord, 1234, keys({"9", kEnter}), 9234},
+        {"insert_puts_before_the_cursor", kWord, 12, keys({kIns, "3", kEnter}), 312},
+        {"insert_in_the_middle", kWord, 125, keys({kRight, kIns, "3", kEnter}), 1325},
+        {"end_then_typing_appends", kWord, 12, keys({kEnd, "7", kEnter}), 127},
+        {"home_returns_to_the_start", kWord, 12, keys({kEnd, "5", kHome, "9", kEnter}), 925},
+        {"left_then_overwrite", kWord, 123, keys({kEnd, kLeft, "9", kEnter}), 129},
+        {"left_at_the_start_stays", kWord, 12, keys({kLeft, "5", kEnter}), 52},
+        {"right_stops_at_the_end_of_the_text", kWord, 1, keys({kRight, kRight, "5", kEnter}), 15},
+        {"ctrl_y_then_enter_stores_zero", kWord, 123, keys({kCtrlY, kEnter}), 0},
+        {"ctrl_y_then_typing", kLong, 0xFFFFFFFB, keys({kCtrlY, "42", kEnter}), 42},
+        {"backspace_removes_before_the_cursor", kWord, 123, keys({kEnd, kBackspace, kEnter}), 12},
+        {"backspace_at_the_start_does_nothing", kWord, 123, keys({kBackspace, kEnter}), 123},
+        {"del_removes_under_the_cursor", kWord, 123, keys({kDel, kEnter}), 23},
+        {"del_at_the_end_does_nothing", kWord, 123, keys({kEnd, kDel, kEnter}), 123},
+        {"six_digits_overwrite_keep_five_on_a_byte", kByte, 0, keys({kCtrlY, "123456", kEnter}),
+         12345 & 0xFF},
+        {"six_digits_insert_keep_five_on_a_byte", kByte, 0, keys({kCtrlY, kIns, "123456", kEnter}),
+         12345 & 0xFF},
+        {"full_text_in_insert_mode_ignores_keys", kWord, 0,
          keys({kCtrlY, kIns, "12345", kHome, "9", kEnter}), 12345},
-        {"byte_keeps_the_low_bits", FIELD_BYTE, 7, keys({kCtrlY, "300", kEnter}), 44},
-        {"word_65535_is_kept_as_is", FIELD_WORD, 65535, keys({kEnter}), 65535},
-        {"minus_one_in_a_word_is_65535", FIELD_WORD, 65535, keys({kCtrlY, "-1", kEnter}), 65535},
-        {"long_wraps_modulo_2_to_the_32", FIELD_LONG, 0, keys({kCtrlY, "2147483648", kEnter}),
+        {"byte_keeps_the_low_bits", kByte, 7, keys({kCtrlY, "300", kEnter}), 44},
+        {"word_65535_is_kept_as_is", kWord, 65535, keys({kEnter}), 65535},
+        {"minus_one_in_a_word_is_65535", kWord, 65535, keys({kCtrlY, "-1", kEnter}), 65535},
+        {"long_wraps_modulo_2_to_the_32", kLong, 0, keys({kCtrlY, "2147483648", kEnter}),
          0x80000000u},
-        {"long_takes_eleven_characters", FIELD_LONG, 0, keys({kCtrlY, "123456789012", kEnter}),
+        {"long_takes_eleven_characters", kLong, 0, keys({kCtrlY, "123456789012", kEnter}),
          3755744309u},
-        {"long_starts_as_signed_text", FIELD_LONG, 0xFFFFFFFB, keys({kEnd, "0", kEnter}),
+        {"long_starts_as_signed_text", kLong, 0xFFFFFFFB, keys({kEnd, "0", kEnter}),
          static_cast<std::uint32_t>(-50)},
-        {"text_that_is_no_number_stores_zero", FIELD_WORD, 9, keys({kCtrlY, "x5", kEnter}), 0},
-        {"digits_up_to_the_first_other_character", FIELD_WORD, 0, keys({kCtrlY, "12x4", kEnter}),
-         12},
-        {"leading_blank_and_plus_sign", FIELD_WORD, 0, keys({kCtrlY, " +7", kEnter}), 7},
-        {"keys_outside_the_table_are_ignored", FIELD_WORD, 12,
+        {"text_that_is_no_number_stores_zero", kWord, 9, keys({kCtrlY, "x5", kEnter}), 0},
+        {"digits_up_to_the_first_other_character", kWord, 0, keys({kCtrlY, "12x4", kEnter}), 12},
+        {"leading_blank_and_plus_sign", kWord, 0, keys({kCtrlY, " +7", kEnter}), 7},
+        {"keys_outside_the_table_are_ignored", kWord, 12,
          keys({kF2, kF9, kPgUp, kPgDn, "3", kEnter}), 32},
-        {"tab_changes_nothing", FIELD_WORD, 12, keys({kTab, kEnter}), 12},
+        {"tab_changes_nothing", kWord, 12, keys({kTab, kEnter}), 12},
     };
     return cases;
 }
@@ -147,7 +153,7 @@ TEST_P(EditKeysTest, StoresTheTypedValue) {
     const EditCase& c = GetParam();
     Field f(c.kind, c.start);
     type(c.keys);
-    EXPECT_EQ(edit_value(f.d, f.bytes.data()), key::kEnter);
+    EXPECT_EQ(edit_value(f.d, f.record), key::kEnter);
     EXPECT_EQ(f.value(), c.stored);
     EXPECT_TRUE(f.guard_intact()) << "bytes past the field were written";
     EXPECT_EQ(display->keys_left(), 0u);
@@ -158,25 +164,49 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditKeysTest, ::testing::ValuesIn(edit_cases()),
 
 TEST_F(FieldEditorTest, EveryEndingKeyStoresLikeEnterAndIsReturned) {
     for (int ending : {key::kEnter, key::kEsc, key::kF1, key::kF10, key::kUp, key::kDown}) {
-        Field f(FIELD_WORD, 12);
+        Field f(kWord, 12);
         type(keys({key::kCtrlY, "7", ending}));
-        EXPECT_EQ(edit_value(f.d, f.bytes.data()), ending);
+        EXPECT_EQ(edit_value(f.d, f.record), ending);
         EXPECT_EQ(f.value(), 7u) << "ending key " << ending;
     }
 }
 
-TEST_F(FieldEditorTest, ByteEditorWritesOneByteWhateverTheKind) {
-    Field f(FIELD_CLASS, 0x0102);
+TEST_F(FieldEditorTest, ByteEditorWritesOneByteWhateverTheWidth) {
+    Field f(kWord, 0x0102);
     type(keys({key::kCtrlY, "300", key::kEnter}));
-    edit_byte_value(f.d, f.bytes.data());
-    EXPECT_EQ(f.bytes[0], 44);
-    EXPECT_EQ(f.bytes[1], 0x01);
+    edit_byte_value(f.d, f.record);
+    EXPECT_EQ(f.value(), 0x012Cu);
+    EXPECT_TRUE(f.guard_intact());
+}
+
+// A field with a name table is as wide as the layout says: typing into race
+// never reaches gender, the byte after it.
+TEST_F(FieldEditorTest, TheValueEditorWritesOnlyTheFieldsOwnBytes) {
+    for (const layout::FieldRef& field : {kRace, kClass, kByte, kWord, kLong, kItem}) {
+        SCOPED_TRACE(layout::field_key(field));
+        Field f(field, 0);
+        type(keys({key::kCtrlY, "-300", key::kEnter}));
+        edit_value(f.d, f.record);
+        EXPECT_EQ(f.value(),
+                  static_cast<std::uint32_t>(-300) &
+                      (field.bytes() == 4 ? 0xFFFFFFFFu : (1u << (8 * field.bytes())) - 1));
+        EXPECT_TRUE(f.guard_intact());
+    }
+}
+
+// The editor starts from a 16-bit number read unsigned, signed item numbers too.
+TEST_F(FieldEditorTest, ANegativeItemNumberStartsAs65535) {
+    Field f(kItem, 0xFFFF);
+    type(keys({key::kEnter}));
+    edit_value(f.d, f.record);
+    EXPECT_EQ(display->pictures[0].text(kRow, kColumn, kColumn + 8), "HP: 65535");
+    EXPECT_EQ(f.value(), 0xFFFFu);
 }
 
 TEST_F(FieldEditorTest, StartsWithLabelAndValueAndASolidCursorOnTheFirstDigit) {
-    Field f(FIELD_WORD, 123);
+    Field f(kWord, 123);
     type(keys({key::kIns, key::kIns, key::kEnter}));
-    edit_value(f.d, f.bytes.data());
+    edit_value(f.d, f.record);
     ASSERT_EQ(display->pictures.size(), 3u);
     const vd::test_support::Picture& first = display->pictures[0];
     EXPECT_EQ(first.text(kRow, kColumn, kColumn + 6), "HP: 123");
@@ -190,9 +220,9 @@ TEST_F(FieldEditorTest, StartsWithLabelAndValueAndASolidCursorOnTheFirstDigit) {
 }
 
 TEST_F(FieldEditorTest, EchoesFollowTheCursor) {
-    Field f(FIELD_WORD, 123);
+    Field f(kWord, 123);
     type(keys({key::kEnd, key::kBackspace, key::kHome, key::kIns, "9", key::kEnter}));
-    edit_value(f.d, f.bytes.data());
+    edit_value(f.d, f.record);
     const auto& pictures = display->pictures;
     ASSERT_EQ(pictures.size(), 6u);
     EXPECT_EQ(pictures[1].cursor_column, kColumn + 4 + 3) << "End";
@@ -206,46 +236,46 @@ TEST_F(FieldEditorTest, EchoesFollowTheCursor) {
 }
 
 TEST_F(FieldEditorTest, CtrlYBlanksTheWholeCapacity) {
-    for (int kind : {FIELD_WORD, FIELD_LONG}) {
+    for (const layout::FieldRef& kind : {kWord, kLong}) {
         display->pictures.clear();
         con::goto_xy(1, kRow);
         con::print("%s", std::string(40, 'x').c_str());
         Field f(kind, 5);
         type(keys({key::kCtrlY, key::kEnter}));
-        edit_value(f.d, f.bytes.data());
-        const int capacity = kind == FIELD_LONG ? 12 : 6;
+        edit_value(f.d, f.record);
+        const int capacity = kind == kLong ? 12 : 6;
         const int text = kColumn + 4;
         const vd::test_support::Picture& p = display->pictures[1];
         EXPECT_EQ(p.text(kRow, text, text + capacity - 1), std::string(capacity, ' '));
-        EXPECT_EQ(p.char_at(text + capacity, kRow), 'x') << "kind " << kind;
+        EXPECT_EQ(p.char_at(text + capacity, kRow), 'x') << layout::field_key(kind);
         EXPECT_EQ(p.cursor_column, text);
     }
 }
 
 TEST_F(FieldEditorTest, TabSoundsTheToneOnly) {
-    Field f(FIELD_WORD, 12);
+    Field f(kWord, 12);
     type(keys({key::kTab, key::kTab, key::kEnter}));
-    edit_value(f.d, f.bytes.data());
+    edit_value(f.d, f.record);
     EXPECT_EQ(display->bells(), 2);
     EXPECT_EQ(display->pictures[2].text(kRow, kColumn, kColumn + 6), "HP: 12 ");
 }
 
 TEST_F(FieldEditorTest, DrawFieldFormatsByKindWithoutFill) {
     struct Case {
-        int kind;
+        layout::FieldRef kind;
         std::uint32_t value;
         const char* shown;
     };
     const Case cases[] = {
-        {FIELD_BYTE, 0x1FF, "HP: 255"},     {FIELD_WORD, 0xFFFF, "HP: 65535"},
-        {FIELD_LONG, 0xFFFFFFFB, "HP: -5"}, {FIELD_LONG, 2000000000, "HP: 2000000000"},
-        {FIELD_RACE, 0x0103, "HP: 259"},    {FIELD_CLASS, 7, "HP: 7"},
+        {kByte, 0x1FF, "HP: 255"},     {kWord, 0xFFFF, "HP: 65535"},
+        {kLong, 0xFFFFFFFB, "HP: -5"}, {kLong, 2000000000, "HP: 2000000000"},
+        {kRace, 0x0103, "HP: 3"},      {kClass, 7, "HP: 7"},
     };
     for (const Case& c : cases) {
         con::goto_xy(1, kRow);
         con::print("%s", std::string(40, '#').c_str());
         Field f(c.kind, c.value);
-        draw_field(f.d, f.bytes.data());
+        draw_field(f.d, f.record);
         const std::string shown = c.shown;
         const int end = kColumn + static_cast<int>(shown.size());
         EXPECT_EQ(platform::row_text(kRow, kColumn, end - 1), shown);
@@ -256,36 +286,36 @@ TEST_F(FieldEditorTest, DrawFieldFormatsByKindWithoutFill) {
 
 struct ValidateCase {
     int index;
-    int kind;
+    layout::FieldRef kind;
     std::uint32_t stored;
     std::uint32_t after;
 };
 
 TEST(ValidateValue, ClampsByTheStatisticsRules) {
     const ValidateCase cases[] = {
-        {0, FIELD_BYTE, 25, 19},
-        {7, FIELD_BYTE, 20, 19},
-        {3, FIELD_BYTE, 19, 19},
-        {4, FIELD_BYTE, 4, 4},  // 260 typed, cut to 4
-        {8, FIELD_LONG, static_cast<std::uint32_t>(-5), 0},
-        {8, FIELD_LONG, 5, 5},
-        {9, FIELD_LONG, static_cast<std::uint32_t>(-7), static_cast<std::uint32_t>(-7)},
-        {10, FIELD_LONG, 0x7FFFFFFF, 0x7FFFFFFF},
-        {11, FIELD_WORD, 40000, 32700},
-        {14, FIELD_WORD, 32768, 32700},
-        {12, FIELD_WORD, 32700, 32700},
-        {13, FIELD_WORD, 100, 100},
-        {15, FIELD_WORD, 40000, 512},
-        {26, FIELD_WORD, 32701, 512},
-        {20, FIELD_WORD, 32700, 32700},
-        {16, FIELD_WORD, 0, 0},
-        {27, FIELD_BYTE, 101, 100},
-        {60, FIELD_BYTE, 255, 100},
-        {44, FIELD_BYTE, 100, 100},
+        {0, kByte, 25, 19},
+        {7, kByte, 20, 19},
+        {3, kByte, 19, 19},
+        {4, kByte, 4, 4},  // 260 typed, cut to 4
+        {8, kLong, static_cast<std::uint32_t>(-5), 0},
+        {8, kLong, 5, 5},
+        {9, kLong, static_cast<std::uint32_t>(-7), static_cast<std::uint32_t>(-7)},
+        {10, kLong, 0x7FFFFFFF, 0x7FFFFFFF},
+        {11, kWord, 40000, 32700},
+        {14, kWord, 32768, 32700},
+        {12, kWord, 32700, 32700},
+        {13, kWord, 100, 100},
+        {15, kWord, 40000, 512},
+        {26, kWord, 32701, 512},
+        {20, kWord, 32700, 32700},
+        {16, kWord, 0, 0},
+        {27, kByte, 101, 100},
+        {60, kByte, 255, 100},
+        {44, kByte, 100, 100},
     };
     for (const ValidateCase& c : cases) {
         Field f(c.kind, c.stored);
-        Validate_Value(c.index, f.d, f.bytes.data());
+        Validate_Value(c.index, f.d, f.record);
         EXPECT_EQ(f.value(), c.after) << "field " << c.index << " holding " << c.stored;
         EXPECT_TRUE(f.guard_intact());
     }
@@ -295,9 +325,9 @@ TEST_F(FieldEditorTest, ValidateValueOutsideTheTableEndsTheProgram) {
     for (int index : {61, -1}) {
         con::print("something on the screen");
         con::cursor_shape(CursorShape::hidden);
-        Field f(FIELD_BYTE, 25);
+        Field f(kByte, 25);
         try {
-            Validate_Value(index, f.d, f.bytes.data());
+            Validate_Value(index, f.d, f.record);
             ADD_FAILURE() << "index " << index << " was accepted";
         } catch (const platform::ProgramExit& e) {
             EXPECT_EQ(e.status, 1);

@@ -115,14 +115,13 @@ TEST_F(StatisticsScreenTest, FieldTableBindsTheRecordOffsets) {
     const struct {
         int index;
         int offset;
-        int kind;
-    } cases[] = {{0, 368, FIELD_BYTE},  {7, 375, FIELD_BYTE},  {8, 12, FIELD_LONG},
-                 {10, 20, FIELD_LONG},  {11, 24, FIELD_WORD},  {14, 30, FIELD_WORD},
-                 {15, 40, FIELD_WORD},  {26, 62, FIELD_WORD},  {27, 376, FIELD_BYTE},
-                 {38, 387, FIELD_BYTE}, {39, 388, FIELD_BYTE}, {60, 409, FIELD_BYTE}};
+        int bytes;
+    } cases[] = {{0, 368, 1}, {7, 375, 1}, {8, 12, 4},   {10, 20, 4},  {11, 24, 2},  {14, 30, 2},
+                 {15, 40, 2}, {26, 62, 2}, {27, 376, 1}, {38, 387, 1}, {39, 388, 1}, {60, 409, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(statistics_field_offset(c.index), c.offset) << c.index;
-        EXPECT_EQ(statistics_fields[c.index].kind, c.kind) << c.index;
+        EXPECT_EQ(statistics_fields[c.index].field.offset(), std::size_t(c.offset)) << c.index;
+        EXPECT_EQ(statistics_fields[c.index].field.bytes(), c.bytes) << c.index;
     }
 }
 
@@ -172,9 +171,7 @@ TEST_F(StatisticsScreenTest, FunctionKeysStoreTheirNumberCutToTheFieldWidth) {
         run(keys);
         CharacterRecord expected = sample_record();
         const int offset = statistics_field_offset(c.index);
-        const int bytes = statistics_fields[c.index].kind == FIELD_LONG   ? 4
-                          : statistics_fields[c.index].kind == FIELD_BYTE ? 1
-                                                                          : 2;
+        const int bytes = statistics_fields[c.index].field.bytes();
         for (int b = 0; b < bytes; ++b)
             expected[offset + b] = static_cast<std::uint8_t>(c.stored >> (8 * b));
         EXPECT_EQ(current_record, expected) << "field " << c.index << " key " << c.key;

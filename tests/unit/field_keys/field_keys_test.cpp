@@ -52,17 +52,17 @@ TEST(FieldKeys, EveryValueGoesBackAndChangesOnlyItsField) {
             const ByteView result = key->in_position ? ByteView(position) : ByteView(record);
             EXPECT_EQ(key_text(*key, result), text) << spelling;
             // The bytes the field's own value lies in take the source's; all others stay.
-            const NamedField& f = *key->field;
+            const layout::FieldRef f = key->field;
             const ByteView before = key->in_position ? ByteView(onto_position) : ByteView(onto);
             for (std::size_t i = 0; i < result.size(); ++i) {
-                const bool own = f.show == FieldShow::kText
-                                     ? i < rec::kNameLength
-                                     : i >= f.offset && i < f.offset + static_cast<std::size_t>(
-                                                                           std::max(f.width, 1));
+                const bool own =
+                    f.field->kind == layout::Kind::kText
+                        ? i < rec::kNameLength
+                        : i >= f.offset() && i < f.offset() + static_cast<std::size_t>(f.bytes());
                 if (!own) {
                     ASSERT_EQ(result[i], before[i]) << spelling << " changed byte " << i;
-                } else if (f.show == FieldShow::kSpell) {
-                    ASSERT_EQ(result[i] & ~(1 << f.bit), before[i] & ~(1 << f.bit)) << spelling;
+                } else if (f.is_spell()) {
+                    ASSERT_EQ(result[i] & ~(1 << f.bit()), before[i] & ~(1 << f.bit())) << spelling;
                 }
             }
         }

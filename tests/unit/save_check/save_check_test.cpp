@@ -152,18 +152,13 @@ CharacterRecord random_sound_record(std::mt19937& random) {
     std::memset(r.data(), 0, rec::kNameLength);
     const char* name = names[random() % 5];
     std::memcpy(r.data(), name, std::strlen(name));
-    auto put = [&](const RangeRule& rule, std::int64_t v) {
-        for (int i = 0; i < rule.width; ++i) {
-            r[rule.offset + static_cast<std::size_t>(i)] =
-                static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
-        }
-    };
+    auto put = [&](const RangeRule& rule, std::int64_t v) { layout::set_value(rule.field, r, v); };
     for (const RangeRule& rule : character_range_rules()) {
         std::uniform_int_distribution<std::int64_t> in(rule.low, rule.high);
         put(rule, in(random));
     }
     for (const MaximumRule& m : maximum_rules()) {
-        const std::int64_t maximum = rule_value(m.maximum, r);
+        const std::int64_t maximum = layout::get_value(m.maximum.field, r);
         std::uniform_int_distribution<std::int64_t> in(std::max(m.current.low, std::int64_t{0}),
                                                        maximum);
         put(m.current, in(random));
@@ -242,9 +237,8 @@ TEST(SaveCheck, SafeEditingKeepsEveryValueInItsRange) {
     for (int i = 0; i < kStatisticsFieldCount; ++i) {
         for (std::uint32_t number : typed) {
             CharacterRecord r = sound_record();
-            std::uint8_t* value = r.data() + statistics_field_offset(i);
-            store_field_number(statistics_fields[i], value, number);
-            Validate_Value(i, statistics_fields[i], value);
+            store_field_number(statistics_fields[i], r, number);
+            Validate_Value(i, statistics_fields[i], r);
             for (const CheckFinding& f : check_character(r, 1, "slot 2", kCatalogue)) {
                 SCOPED_TRACE(testing::Message() << "field " << i << " typed " << number);
                 // A current value above its maximum is let through (see below).
@@ -271,9 +265,8 @@ TEST(SaveCheck, SafeEditingLetsACurrentValueAboveItsMaximumThrough) {
     };
     for (const auto& c : cases) {
         CharacterRecord r = sound_record();
-        std::uint8_t* value = r.data() + statistics_field_offset(c.field);
-        store_field_number(statistics_fields[c.field], value, c.typed);
-        Validate_Value(c.field, statistics_fields[c.field], value);
+        store_field_number(statistics_fields[c.field], r, c.typed);
+        Validate_Value(c.field, statistics_fields[c.field], r);
         EXPECT_EQ(texts(check_character(r, 1, "slot 2", kCatalogue)),
                   std::vector<std::string>{c.found});
     }

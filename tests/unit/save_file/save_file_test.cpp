@@ -177,7 +177,8 @@ TEST_F(SaveFileTest, TheQuestionShowsTheNameBytesAsReadAndOnlyCapitalYKeeps) {
         {"editor", ask_about_doubtful_name},
     };
     const std::array<char, 9> name{'J', 'O', '-', 'A', 'N', 'N'};
-    for (const auto& [who, question] : questions) {
+    for (const auto& [who, ask] : questions) {
+        const auto question = ask;  // a lambda may not capture a structured binding in C++20
         bool kept = true;
         const std::string output = with_console("n", [&] { kept = question(name); });
         EXPECT_FALSE(kept) << who;
