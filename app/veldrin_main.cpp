@@ -1,6 +1,8 @@
 // The veldrin program: the commands by field name, else the start with the
 // full-screen editor; a run that changed the save file says so on standard
 // error, once the terminal is back, on every way out.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "commands/field_commands.h"
 #include "commands/program_start.h"
 #include "editor/main_screen.h"
+#include "model/printable_text.h"
 #include "model/save_file.h"
 #include "platform/program_exit.h"
 
@@ -30,14 +33,20 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
         const std::vector<std::uint8_t>& before = save_file.contents_at_open();
         return before.empty() ? std::string() : change_summary(save_file.path, before);
     };
+    // A name in a message (a file's, a character's) cannot drive the
+    // terminal; to a pipe or a file the bytes go as they are.
+    auto for_stderr = [](const std::string& text) {
+        static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+        return terminal ? inert_for_terminal(text) : text;
+    };
     platform::ExitStatus end;
     try {
         end = program_start(argc, argv, save_file, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
-        e.stderr_text = summary() + e.stderr_text;
+        e.stderr_text = for_stderr(summary() + e.stderr_text);
         throw;
     }
-    end.stderr_text = summary() + end.stderr_text;
+    end.stderr_text = for_stderr(summary() + end.stderr_text);
     return end;
 }
 

@@ -161,9 +161,11 @@ std::optional<platform::ExitStatus> open_for_update(SaveSession& session, const 
                                                     const char* mode = "r+b") {
     switch (session.open(path, mode)) {
         case OpenResult::kOpened:
+            std::fputs(left_alone_report(session).c_str(), stderr);
             return std::nullopt;
         case OpenResult::kCannotOpen: {
-            con::out("Error opening file %s", session.save_file_name.c_str());
+            con::out("Error opening file ");
+            con::print_glyphs(session.save_file_name);
             con::set_window(1, 1, 80, 25);
             const std::string why =
                 session.last_reason.empty() ? session.last_error : session.last_reason;

@@ -131,33 +131,62 @@ class Reader {
         return fail(where, quote_text(key) + " is no key of " + of_what + nearest_hint(key, known));
     }
 
+    // Who the values being read belong to, for a range failure.
+    void reading_character(const Json& c) {
+        context_ = ExportRangeFailure{};
+        if (c.contains("slot") && c["slot"].is_number_integer()) {
+            const std::int64_t slot = c["slot"].get<std::int64_t>();
+            if (slot >= 1 && slot <= kSlotCount) context_.slot = static_cast<int>(slot) - 1;
+        }
+        if (c.contains("name") && c["name"].is_string()) {
+            context_.character = printable(c["name"].get<std::string>());
+        }
+    }
+    void reading_position() {
+        context_ = ExportRangeFailure{};
+        context_.position = true;
+    }
+
+    bool out_of_range(const std::string& key, const Json& v, layout::Range r,
+                      const std::string& said) {
+        ExportRangeFailure failure = context_;
+        // The key as the character or the position names it, without the list's place.
+        const std::size_t dot = key.starts_with("characters[") || key.starts_with("position.")
+                                    ? key.find('.')
+                                    : std::string::npos;
+        failure.key = dot == std::string::npos ? key : key.substr(dot + 1);
+        failure.value = v;
+        failure.low = r.low;
+        failure.high = r.high;
+        range_failure = failure;
+        return fail(key, said + " is out of the field's range " + range_text(r));
+    }
+
     // A whole number inside the field's range.
     bool number(const Json& v, const Field& f, const std::string& key, std::int64_t* out) {
         const layout::Range r = layout::storable_range(f);
-        const std::string out_of_range = " is out of the field's range " + range_text(r);
         if (v.is_number_unsigned()) {
             const std::uint64_t u = v.get<std::uint64_t>();
             if (u > static_cast<std::uint64_t>(r.high)) {
-                return fail(key, std::to_string(u) + out_of_range);
+                return out_of_range(key, v, r, std::to_string(u));
             }
             *out = static_cast<std::int64_t>(u);
             return true;
         }
         if (v.is_number_integer()) {
             const std::int64_t n = v.get<std::int64_t>();
-            if (!r.contains(n)) return fail(key, std::to_string(n) + out_of_range);
+            if (!r.contains(n)) return out_of_range(key, v, r, std::to_string(n));
             *out = n;
             return true;
         }
         if (v.is_number_float()) {
+            // The parser leaves NaN for a number that is not whole by its spelling.
             const double d = v.get<double>();
-            if (std::isfinite(d) && d != std::floor(d)) {
-                return fail(key, "must be a whole number");
-            }
+            if (std::isnan(d) || d != std::floor(d)) return fail(key, "must be a whole number");
             // Too large for a whole number of the parser: no field holds it.
             if (!std::isfinite(d) || d < static_cast<double>(r.low) ||
                 d > static_cast<double>(r.high)) {
-                return fail(key, "the number is out of the field's range " + range_text(r));
+                return out_of_range(key, v, r, "the number");
             }
             *out = static_cast<std::int64_t>(d);
             return true;
@@ -283,8 +312,8 @@ class Reader {
                 return fail(key + "." + kDescription,
                             "does not describe item " +
                                 std::to_string(layout::get_value(item, *record)) + " (" + expected +
-                                "); the description is only shown beside the number: change "
-                                "\"item\"");
+                                "); the description is only shown beside the number: "
+                                "remove the description, or update it to the new item's");
             }
         }
         return true;
@@ -310,6 +339,7 @@ class Reader {
         }
         ExportedCharacter result;
         if (!hex(c[kRecord], &result.record, where)) return false;
+        if (context_.character.empty()) context_.character = printable(record_name(result.record));
         std::vector<std::string> known = {"slot", "holds_character", kRecord, kSpellNamesKey};
         for (const Field& f : layout::kCharacterFields) {
             known.emplace_back(f.id);
@@ -413,38 +443,12 @@ class Reader {
         return true;
     }
 
+    std::optional<ExportRangeFailure> range_failure;
+
   private:
     std::string* error_;
+    ExportRangeFailure context_;
 };
-
-// Where a parse stopped, as line and column, and what was there, in words.
-std::string parse_failure(std::string_view text, std::size_t byte) {
-    const std::size_t at = byte == 0 ? 0 : byte - 1;
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    std::string what;
-    if (at >= text.size()) {
-        what = "the text ends before the JSON does";
-    } else {
-        const auto b = static_cast<unsigned char>(text[at]);
-        if (b >= 0x80) {
-            what = "a byte that is not UTF-8 text";
-        } else if (b < 0x20 || b == 0x7F) {
-            what = "a control character";
-        } else {
-            what = std::string("an unexpected ") + quote_text(std::string(1, static_cast<char>(b)));
-        }
-    }
-    return "is not valid JSON: " + what + " at line " + std::to_string(line) + ", column " +
-           std::to_string(column);
-}
 
 }  // namespace
 
@@ -540,39 +544,14 @@ Json file_json(const InspectedFile& file, std::optional<int> only) {
     return out;
 }
 
-bool read_export(std::string_view text, ExportDocument* document, std::string* error) {
+bool read_export(std::string_view text, ExportDocument* document, std::string* error,
+                 std::optional<ExportRangeFailure>* range) {
     Reader reader(error);
-    // Keys are checked while parsing: a key given twice would silently win.
-    std::vector<std::set<std::string>> open_objects;
-    std::string duplicate;
-    std::string last_key;
-    const Json::parser_callback_t track = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open_objects.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                if (!open_objects.empty()) open_objects.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                last_key = parsed.get<std::string>();
-                if (!open_objects.empty() && !open_objects.back().insert(last_key).second &&
-                    duplicate.empty()) {
-                    duplicate = last_key;
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
-    };
     Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end(), track);
-    } catch (const Json::parse_error& e) {
-        return reader.fail("", parse_failure(text, e.byte));
-    } catch (const Json::exception&) {
-        // A number too large even for the parser's floating point.
+    JsonTextFailure failure;
+    if (!parse_json_text(text, &doc, &failure)) {
+        if (!failure.number_too_large) return reader.fail("", failure.why);
+        const std::string& last_key = failure.last_key;
         const Field* f = layout::find_field(layout::kCharacterFields, last_key);
         if (!f) f = layout::find_field(layout::kInventoryMembers, last_key);
         if (!f) f = layout::find_field(layout::kPositionFields, last_key);
@@ -583,21 +562,29 @@ bool read_export(std::string_view text, ExportDocument* document, std::string* e
         return reader.fail(last_key.empty() ? "" : printable(last_key),
                            "holds a number too large for any field");
     }
-    if (!duplicate.empty()) {
-        return reader.fail("",
-                           quote_text(duplicate) + " is given twice; each key may be given once");
+    if (!doc.is_object()) {
+        return reader.fail(
+            "", "is " + json_type_words(doc) +
+                    ", not an export: an export is one JSON object, as veldrin --export writes "
+                    "it" +
+                    (doc.is_array() ? " (a list of exports, as jq -s makes, is not one: take one "
+                                      "element, jq '.[0]')"
+                                    : ""));
     }
-    if (!doc.is_object()) return reader.fail("", "must hold one JSON object");
+    // An export of a release before format 1 has other keys: say what it lacks first.
+    if (!doc.contains("format")) {
+        return reader.fail("format", std::string("is missing: this is no export in veldrin's "
+                                                 "JSON format 1 (\"format\": \"") +
+                                         kJsonFormat +
+                                         "\"); exports of releases before 1.2.0 are not read, "
+                                         "export the character again");
+    }
     const std::vector<std::string> known = {"format",      "file",       "kind",
                                             "party_count", "characters", "position"};
     for (const auto& [key, value] : doc.items()) {
         if (std::find(known.begin(), known.end(), key) == known.end()) {
             return reader.unknown_key("", key, known, "an export");
         }
-    }
-    if (!doc.contains("format")) {
-        return reader.fail("format", std::string("is missing: this is no export of veldrin (\"") +
-                                         kJsonFormat + "\")");
     }
     if (doc["format"] != kJsonFormat) {
         return reader.fail("format", std::string("must be \"") + kJsonFormat + "\", not " +
@@ -612,7 +599,11 @@ bool read_export(std::string_view text, ExportDocument* document, std::string* e
         const std::string where =
             characters.size() == 1 ? "" : "characters[" + std::to_string(i) + "].";
         ExportedCharacter c;
-        if (!reader.character(characters[i], &c, where)) return false;
+        reader.reading_character(characters[i]);
+        if (!reader.character(characters[i], &c, where)) {
+            if (range) *range = reader.range_failure;
+            return false;
+        }
         for (const ExportedCharacter& other : result.characters) {
             if (c.slot >= 0 && other.slot == c.slot) {
                 return reader.fail("characters",
@@ -623,18 +614,23 @@ bool read_export(std::string_view text, ExportDocument* document, std::string* e
     }
     if (doc.contains("position")) {
         PositionRecord p{};
-        if (!reader.position(doc["position"], &p)) return false;
+        reader.reading_position();
+        if (!reader.position(doc["position"], &p)) {
+            if (range) *range = reader.range_failure;
+            return false;
+        }
         result.position = p;
     }
     *document = std::move(result);
     return true;
 }
 
-bool read_export_file(InspectedFile* file, std::string* error) {
+bool read_export_file(InspectedFile* file, std::string* error,
+                      std::optional<ExportRangeFailure>* range) {
     ExportDocument doc;
     const std::string_view text(reinterpret_cast<const char*>(file->bytes.data()),
                                 file->bytes.size());
-    if (!read_export(text, &doc, error)) return false;
+    if (!read_export(text, &doc, error, range)) return false;
     file->slots.clear();
     for (const ExportedCharacter& c : doc.characters) {
         InspectedSlot s;

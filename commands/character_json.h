@@ -7,18 +7,16 @@
 // and lets the named fields override it.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands/json_text.h"
 #include "model/character_record.h"
 #include "model/inspected_file.h"
 
 namespace vd {
-
-using Json = nlohmann::ordered_json;
 
 inline constexpr const char* kJsonFormat = "veldrin/1";
 
@@ -40,13 +38,26 @@ struct ExportDocument {
     std::optional<PositionRecord> position;
 };
 
+// A value outside what its field's bytes hold, told apart for --check.
+struct ExportRangeFailure {
+    int slot = -1;          // 0..5, or -1 for a character without a slot
+    bool position = false;  // the value is the party position's
+    std::string character;  // the character's name as the export gives it
+    std::string key;        // "strength", "items[3].charges"; the position's own key
+    Json value;             // the number as read
+    std::int64_t low = 0, high = 0;
+};
+
 // Reads a format 1 document. False with the reason in *error, in the
-// program's own words: "strength: 300 is out of the field's range 0..255".
-bool read_export(std::string_view text, ExportDocument* document, std::string* error);
+// program's own words: "strength: 300 is out of the field's range 0..255";
+// *range says which value that was, when the reason is a range.
+bool read_export(std::string_view text, ExportDocument* document, std::string* error,
+                 std::optional<ExportRangeFailure>* range = nullptr);
 
 // Fills file->slots (and position) from the JSON text of an export
 // (file->kind == FileKind::kExport). False with the reason in *error.
-bool read_export_file(InspectedFile* file, std::string* error);
+bool read_export_file(InspectedFile* file, std::string* error,
+                      std::optional<ExportRangeFailure>* range = nullptr);
 
 // ' (did you mean "strength"?)' for the known key closest to a mistyped one,
 // or "" when none is close enough to be meant.

@@ -3,6 +3,9 @@
 // as typed.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +18,20 @@ namespace vd {
 
 inline void say(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Output that must reach its reader before the status says anything: written
+// straight to the descriptor, every failure seen.
+inline bool write_out(const std::string& text) {
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 // The reason on standard error; the status to return.

@@ -25,6 +25,7 @@
 #include "commands/save_check.h"
 #include "commands/watch_command.h"
 #include "model/inspected_file.h"
+#include "model/record_layout.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
 #include "platform/console.h"
@@ -94,20 +95,6 @@ bool load_input(const std::string& name, InspectedFile* file, std::string* error
         return false;
     }
     return read_if_export(file, error);
-}
-
-// Output that must reach its reader before the status says anything: written
-// straight to the descriptor, every failure seen.
-bool write_out(const std::string& text) {
-    std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // --- --diff ------------------------------------------------------------------
@@ -392,7 +379,12 @@ std::optional<std::vector<std::uint8_t>> read_import_bytes(const std::string& na
 // The character an import brings: from an export (its one character, or the
 // one for the slot), or a bare 584-byte character file. Either way its name
 // must pass the name check, or the slot would count as empty afterwards.
-bool read_import(const std::string& name, int slot, CharacterRecord* record, std::string* why) {
+struct Imported {
+    CharacterRecord record{};
+    std::optional<PositionRecord> position;  // when the export gives the party's position
+};
+bool read_import(const std::string& name, int slot, Imported* imported, std::string* why) {
+    CharacterRecord* record = &imported->record;
     std::string shown;
     const std::optional<std::vector<std::uint8_t>> bytes = read_import_bytes(name, &shown, why);
     if (!bytes) return false;
@@ -417,6 +409,7 @@ bool read_import(const std::string& name, int slot, CharacterRecord* record, std
             return false;
         }
         *record = chosen->record;
+        imported->position = doc.position;
     } else if (bytes->size() == kRecordSize) {
         std::copy(bytes->begin(), bytes->end(), record->begin());
     } else {
@@ -519,8 +512,14 @@ int carry_out(SaveToChange& c, const PlannedWrite& plan, bool dry_run) {
     return kDone;
 }
 
+Json changes_json(const std::vector<FieldChange>& changes) {
+    Json j = Json::array();
+    for (const FieldChange& c : changes) j.push_back(change_json(c));
+    return j;
+}
+
 int import_command(int argc, char** argv) {
-    const Words w = split_words(argc, argv, {});
+    const Words w = split_words(argc, argv, {"--json"});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
@@ -552,28 +551,72 @@ int import_command(int argc, char** argv) {
                                     printable(save.path) +
                                     " holds no character; nothing was written");
     }
-    CharacterRecord record{};
-    if (!read_import(w.plain[2], *slot, &record, &error)) {
+    Imported imported;
+    if (!read_import(w.plain[2], *slot, &imported, &error)) {
         return refuse(kRefused, error + "; nothing was written");
+    }
+    const CharacterRecord& record = imported.record;
+    // The party's position, where the export gives one, is the export's too.
+    std::vector<FieldChange> position_changed;
+    if (imported.position) {
+        if (!save.position) {
+            return refuse(kRefused, printable(platform::find_dos_name(w.plain[2])) +
+                                        ": position: " + printable(save.path) +
+                                        " holds no position record to take it; nothing was "
+                                        "written");
+        }
+        position_changed = position_changes(*save.position, *imported.position);
+    }
+    const std::vector<FieldChange> changes = record_changes(old.record, record);
+    auto report = [&](bool changed) {
+        if (w.options.empty()) {
+            if (!changed) say(slot_label(old) + ": nothing to change\n");
+            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line + "\n");
+            for (const FieldChange& c : position_changed) say("position: " + c.line + "\n");
+            return;
+        }
+        Json j = Json::object();
+        j["format"] = kJsonFormat;
+        j["file"] = printable(save.path);
+        j["from"] = printable(platform::find_dos_name(w.plain[2]));
+        j["slot"] = *slot + 1;
+        j["name"] = printable(record_name(old.record));
+        j["changed"] = changed;
+        j["changes"] = changes_json(changes);
+        j["position"] = changes_json(position_changed);
+        say(j.dump(2, ' ', true) + "\n");
+    };
+    std::vector<std::uint8_t> wanted = save.bytes;
+    std::copy(record.begin(), record.end(), wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
+    if (imported.position) {
+        // Only the named fields come from the export: it holds no other byte of the record.
+        PositionRecord merged = *save.position;
+        for (const layout::Field& f : layout::kPositionFields) {
+            layout::set_value(f, merged, layout::get_value(f, *imported.position));
+        }
+        std::copy(merged.begin(), merged.end(),
+                  wanted.begin() + static_cast<std::ptrdiff_t>(save.position_at));
     }
     // Under its lock the file is tidied of what a killed run left beside it,
     // even when nothing is written.
     session.tidy_left_overs();
-    if (record == old.record) {
+    std::fputs(left_alone_report(session).c_str(), stderr);
+    if (wanted == save.bytes) {
         session.close();
-        say(slot_label(old) + ": nothing to change\n");
+        report(false);
         return kDone;
     }
     if (!opened) return refuse(kRefused, printable(not_opened) + "; nothing was written");
-    const std::vector<FieldChange> changes = record_changes(old.record, record);
-    // write_slot makes the backup copy before it changes a byte.
-    if (!session.write_slot(*slot, record) || !session.close()) {
+    // Both write roads make the backup copy before they change a byte.
+    const bool written =
+        position_changed.empty() ? session.write_slot(*slot, record) : session.write(wanted);
+    if (!written || !session.close()) {
         const std::string why = session.last_error;
         session.close();
         return refuse(kRefused, printable(why) + "; " + slot_label(old) +
                                     " may not hold the imported character");
     }
-    for (const FieldChange& change : changes) say(slot_label(old) + ": " + change.line + "\n");
+    report(true);
     std::fputs(change_summary(save.path, save.bytes, session.contents()).c_str(), stderr);
     return kDone;
 }
@@ -720,6 +763,11 @@ int batch_end(const platform::ExitStatus& end) {
 int dry_run_command(int argc, char** argv) {
     std::vector<char*> shifted(argv + 1, argv + argc);
     shifted[0] = argv[0];
+    bool json = false;
+    if (shifted.size() > 1 && std::strcmp(shifted[1], "--json") == 0) {
+        json = true;
+        shifted.erase(shifted.begin() + 1);
+    }
     if (shifted.size() > 1 && std::strcmp(shifted[1], "--") == 0)
         shifted.erase(shifted.begin() + 1);
     if (shifted.size() < 3 || shifted[2][0] != '/') return misuse("--dry-run");
@@ -735,10 +783,12 @@ int dry_run_command(int argc, char** argv) {
             HandleCommandLine(argc - 1, shifted.data(), session, &dry_run)) {
         return batch_end(*end);
     }
-    con::out("CommandLine Mode\r\n");
+    if (!json) con::out("CommandLine Mode\r\n");
     if (dry_run.path.empty()) return 0;  // a listing only
     InspectedFile before;
     std::string error;
+    FileDiff diff;
+    bool diffed = false;
     const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(dry_run.path);
     if (bytes && inspect_bytes(dry_run.path, *bytes, &before, &error)) {
         std::vector<std::uint8_t> planned = *bytes;
@@ -749,11 +799,26 @@ int dry_run_command(int argc, char** argv) {
                       planned.begin() + static_cast<std::ptrdiff_t>(before.slots[slot].at));
         }
         InspectedFile after;
-        FileDiff diff;
-        if (inspect_bytes(dry_run.path, planned, &after, &error) &&
-            diff_files(before, after, std::nullopt, &diff, &error)) {
-            for (const std::string& line : diff_lines(diff)) say(line + "\n");
+        diffed = inspect_bytes(dry_run.path, planned, &after, &error) &&
+                 diff_files(before, after, std::nullopt, &diff, &error);
+    }
+    if (json) {
+        if (!diffed) {
+            return refuse(kRefused, "cannot read " + printable(dry_run.path) +
+                                        " again to say what the run would change; nothing was "
+                                        "written");
         }
+        Json j = Json::object();
+        j["format"] = kJsonFormat;
+        j["file"] = printable(dry_run.path);
+        j["written"] = false;
+        j["identical"] = diff.identical;
+        put_changes(&j, diff);
+        say(j.dump(2, ' ', true) + "\n");
+        return 0;
+    }
+    if (diffed) {
+        for (const std::string& line : diff_lines(diff)) say(line + "\n");
     }
     say("dry run: nothing was written to " + printable(dry_run.path) + "\n");
     return 0;
@@ -775,23 +840,24 @@ constexpr Command kCommands[] = {
      "  veldrin --show [--json] FILE [SLOT]   every named field, as text or JSON\n", show_command},
     {"--export", "veldrin --export SAVE SLOT FILE.json",
      "  veldrin --export SAVE SLOT FILE.json  one character as JSON\n", export_command},
-    {"--import", "veldrin --import SAVE SLOT FILE.json",
+    {"--import", "veldrin --import [--json] SAVE SLOT FILE.json",
      "  veldrin --import SAVE SLOT FILE.json  a character back from JSON or a\n"
      "                                        character file (the save file is\n"
-     "                                        copied to .BAK first)\n",
+     "                                        copied to .BAK first; --json)\n",
      import_command},
-    {"--dry-run", "veldrin --dry-run SAVE /SWITCH [/SWITCH ...]",
+    {"--dry-run", "veldrin --dry-run [--json] SAVE /SWITCH [/SWITCH ...]",
      "  veldrin --dry-run SAVE /SWITCH ...    the batch run, nothing written:\n"
-     "                                        prints what it would change\n",
+     "                                        prints what it would change (--json)\n",
      dry_run_command},
     {"--check", "veldrin --check [--json] FILE [SLOT]",
      "  veldrin --check [--json] FILE [SLOT]  what the game cannot hold, a line each\n"
      "                                        (exit 0 sound, 1 findings, 2 trouble)\n",
      check_command},
-    {"--restore", "veldrin --restore FILE [N]",
+    {"--restore", "veldrin --restore [--json] FILE [N]",
      "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;\n"
      "                                        with N puts copy N back (the file as it\n"
-     "                                        was becomes copy 0: N=0 undoes that)\n",
+     "                                        was becomes copy 0: N=0 undoes that;\n"
+     "                                        --json for scripts)\n",
      restore_command},
     {"--watch", "veldrin --watch [--json] SAVE",
      "  veldrin --watch [--json] SAVE         a line for each save the game makes,\n"

@@ -20,8 +20,11 @@ struct JsonKey {
 // Every key of a format 1 document, in the order an export writes them.
 std::vector<JsonKey> json_keys();
 
-// The JSON Schema (draft 2020-12) of a format 1 document.
+// The JSON Schema (draft 2020-12) of every JSON text veldrin prints: one
+// of the export document and each command's own object, under $defs.
 Json json_schema();
+// The export document's part of it, the one an import reads.
+Json export_schema();
 
 // The manual page veldrin-json(5): the format and the table of json_keys().
 std::string json_manual_page();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/change_summary.h"
+#include "commands/character_json.h"
 #include "commands/command_words.h"
 #include "commands/named_fields.h"
 #include "commands/record_diff.h"
@@ -29,6 +30,10 @@ constexpr int kRefused = 1;
 constexpr int kMisuse = 2;
 
 using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::ordered_json;
+
+// --json: the listing and the outcome as JSON format 1 objects.
+bool json_output = false;
 
 std::string when_kept(std::time_t t) {
     std::tm local{};
@@ -39,6 +44,25 @@ std::string when_kept(std::time_t t) {
 
 std::string when(const struct stat& info) {
     return when_kept(info.st_mtime);
+}
+
+// ISO 8601 local time with its offset from UTC: 2026-12-25T21:14:03+01:00.
+std::string iso_time(std::time_t t) {
+    std::tm local{};
+    char text[40] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso = text;
+    if (iso.size() > 2) iso.insert(iso.size() - 2, ":");
+    return iso;
+}
+
+Json names_json(const InspectedFile& file) {
+    Json names = Json::array();
+    for (const InspectedSlot& s : file.slots) {
+        if (!s.holds_character && !file.is_character_file) continue;
+        names.push_back(printable(field_name_text(s.record)));
+    }
+    return names;
 }
 
 // The party's names, or the character's: who is in the file.
@@ -110,7 +134,72 @@ int list_kept_states(const InspectedFile& now) {
     return static_cast<int>(states.size());
 }
 
+// One entry of the JSON listing: a copy or a kept state, read as `file`
+// unless `why` says why it cannot be.
+Json listed_json(int number, const char* kind, const std::string& path, std::time_t time,
+                 const InspectedFile& file, std::optional<std::string> why,
+                 const InspectedFile& now) {
+    Json c = Json::object();
+    c["number"] = number;
+    c["kind"] = kind;
+    c["file"] = printable(path);
+    c["time"] = iso_time(time);
+    if (!why) why = unfit(file, now);
+    FileDiff diff;
+    std::string error;
+    if (!why && !diff_files(file, now, std::nullopt, &diff, &error)) why = printable(error);
+    c["restorable"] = !why.has_value();
+    if (why) {
+        c["reason"] = *why;
+        return c;
+    }
+    std::size_t fields = diff.position.size();
+    for (const CharacterChanges& ch : diff.characters) fields += ch.changes.size();
+    c["identical"] = diff.identical;
+    c["differing_fields"] = fields;
+    c["unnamed_bytes"] = diff.unnamed_bytes;
+    c["names"] = names_json(file);
+    return c;
+}
+
+int list_copies_json(const InspectedFile& now) {
+    Json copies = Json::array();
+    for (int age = 0; age < kBackupCopies; ++age) {
+        const std::string path = backup_path(now.path, age);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        InspectedFile copy;
+        std::string error;
+        std::optional<std::string> why;
+        if (!inspect_file(path, &copy, &error)) why = printable(error);
+        copies.push_back(listed_json(age, "copy", path, info.st_mtime, copy, why, now));
+    }
+    if (!now.is_character_file) {
+        std::string error;
+        int number = kBackupCopies;
+        for (const KeptState& state : kept_states(now.path, &error)) {
+            std::vector<std::uint8_t> bytes;
+            InspectedFile kept;
+            std::string unread;
+            std::optional<std::string> why;
+            if (!read_kept_state(state, &bytes, &unread) ||
+                !inspect_bytes(state.path, bytes, &kept, &unread)) {
+                why = printable(unread);
+            }
+            copies.push_back(
+                listed_json(number++, "state", state.path, state.kept, kept, why, now));
+        }
+    }
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["file"] = printable(now.path);
+    j["copies"] = std::move(copies);
+    say(j.dump(2, ' ', true) + "\n");
+    return 0;
+}
+
 int list_copies(const InspectedFile& now) {
+    if (json_output) return list_copies_json(now);
     int found = 0;
     say("copies of " + printable(now.path) + ", newest first:\n");
     for (int age = 0; age < kBackupCopies; ++age) {
@@ -196,6 +285,23 @@ bool read_copy(const InspectedFile& now, int age, InspectedFile* copy, std::stri
     return true;
 }
 
+// What a restore did, as a line or as JSON.
+void tell(const InspectedFile& now, const InspectedFile& copy, int age, bool written,
+          const std::string& line) {
+    if (!json_output) {
+        say(line);
+        return;
+    }
+    Json j = Json::object();
+    j["format"] = kJsonFormat;
+    j["file"] = printable(now.path);
+    j["copy"] = age;
+    j["from"] = printable(copy.path);
+    j["written"] = written;
+    j["says"] = line.substr(0, line.size() - 1);
+    say(j.dump(2, ' ', true) + "\n");
+}
+
 std::string restored_line(const InspectedFile& now, int age) {
     return printable(now.path) + (age < kBackupCopies ? ": copy " : ": kept state ") +
            std::to_string(age) + " put back; what the file held before is now copy 0, " +
@@ -211,10 +317,12 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
     // Under its lock the file is tidied of what a killed run left beside it,
     // even when nothing is written.
     session.tidy_left_overs();
+    std::fputs(left_alone_report(session).c_str(), stderr);
     if (copy.bytes == now.bytes) {
         session.close();
-        say(printable(now.path) + " already holds what " + printable(copy.path) +
-            " holds; nothing was written\n");
+        tell(now, copy, age, false,
+             printable(now.path) + " already holds what " + printable(copy.path) +
+                 " holds; nothing was written\n");
         return 0;
     }
     if (!session.is_open())
@@ -225,15 +333,16 @@ int restore_save_file(const InspectedFile& now, const InspectedFile& copy, int a
         session.close();
         return refuse(kRefused, printable(why));
     }
-    say(restored_line(now, age));
+    tell(now, copy, age, true, restored_line(now, age));
     std::fputs(change_summary(now.path, now.bytes, session.contents()).c_str(), stderr);
     return 0;
 }
 
 int restore_character_file(const InspectedFile& now, const InspectedFile& copy, int age) {
     if (copy.bytes == now.bytes) {
-        say(printable(now.path) + " already holds what " + printable(copy.path) +
-            " holds; nothing was written\n");
+        tell(now, copy, age, false,
+             printable(now.path) + " already holds what " + printable(copy.path) +
+                 " holds; nothing was written\n");
         return 0;
     }
     // A character file has no lock; it must still be as it was read, and its
@@ -254,7 +363,7 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
         return refuse(kRefused, "Cannot write " + printable(now.path) + ": " +
                                     std::strerror(result.error) + "; it holds what it held");
     }
-    say(restored_line(now, age));
+    tell(now, copy, age, true, restored_line(now, age));
     return 0;
 }
 
@@ -263,6 +372,10 @@ int restore_character_file(const InspectedFile& now, const InspectedFile& copy, 
 int restore_command(int argc, char** argv) {
     // "--" ends the options: a save file's name may begin with "-".
     std::vector<char*> words(argv, argv + argc);
+    if (words.size() > 2 && std::strcmp(words[2], "--json") == 0) {
+        json_output = true;
+        words.erase(words.begin() + 2);
+    }
     if (words.size() > 2 && std::strcmp(words[2], "--") == 0) words.erase(words.begin() + 2);
     argc = static_cast<int>(words.size());
     argv = words.data();

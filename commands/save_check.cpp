@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -75,15 +77,35 @@ std::string slot_name_label(int slot, const CharacterRecord& record, bool named)
     return "slot " + std::to_string(slot + 1) + (named && !name.empty() ? " " + name : "");
 }
 
+// The name --show gives the field of a key, or the key itself.
+std::string field_label_of_key(const std::string& key, bool position) {
+    for (const layout::FieldRef& f : position ? position_record_fields() : character_fields()) {
+        if (layout::field_key(f) == key) return field_name(f);
+    }
+    return key;
+}
+
 // An export: its characters and position as it describes them. A value its
 // field's bytes cannot hold makes no record: that is the one finding.
 int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::string* error) {
     c.kind = "export";
-    if (!read_export_file(&file, error)) {
-        if (error->find("out of the field's range") == std::string::npos) return kTrouble;
+    std::optional<ExportRangeFailure> range;
+    if (!read_export_file(&file, error, &range)) {
+        if (!range) return kTrouble;
         CheckFinding f;
-        f.field = error->substr(0, error->find(':'));
+        f.slot = range->slot;
+        f.position = range->position;
+        f.character = range->character;
+        f.key = range->key;
+        f.field = field_label_of_key(range->key, range->position);
+        if (range->value.is_number_integer()) {
+            f.value = range->value.get<std::int64_t>();
+        } else {
+            f.value_json = range->value.dump();
+        }
         f.rule = CheckRule::kRange;
+        f.low = range->low;
+        f.high = range->high;
         f.text = printable(file.path) + ": " + *error;
         c.findings.push_back(f);
         return kFindings;
@@ -164,27 +186,25 @@ const char* rule_id(CheckRule rule) {
 
 Json finding_json(const CheckFinding& f) {
     Json j = Json::object();
-    if (f.position) {
-        j["position"] = true;
-    } else if (f.slot >= 0) {
-        j["slot"] = f.slot + 1;
-    }
-    if (!f.position) j["character"] = f.character;
+    j["record"] = f.position ? "position" : "character";
+    j["slot"] = f.slot >= 0 ? Json(f.slot + 1) : Json(nullptr);
+    j["character"] = f.position ? Json(nullptr) : Json(f.character);
     j["field"] = f.field;
-    if (!f.key.empty()) j["key"] = f.key;
-    if (f.rule != CheckRule::kNameCheck) j["value"] = f.value;
+    j["key"] = f.key;
+    j["value"] = f.value_json.empty() ? Json(f.value) : Json::parse(f.value_json);
     j["rule"] = rule_id(f.rule);
-    if (f.rule == CheckRule::kRange && f.low <= f.high) {
+    if (f.rule == CheckRule::kRange) {
         j["lowest"] = f.low;
         j["highest"] = f.high;
     }
     if (f.rule == CheckRule::kAboveMaximum) {
-        j["maximum field"] = f.maximum_field;
+        j["maximum_field"] = f.maximum_field;
+        j["maximum_key"] = f.maximum_key;
         j["maximum"] = f.maximum;
     }
     if (f.rule == CheckRule::kNoItemRow) {
         j["items"] = f.high + 1;
-        j["looked up in"] = f.items_source;
+        j["looked_up_in"] = f.items_source;
     }
     j["message"] = f.text;
     return j;
@@ -219,6 +239,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         CheckFinding f = base;
         f.field = "name";
         f.key = "name";
+        f.value_json = Json(printable(field_name_text(record))).dump();
         f.rule = CheckRule::kNameCheck;
         f.text = prefix(label) + name_problem(record);
         out.push_back(f);
@@ -232,9 +253,11 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         if (current <= maximum) continue;
         CheckFinding f = base;
         f.field = field_name(m.current.field);
+        f.key = layout::field_key(m.current.field);
         f.value = current;
         f.rule = CheckRule::kAboveMaximum;
         f.maximum_field = field_name(m.maximum.field);
+        f.maximum_key = layout::field_key(m.maximum.field);
         f.maximum = maximum;
         f.text = prefix(label) + f.field + " " + std::to_string(current) + " is above " +
                  f.maximum_field + " " + std::to_string(maximum);
@@ -292,16 +315,19 @@ int check_command(int argc, char** argv) {
     }
     std::string error;
     InspectedFile file;
-    if (!inspect_input(words[0], &file, &error)) return trouble(error);
+    if (!inspect_input(words[0], &file, &error)) return trouble(printable(error));
     const std::string path = file.path;
     Checked checked{path, "", {}};
     const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
                                                       : check_records(file, only, checked, &error);
     if (status == kTrouble) {
-        return trouble(error.rfind(path, 0) == 0 ? error : printable(path) + ": " + error);
+        return trouble(printable(path) +
+                       (error.rfind(path, 0) == 0 ? error.substr(path.size()) : ": " + error));
     }
+    std::string text;
     if (json) {
         Json out = Json::object();
+        out["format"] = kJsonFormat;
         out["file"] = printable(checked.path);
         out["kind"] = checked.kind;
         if (only) out["slot"] = *only + 1;
@@ -309,9 +335,13 @@ int check_command(int argc, char** argv) {
         Json findings = Json::array();
         for (const CheckFinding& f : checked.findings) findings.push_back(finding_json(f));
         out["findings"] = std::move(findings);
-        say(out.dump(2, ' ', true) + "\n");
+        text = out.dump(2, ' ', true) + "\n";
     } else {
-        for (const CheckFinding& f : checked.findings) say(f.text + "\n");
+        for (const CheckFinding& f : checked.findings) text += f.text + "\n";
+    }
+    // Findings that did not reach their reader are trouble, not findings.
+    if (!write_out(text)) {
+        return trouble(std::string("cannot write standard output: ") + std::strerror(errno));
     }
     const std::size_t n = checked.findings.size();
     const std::string said = printable(checked.path) + ": " +

@@ -25,9 +25,11 @@ struct CheckFinding {
     std::string field;
     std::string key;  // the field as JSON names it ("hp", "items[3].item")
     std::int64_t value = 0;
+    std::string value_json;  // the value as JSON where `value` cannot say it: a name, a huge number
     CheckRule rule = CheckRule::kRange;
     std::int64_t low = 0, high = 0;  // kRange: the range; kNoItemRow: the item numbers there are
     std::string maximum_field;       // kAboveMaximum
+    std::string maximum_key;
     std::int64_t maximum = 0;
     std::string items_source;  // kNoItemRow: "SCENARIO.DBS" or "the built-in catalogue"
     std::string text;          // the line: "slot 2 ISELDA: HP 910 is above MAX HP 400"

@@ -93,10 +93,10 @@ _veldrin() {
     if [[ "$cur" == -* ]] && [ -z "$ended" ]; then
         case "$command" in
             --diff) _veldrin_words '--json -q --brief --' ;;
-            --show | --check | --watch) _veldrin_words '--json --' ;;
+            --show | --check | --watch | --import | --dry-run | --restore) _veldrin_words '--json --' ;;
+            --export) _veldrin_words '--' ;;
             --set) _veldrin_words '--dry-run --' ;;
             --get) _veldrin_words '--json --keys --' ;;
-            --export | --import | --dry-run | --restore) _veldrin_words '--' ;;
         esac
         return 0
     fi

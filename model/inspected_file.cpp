@@ -104,11 +104,39 @@ bool inspect_bytes(const std::string& path, std::vector<std::uint8_t> bytes, Ins
     return true;
 }
 
+namespace {
+
+bool valid_utf8(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t b = bytes[i];
+        const std::size_t length = b < 0x80         ? 1
+                                   : (b >> 5) == 6  ? 2
+                                   : (b >> 4) == 14 ? 3
+                                   : (b >> 3) == 30 ? 4
+                                                    : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool looks_like_json(const std::vector<std::uint8_t>& bytes) {
     if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end()) return false;
-    for (const std::uint8_t b : bytes) {
+    std::size_t i = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+    for (; i < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
         if (b == ' ' || b == '\t' || b == '\r' || b == '\n') continue;
-        return b == '{';
+        if (b == '{' || b == '[') return true;
+        // Any other JSON value is one only as UTF-8 text: game data seldom is.
+        const bool starts_value =
+            b == '"' || b == '-' || (b >= '0' && b <= '9') || b == 't' || b == 'f' || b == 'n';
+        return starts_value && valid_utf8(bytes);
     }
     return false;
 }

@@ -40,8 +40,9 @@ struct InspectedFile {
 // True when `name`'s bytes (up to its NUL, at most 8) pass the name check.
 bool name_holds_character(const CharacterRecord& record);
 
-// True for bytes that are a JSON text rather than game data: the first byte
-// that is not white space is "{", and no byte is NUL (game files hold many).
+// True for bytes that are a JSON text rather than game data: no byte is NUL
+// (game files hold many), and after a UTF-8 byte order mark and white space
+// comes "{" or "[", or the start of another JSON value in a text of UTF-8.
 bool looks_like_json(const std::vector<std::uint8_t>& bytes);
 
 // Reads `path` whole and takes it apart. False with the reason in *error:

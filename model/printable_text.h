@@ -11,6 +11,12 @@ namespace vd {
 // Printable ASCII as it is, every other byte as \xNN (a backslash as \\).
 std::string printable(std::string_view text);
 
+// Text for a terminal that may hold names from files and command lines: line
+// ends and tabs stay, every other control byte shows as ^X (^? for 127), a
+// control of the eight-bit set and a byte that is no UTF-8 as \xNN; the rest
+// (UTF-8 text) as it is. Nothing in the result can drive the terminal.
+std::string inert_for_terminal(std::string_view text);
+
 // A file name as a shell reads it back: as it is when that is safe, else quoted.
 std::string shell_word(const std::string& text);
 

@@ -42,13 +42,43 @@ bool holds_something_else(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-// The whole of an ordinary file, or nothing when it cannot be read.
-std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// What the save file is, for judging the files beside it.
+struct SaveIdentity {
+    bool known = false;
+    struct stat info {};
+};
+
+SaveIdentity identity_of(const std::string& path) {
+    SaveIdentity save;
+    save.known = ::stat(path.c_str(), &save.info) == 0;
+    return save;
+}
+
+std::optional<uid_t> owner_of(const SaveIdentity& save) {
+    return save.known ? std::optional<uid_t>(save.info.st_uid) : std::nullopt;
+}
+
+// Whether a file can stand as the player's copy of the save: another file
+// than the save, with no second name (a link to the save would change with
+// it), of the player and not writable by others.
+bool trusted_copy(const struct stat& copy, const SaveIdentity& save) {
+    if (!platform::ours_by_owner(copy, owner_of(save))) return false;
+    return !(save.known && copy.st_dev == save.info.st_dev && copy.st_ino == save.info.st_ino);
+}
+
+// The whole of an ordinary file, or nothing when it cannot be read. What the
+// name holds is looked at before it is opened, and opened without following
+// a link or waiting on a FIFO planted under the name meanwhile.
+std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path,
+                                                       struct stat* seen = nullptr) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::optional<std::vector<std::uint8_t>> held;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == named.st_dev &&
+        info.st_ino == named.st_ino) {
         held.emplace(static_cast<std::size_t>(info.st_size));
     }
     std::size_t got = 0;
@@ -62,13 +92,17 @@ std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path) 
         }
     }
     ::close(fd);
+    if (held && seen) *seen = info;
     return held;
 }
 
-// Whether the file at `path` holds exactly `bytes` (false when it cannot be read).
-bool holds_exactly(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const auto held = read_ordinary(path);
-    return held && std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
+// The player's copy at `path` when it is one and holds exactly `bytes`.
+bool trusted_copy_holds(const std::string& path, const SaveIdentity& save,
+                        std::span<const std::uint8_t> bytes) {
+    struct stat info {};
+    const auto held = read_ordinary(path, &info);
+    return held && trusted_copy(info, save) &&
+           std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
 }
 
 // A note of a write in progress: the magic, the offset and the new bytes.
@@ -103,9 +137,12 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     const std::string key = key_of(path);
     if (backed_up().count(key)) return true;
 
-    struct stat info {};
-    const mode_t mode =
-        ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0666) : platform::default_file_mode();
+    const SaveIdentity save = identity_of(path);
+    // Nobody else may change the player's copy.
+    const mode_t mode = (save.known ? (save.info.st_mode & 0666) : platform::default_file_mode()) &
+                        ~static_cast<mode_t>(S_IWOTH);
+    std::optional<platform::FileOwner> owner;
+    if (save.known) owner = platform::FileOwner{save.info.st_uid, save.info.st_gid};
     const std::string newest = backup_path(path);
     for (const std::string& copy : backup_paths(path)) {
         if (holds_something_else(copy)) {
@@ -117,8 +154,10 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
         }
     }
     // A run that made the copy and then could not write left it in place:
-    // those bytes are kept already, and a second copy would push out an older one.
-    if (holds_exactly(newest, current)) {
+    // those bytes are kept already, and a second copy would push out an older
+    // one. Only a copy that is the player's own counts: a second name of the
+    // save or a file someone else can change is no copy, and one is made.
+    if (trusted_copy_holds(newest, save, current)) {
         if (!platform::sync_directory_of(newest)) {
             return report(error,
                           "Cannot sync the folder of the backup copy " + newest + " to the disk",
@@ -130,7 +169,7 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     // The new copy is complete on the disk before any older one moves.
     std::string temporary;
     const platform::ReplaceResult written =
-        platform::write_temporary(newest, mode, current, &temporary);
+        platform::write_temporary(newest, mode, current, &temporary, owner);
     if (!written) {
         return report(error, "Cannot write the backup copy " + newest, written.error);
     }
@@ -164,8 +203,9 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     return true;
 }
 
-int remove_stale_backup_temporaries(const std::string& path) {
-    return platform::remove_stale_temporaries(backup_path(path), false);
+int remove_stale_backup_temporaries(const std::string& path, std::vector<std::string>* left_alone) {
+    return platform::remove_stale_temporaries(backup_path(path), false, owner_of(identity_of(path)),
+                                              left_alone);
 }
 
 bool note_write(const std::string& path, std::size_t offset, std::span<const std::uint8_t> bytes,
@@ -177,6 +217,9 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
     std::string name = backup_path(path) + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return report(error, "Cannot note the write of " + path + " beside it", errno);
+    const SaveIdentity save = identity_of(path);
+    mode_t mode = 0600;
+    if (save.known) platform::give_to(fd, {save.info.st_uid, save.info.st_gid}, &mode);
     const bool written = platform::write_all(fd, note.data(), note.size());
     const int saved = errno;
     if (::close(fd) != 0 || !written) {
@@ -207,11 +250,19 @@ bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint
         if (platform::is_temporary_of(name, base)) notes.push_back(entry.path().string());
     }
     if (notes.empty()) return false;
-    const auto original = read_ordinary(newest);
-    if (!original || original->size() != current.size()) return false;
+    const SaveIdentity save = identity_of(path);
+    struct stat copy_info {};
+    const auto original = read_ordinary(newest, &copy_info);
+    if (!original || !trusted_copy(copy_info, save) || original->size() != current.size()) {
+        return false;
+    }
     for (const std::string& name : notes) {
-        const auto note = read_ordinary(name);
-        if (!note || note->size() < kNoteHead ||
+        struct stat info {};
+        const auto note = read_ordinary(name, &info);
+        // Only a note this program can have made counts: mkstemp's file, of
+        // the player, open to nobody else.
+        if (!note || !platform::ours_by_owner(info, owner_of(save)) || (info.st_mode & 077) != 0 ||
+            note->size() < kNoteHead ||
             !std::equal(kNoteMagic, kNoteMagic + sizeof kNoteMagic, note->begin())) {
             continue;
         }
@@ -220,19 +271,20 @@ bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint
             offset |= std::size_t{(*note)[sizeof kNoteMagic + i]} << (8 * i);
         const std::size_t size = note->size() - kNoteHead;
         if (offset > current.size() || size > current.size() - offset) continue;
-        // Outside the write the file is the copy; inside, each byte is the
-        // copy's or the write's; and the write did not get through whole.
-        bool mix = std::equal(current.begin(), current.begin() + static_cast<long>(offset),
-                              original->begin()) &&
-                   std::equal(current.begin() + static_cast<long>(offset + size), current.end(),
-                              original->begin() + static_cast<long>(offset + size));
-        bool whole = true;
-        for (std::size_t i = 0; mix && i < size; ++i) {
-            const std::uint8_t now = current[offset + i], meant = (*note)[kNoteHead + i];
-            mix = now == meant || now == (*original)[offset + i];
-            whole = whole && now == meant;
+        // Outside the write the file is the copy; inside, a write cut short
+        // got its first bytes through and none after them: the write's bytes
+        // up to some point, the copy's from there on, and not the whole write.
+        bool fits = std::equal(current.begin(), current.begin() + static_cast<long>(offset),
+                               original->begin()) &&
+                    std::equal(current.begin() + static_cast<long>(offset + size), current.end(),
+                               original->begin() + static_cast<long>(offset + size));
+        std::size_t cut = 0;
+        while (cut < size && current[offset + cut] == (*note)[kNoteHead + cut]) ++cut;
+        const bool whole = cut == size;
+        for (std::size_t i = cut; fits && i < size; ++i) {
+            fits = current[offset + i] == (*original)[offset + i];
         }
-        if (mix && !whole) {
+        if (fits && !whole) {
             backed_up().insert(key_of(path));
             return true;
         }

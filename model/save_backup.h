@@ -37,7 +37,11 @@ std::vector<std::string> backup_paths(const std::string& path);
 // same path do nothing and return true. The copies below the first free name
 // move one age on, so that a name an interrupted run left free is filled and
 // five are kept; a NAME.BAK that already holds `current` exactly (left by a
-// run that made it and then wrote nothing) is kept as the copy. The copy
+// run that made it and then wrote nothing) is kept as the copy, when it is
+// the player's own: another file than `path`, with no second name, of the
+// save's owner or this user and not writable by others. The copy and its
+// temporary are made with the save's owner and without others' write
+// permission. The copy
 // counts as made once its folder is synced. False with the reason in *error (the
 // file names included): the copy could not be made, and the caller must
 // write nothing.
@@ -46,8 +50,11 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
 
 // Removes the temporaries of NAME.BAK left beside `path` by killed runs
 // (platform::remove_stale_temporaries), all but this process's own: call it
-// only while holding the file's lock, when no other veldrin copies it.
-int remove_stale_backup_temporaries(const std::string& path);
+// only while holding the file's lock, when no other veldrin copies it. A
+// file at such a name that cannot be one of ours (another user's, a FIFO, a
+// second name of a file) is left alone and named in *left_alone.
+int remove_stale_backup_temporaries(const std::string& path,
+                                    std::vector<std::string>* left_alone = nullptr);
 
 // A write that a kill cuts in half leaves the file a mix of the copy and the
 // write; the next run must not take that mix for the player's game and push
@@ -57,7 +64,11 @@ int remove_stale_backup_temporaries(const std::string& path);
 // the write is synced. adopt_copy_of_torn_write (at open, under the lock,
 // before the killed run's temporaries are removed) finds a note of a write
 // that `current` shows cut short over NAME.BAK, and then takes NAME.BAK as
-// this run's copy: true when it did. A file the game saved since is no such
+// this run's copy: true when it did. Only a note that can only be the
+// program's own counts (an ordinary file of the player, with no second name,
+// open to nobody else, whose write fits `current` as a prefix that got
+// through), over a NAME.BAK that counts as a copy; nothing is opened before
+// it is seen to be an ordinary file. A file the game saved since is no such
 // mix and is copied as usual.
 bool note_write(const std::string& path, std::size_t offset, std::span<const std::uint8_t> bytes,
                 std::string* error);

@@ -11,8 +11,10 @@
 #include <utility>
 
 #include "common/scenario_file.h"
+#include "model/printable_text.h"
 #include "model/save_backup.h"
 #include "platform/file_replace.h"
+#include "platform/program_exit.h"
 #include "platform/regular_file.h"
 
 namespace vd {
@@ -78,6 +80,7 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     last_error = std::move(other.last_error);
     last_reason = std::move(other.last_reason);
     changed_on_disk = other.changed_on_disk;
+    left_alone = std::move(other.left_alone);
     stream_ = std::exchange(other.stream_, nullptr);
     opened_for_update_ = std::exchange(other.opened_for_update_, false);
     unsynced_write_ = std::exchange(other.unsynced_write_, false);
@@ -308,8 +311,8 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
         }
     }
     if (!unchanged_on_disk()) {
-        // Nothing of ours is in what the other writer saved.
-        if (changed_on_disk) write_seen_through(file_label());
+        // Nothing was written, so the note is of nothing.
+        write_seen_through(file_label());
         // Putting back what this run read would undo the other writer's work there.
         return !changes_a_byte && changed_on_disk;
     }
@@ -321,15 +324,54 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
         // Whatever part of it reached the file is our own doing, not someone else's.
         const std::string why = last_error;
         const std::string reason = last_reason;
+        put_back_after_failed_write(begin, end);
         read_whole_file(&known);
         last_error = why;
         last_reason = reason;
         return false;
     }
     unsynced_write_ = false;
-    std::copy(wanted.begin(), wanted.end(), known.begin());
     write_seen_through(file_label());
-    return true;
+    return written_as_meant(wanted);
+}
+
+// The game honours no lock: it may save between the check and the write, or
+// right after the write. Read back, the file must hold what was written; when
+// it does not, the run says so instead of claiming the write, and knows the
+// file as it is now. A read that fails here leaves the write as done: it was
+// written and synced.
+bool SaveSession::written_as_meant(std::span<const std::uint8_t> wanted) {
+    std::copy(wanted.begin(), wanted.end(), contents_.begin());
+    std::vector<std::uint8_t> now;
+    const std::string why = last_error;
+    const std::string reason = last_reason;
+    if (!read_whole_file(&now) || now.size() != wanted.size()) {
+        last_error = why;
+        last_reason = reason;
+        return true;
+    }
+    if (std::equal(now.begin(), now.end(), wanted.begin())) return true;
+    contents_ = std::move(now);
+    changed_on_disk = true;
+    last_reason.clear();
+    last_error = file_label() +
+                 " was saved by the game or another program in the same instant as veldrin"
+                 " wrote it: it does not hold what veldrin wrote";
+    return false;
+}
+
+// A write that failed may have left part of it in the file: what this run
+// read goes back over its range, so that the file is again what its copy
+// holds, and the note of the write goes, as a run that ends by itself leaves
+// no temporary. Where even that fails the file may stay a mix of the two; the
+// copy still holds what was read.
+void SaveSession::put_back_after_failed_write(std::size_t begin, std::size_t end) {
+    if (platform::write_all_at(descriptor(), contents_.data() + begin, end - begin,
+                               static_cast<off_t>(begin)) &&
+        ::fsync(descriptor()) == 0) {
+        unsynced_write_ = false;
+    }
+    write_seen_through(file_label());
 }
 
 bool SaveSession::write(std::span<const std::uint8_t> wanted) {
@@ -429,6 +471,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     tidied_ = false;
     contents_.clear();
     changed_on_disk = false;
+    left_alone.clear();
     unsynced_write_ = false;
     opened_for_update_ = false;
     device_ = 0;
@@ -492,11 +535,62 @@ void SaveSession::tidy_left_overs() {
     if (!stream_ || !locked_ || tidied_) return;
     tidied_ = true;
     adopt_copy_of_torn_write(path, contents_);
-    remove_stale_backup_temporaries(path);
+    remove_stale_backup_temporaries(path, &left_alone);
+}
+
+std::string left_alone_report(const SaveSession& session) {
+    std::string lines;
+    for (const std::string& name : session.left_alone) {
+        lines += platform::error_line(printable(name) +
+                                      " is at the name of a veldrin note but is not one of"
+                                      " veldrin's own; it was left alone");
+    }
+    return lines;
+}
+
+// Whether the save's name still leads to the file this session opened: a
+// game that saves to a new file and renames it over the old name, or removes
+// the file and makes it again, leaves this session's descriptor on a file no
+// one will read. False, with changed_on_disk and last_error set, when not.
+bool SaveSession::name_leads_to_opened_file() {
+    if (device_ == 0 && inode_ == 0) return true;
+    struct stat named {};
+    const bool found = ::stat(path.c_str(), &named) == 0;
+    if (found && named.st_dev == device_ && named.st_ino == inode_) return true;
+    const bool gone = !found && errno == ENOENT;
+    changed_on_disk = true;
+    last_reason.clear();
+    last_error = file_label() +
+                 (gone ? " was removed from the disk since veldrin read it (the game or another"
+                         " program is saving it anew)"
+                       : " was replaced on the disk since veldrin read it (the game or another"
+                         " program saved a new file under its name)");
+    return false;
+}
+
+// The file now under the save's name, opened and locked in place of the one
+// that was; what killed runs left beside it was tidied at the first open.
+bool SaveSession::reopen_by_name() {
+    const std::string name = save_file_name;
+    const std::string opened_path = path;
+    const std::vector<std::uint8_t> at_open = contents_at_open_;
+    std::fclose(stream_);
+    stream_ = nullptr;
+    const OpenResult opened = open(opened_path, "r+b", LeftOvers::kTidyLater);
+    save_file_name = name;
+    // The summary of the run still starts from the file as the run found it.
+    contents_at_open_ = at_open;
+    tidied_ = true;
+    return opened == OpenResult::kOpened;
 }
 
 bool SaveSession::reread() {
     if (!require_stream()) return false;
+    if (opened_for_update_ && !name_leads_to_opened_file()) {
+        if (!reopen_by_name()) return false;
+        forget_backup_of(file_label());
+        return true;
+    }
     changed_on_disk = false;
     if (!opened_for_update_) load_read_only_tail();
     if (!read_whole_file(&contents_)) return false;
@@ -506,6 +600,10 @@ bool SaveSession::reread() {
 
 bool SaveSession::unchanged_on_disk() {
     if (!require_stream()) return false;
+    // The name first, the bytes last, in one read from the start of the file
+    // to its end (where the records are): nothing but a comparison lies
+    // between the read that checks them and a write that follows.
+    if (opened_for_update_ && !name_leads_to_opened_file()) return false;
     std::vector<std::uint8_t> now;
     if (!read_whole_file(&now)) return false;
     if (now == contents_) return true;

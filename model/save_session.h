@@ -56,6 +56,9 @@ class SaveSession {
     // The last failure was a write refused because the file on the disk no
     // longer holds contents(): the game or another program saved meanwhile.
     bool changed_on_disk = false;
+    // Files at the names of this program's notes beside the save that cannot
+    // be its own (another user's, a FIFO, a second name): left alone.
+    std::vector<std::string> left_alone;
 
     OpenResult open(const std::string& path, const char* mode,
                     LeftOvers left_overs = LeftOvers::kTidyNow);
@@ -80,10 +83,13 @@ class SaveSession {
     ino_t inode() const { return inode_; }
 
     // Reads the whole open file anew as the bytes this run knows (after someone
-    // else changed it); the next changing write makes a new backup.
+    // else changed it); the next changing write makes a new backup. When the
+    // name now leads to another file (the game renamed a new one over it),
+    // that file is opened and locked in its place.
     bool reread();
     // False, with last_error and changed_on_disk set, when the file on the disk no
-    // longer holds the bytes this run read or wrote.
+    // longer holds the bytes this run read or wrote, or when its name no
+    // longer leads to the file that was opened (replaced or removed).
     bool unchanged_on_disk();
     // The file's length in bytes, or -1 (last_error set).
     long length();
@@ -156,6 +162,10 @@ class SaveSession {
     bool read_slot_name(int slot);
     bool load_read_only_tail();
     OpenResult give_up(OpenResult result);
+    void put_back_after_failed_write(std::size_t begin, std::size_t end);
+    bool name_leads_to_opened_file();
+    bool written_as_meant(std::span<const std::uint8_t> wanted);
+    bool reopen_by_name();
 
     std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)
     // Whether the stream may be written at all, and whether contents_ holds the
@@ -172,6 +182,9 @@ class SaveSession {
     std::vector<std::uint8_t> contents_at_open_;
     ReadOnlyTail read_only_tail_;
 };
+
+// One line for standard error for each of session.left_alone, or "".
+std::string left_alone_report(const SaveSession& session);
 
 // Whether a byte may not stand in a character's name.
 int bad_name_char(std::uint8_t c);

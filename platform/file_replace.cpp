@@ -66,7 +66,13 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
     return maker_of(name, base) > 0;
 }
 
-int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes) {
+bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner) {
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && (info.st_mode & S_IWOTH) == 0 &&
+           (info.st_uid == ::geteuid() || (owner && info.st_uid == *owner));
+}
+
+int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes,
+                             std::optional<uid_t> owner, std::vector<std::string>* left_alone) {
     const std::string base = base_name_of(path);
     const std::string dir = directory_of(path);
     DIR* listing = ::opendir(dir.c_str());
@@ -85,7 +91,11 @@ int remove_stale_temporaries(const std::string& path, bool only_of_ended_process
     for (const std::string& name : stale) {
         const std::string full = dir + "/" + name;
         struct stat info {};
-        if (::lstat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::lstat(full.c_str(), &info) != 0) continue;
+        if (!ours_by_owner(info, owner)) {
+            if (left_alone) left_alone->push_back(full);
+            continue;
+        }
         if (::unlink(full.c_str()) == 0) ++removed;
     }
     return removed;
@@ -131,10 +141,18 @@ mode_t default_file_mode() {
     return 0666 & ~mask;
 }
 
+void give_to(int fd, const FileOwner& owner, mode_t* mode) {
+    if (owner.uid == ::geteuid() && owner.gid == ::getegid()) return;
+    if (::fchown(fd, owner.uid, owner.gid) == 0) return;
+    if (::fchown(fd, static_cast<uid_t>(-1), owner.gid) == 0) return;
+    *mode &= ~static_cast<mode_t>(S_IWGRP);
+}
+
 namespace {
 
 ReplaceResult fill_temporary(const std::string& path, mode_t mode,
-                             const std::function<bool(int fd)>& fill, std::string* temporary) {
+                             const std::function<bool(int fd)>& fill, std::string* temporary,
+                             const std::optional<FileOwner>& owner = std::nullopt) {
     *temporary = path + kTemporaryMark + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(temporary->data());
     if (fd < 0) {
@@ -142,6 +160,7 @@ ReplaceResult fill_temporary(const std::string& path, mode_t mode,
         temporary->clear();
         return {ReplaceStep::create, error};
     }
+    if (owner) give_to(fd, *owner, &mode);
     if (!fill(fd) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
@@ -161,9 +180,11 @@ ReplaceResult fill_temporary(const std::string& path, mode_t mode,
 }  // namespace
 
 ReplaceResult write_temporary(const std::string& path, mode_t mode,
-                              std::span<const std::uint8_t> bytes, std::string* temporary) {
+                              std::span<const std::uint8_t> bytes, std::string* temporary,
+                              const std::optional<FileOwner>& owner) {
     return fill_temporary(
-        path, mode, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, temporary);
+        path, mode, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, temporary,
+        owner);
 }
 
 ReplaceResult put_in_place(const std::string& temporary, const std::string& path) {

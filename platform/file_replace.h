@@ -4,13 +4,16 @@
 // done only once the directory that holds it is synced too.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,13 +33,26 @@ ReplaceResult replace_file(const std::string& path, mode_t mode,
 ReplaceResult replace_file(const std::string& path, mode_t mode,
                            std::span<const std::uint8_t> bytes);
 
+// Who a new file belongs to, so that a copy made by root of a player's file
+// stays the player's.
+struct FileOwner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Gives the file at `fd` to `owner` where the system lets it. Where the
+// group cannot be given, its write permission is dropped from `*mode` (a
+// group other than the file's own must not be able to change it).
+void give_to(int fd, const FileOwner& owner, mode_t* mode);
+
 // The two halves of replace_file, for callers that have more to do in
 // between: a complete temporary file beside `path`, synced to the disk,
 // whose name goes to *temporary; then the rename over `path` and the sync of
 // its directory. A temporary that is not put in place is removed with
-// discard_temporary.
+// discard_temporary. With `owner`, the temporary is given to it first.
 ReplaceResult write_temporary(const std::string& path, mode_t mode,
-                              std::span<const std::uint8_t> bytes, std::string* temporary);
+                              std::span<const std::uint8_t> bytes, std::string* temporary,
+                              const std::optional<FileOwner>& owner = std::nullopt);
 ReplaceResult put_in_place(const std::string& temporary, const std::string& path);
 void discard_temporary(const std::string& temporary);
 
@@ -47,9 +63,17 @@ bool sync_directory_of(const std::string& path);
 // A temporary for `path` is named PATH.tmp-PID-XXXXXX, after the process that
 // made it. Removes those beside `path` that a killed run left: those of
 // processes that no longer run, or, for a caller that knows no other process
-// writes `path` now (it holds a lock), all but its own. Nothing else is
+// writes `path` now (it holds a lock), all but its own. Only a file that can
+// be one of ours goes (ours_by_owner): anything else at such a name is left
+// alone and its name added to *left_alone, when given. Nothing else is
 // touched. Returns how many went.
-int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes = true);
+int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes = true,
+                             std::optional<uid_t> owner = std::nullopt,
+                             std::vector<std::string>* left_alone = nullptr);
+// Whether a file with `info` (from lstat or fstat) can be one this program
+// made beside a file of `owner`: an ordinary file with no other name, of
+// this process's user or `owner`, that others cannot write.
+bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner);
 // Whether `name` (a bare file name) is such a temporary of the file named `base`.
 bool is_temporary_of(const std::string& name, const std::string& base);
 

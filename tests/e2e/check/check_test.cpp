@@ -157,8 +157,13 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     EXPECT_EQ(doc["file"], "CRAFTED.DBS");
     EXPECT_EQ(doc["sound"], false);
     ASSERT_EQ(doc["findings"].size(), 7u);
-    EXPECT_EQ(doc["findings"][6]["position"], true);
+    EXPECT_EQ(doc["format"], "veldrin/1");
+    EXPECT_EQ(doc["findings"][6]["record"], "position");
+    EXPECT_EQ(doc["findings"][6]["slot"], nullptr);
+    EXPECT_EQ(doc["findings"][6]["character"], nullptr);
     EXPECT_EQ(doc["findings"][6]["field"], "Facing");
+    EXPECT_EQ(doc["findings"][6]["key"], "facing");
+    EXPECT_EQ(doc["findings"][6]["value"], 9);
     std::string lines;
     for (const Json& f : doc["findings"]) lines += f["message"].get<std::string>() + "\n";
     EXPECT_EQ(lines, r.out);
@@ -168,14 +173,24 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     EXPECT_EQ(hp["field"], "HP");
     EXPECT_EQ(hp["value"], 910);
     EXPECT_EQ(hp["rule"], "above maximum");
-    EXPECT_EQ(hp["maximum field"], "MAX HP");
+    EXPECT_EQ(hp["record"], "character");
+    EXPECT_EQ(hp["key"], "hp");
+    EXPECT_EQ(hp["maximum_field"], "MAX HP");
+    EXPECT_EQ(hp["maximum_key"], "max_hp");
     EXPECT_EQ(hp["maximum"], 400);
     EXPECT_EQ(doc["findings"][0]["rule"], "range");
     EXPECT_EQ(doc["findings"][0]["highest"], 19);
     EXPECT_EQ(doc["findings"][3]["rule"], "no item row");
-    EXPECT_EQ(doc["findings"][3]["looked up in"], "SCENARIO.DBS");
+    EXPECT_EQ(doc["findings"][3]["looked_up_in"], "SCENARIO.DBS");
+    EXPECT_EQ(doc["findings"][3]["key"], "items[2].item");
     EXPECT_EQ(doc["findings"][4]["rule"], "name check");
-    EXPECT_FALSE(doc["findings"][4].contains("value"));
+    EXPECT_EQ(doc["findings"][4]["key"], "name");
+    EXPECT_EQ(doc["findings"][4]["value"], "O-DARRO");
+    for (const Json& f : doc["findings"]) {
+        for (const auto& [key, value] : f.items()) {
+            EXPECT_EQ(key.find(' '), std::string::npos) << key;
+        }
+    }
 
     const RunResult sound = run({"--check", "--json", "SAVEGAME.DBS"});
     EXPECT_EQ(sound.status, 0);
@@ -207,6 +222,24 @@ TEST_F(Check, AnExportedCharacterIsHeldToTheSameRules) {
         const RunResult r = run({"--check", "edited.json"});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(r.out, c.line);
+    }
+    // The value no record can carry, with its character and its field's bounds.
+    for (const Json& value : {Json(70000), Json(1e30)}) {
+        Json edited = exported;
+        edited["characters"][0]["hp"] = value;
+        const std::string text = edited.dump(2);
+        write_bytes(dir() / "edited.json", Bytes(text.begin(), text.end()));
+        const RunResult r = run({"--check", "--json", "edited.json"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const Json f = Json::parse(r.out)["findings"][0];
+        EXPECT_EQ(f["slot"], 2);
+        EXPECT_EQ(f["character"], "ISELDA");
+        EXPECT_EQ(f["field"], "HP");
+        EXPECT_EQ(f["key"], "hp");
+        EXPECT_EQ(f["value"], value);
+        EXPECT_EQ(f["lowest"], 0);
+        EXPECT_EQ(f["highest"], 65535);
+        EXPECT_NE(f["message"].get<std::string>().find("0..65535"), std::string::npos);
     }
     // The slot an export holds, and one it does not.
     EXPECT_EQ(run({"--check", "iselda.json", "2"}).status, 0);

@@ -385,6 +385,82 @@ TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileNeitherChangeIsLost) {
     EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << "their version is the one kept";
 }
 
+// The game saves a new file under the name instead of writing in place (a
+// rename over it, or a removal and a new file), or removes it: the edit goes
+// into no file that is gone, nothing is written over theirs, and after R the
+// session works on the file now under the name.
+TEST_F(EditorSessionTest, WhenTheGameReplacesOrRemovesTheFileNothingGoesAstray) {
+    Bytes theirs = original;
+    theirs[slot_start(1) + vd::rec::kGold] ^= 0x40;
+    struct Case {
+        const char* name;
+        void (*game)(const fs::path& dir, const Bytes& theirs);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"renamed over it",
+         [](const fs::path& d, const Bytes& b) {
+             vd::test_support::write_bytes(d / "GAME.TMP", b);
+             fs::rename(d / "GAME.TMP", d / "SAVEGAME.DBS");
+         },
+         "was replaced on the disk"},
+        {"removed and made again",
+         [](const fs::path& d, const Bytes& b) {
+             fs::remove(d / "SAVEGAME.DBS");
+             vd::test_support::write_bytes(d / "SAVEGAME.DBS", b);
+         },
+         "was replaced on the disk"},
+        {"removed", [](const fs::path& d, const Bytes&) { fs::remove(d / "SAVEGAME.DBS"); },
+         "was removed from the disk"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "SAVEGAME.DBS.BAK");
+        vd::test_support::write_bytes(dir / "SAVEGAME.DBS", original);
+        auto s = open_sample();
+        s->send_keys({"2"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << c.name << s->capture();
+        s->send_keys({"Enter", "C-y"});
+        s->send_text("18");
+        s->send_keys({"Enter"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << c.name << s->capture();
+        c.game(dir, theirs);
+        s->send_keys({"Escape"});
+        ASSERT_TRUE(s->wait_for_text(c.said)) << c.name << s->capture();
+        EXPECT_NE(s->capture().find("S - save this character"), std::string::npos)
+            << c.name << s->capture();
+        const bool there = fs::exists(dir / "SAVEGAME.DBS");
+        if (there) {
+            EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs) << c.name;
+        }
+        s->send_keys({"r"});
+        if (!there) {
+            ASSERT_TRUE(s->wait_for_text("start it again")) << c.name << s->capture();
+            s->send_keys({"x"});
+            ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
+            s->send_keys({"Escape"});
+            ASSERT_TRUE(s->wait_for_text("REPORT-END")) << c.name << s->capture();
+            EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS")) << c.name << ": a file was made";
+            continue;
+        }
+        // Read again: the same edit now lands in their file, beside their change.
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
+        s->send_keys({"2"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << c.name << s->capture();
+        s->send_keys({"Enter", "C-y"});
+        s->send_text("18");
+        s->send_keys({"Enter"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << c.name << s->capture();
+        s->send_keys({"Escape"});
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
+        s->send_keys({"Escape"});
+        ASSERT_TRUE(s->wait_for_text("status=0")) << c.name << s->capture();
+        Bytes expected = theirs;
+        expected[slot_start(1) + vd::rec::kAttributes] = 18;
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected) << c.name;
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << c.name << ": their file is kept";
+    }
+}
+
 TEST_F(EditorSessionTest, ALookOnlySessionKeepsTheOlderCopies) {
     const Bytes older(7, 7);
     vd::test_support::write_bytes(dir / "SAVEGAME.DBS.BAK", older);

@@ -41,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/character_json.h"
+#include "model/inspected_file.h"
 #include "platform/keys.h"
 #include "tests/support/temp_files.h"
 
@@ -130,6 +132,8 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"batch", false, {"SAVE.DBS", "/ALL"}, {}, "SAVE.DBS"},
         {"import", false, {"--import", "SAVE.DBS", "1", "HERO.CHR"}, {}, "SAVE.DBS"},
+        // A character and the party's position, in one write.
+        {"import_position", false, {"--import", "SAVE.DBS", "1", "MOVED.json"}, {}, "SAVE.DBS"},
         // A character's field and the party's position, in one write.
         {"set",
          false,
@@ -187,6 +191,7 @@ std::string copy_name(const std::string& file, int age) {
 struct Layout {
     Bytes save;
     Bytes hero;
+    std::string moved;                    // the save as JSON, slot 1 and the position changed
     std::map<std::string, Bytes> copies;  // name -> bytes
 };
 
@@ -199,6 +204,13 @@ Layout layout(bool hole) {
     l.hero.assign(l.save.begin() + static_cast<long>(slot0 + 2 * kRecord),
                   l.save.begin() + static_cast<long>(slot0 + 3 * kRecord));
     l.hero[368] = 3;
+    InspectedFile file;
+    std::string error;
+    if (!inspect_bytes("SAVE.DBS", l.save, &file, &error)) throw std::logic_error(error);
+    Json moved = file_json(file, std::nullopt);
+    moved["characters"][0]["strength"] = 9;
+    moved["position"]["x"] = moved["position"]["x"].get<int>() == 1 ? 2 : 1;
+    l.moved = moved.dump(2);
     for (int age = 0; age < kCopies; ++age) {
         if (hole && age == 1) continue;
         Bytes older = l.save;
@@ -216,6 +228,7 @@ void lay_out(const fs::path& dir, const Layout& l) {
     fs::create_directories(dir);
     write_bytes(dir / "SAVE.DBS", l.save);
     write_bytes(dir / "HERO.CHR", l.hero);
+    write_bytes(dir / "MOVED.json", Bytes(l.moved.begin(), l.moved.end()));
     fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / "SCENARIO.DBS", dir / "SCENARIO.DBS");
     for (const auto& [name, bytes] : l.copies) write_bytes(dir / name, bytes);
 }
@@ -499,6 +512,15 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
                       "the system's reason is not said: " + faulty.err);
             }
 
+            // Only a kill may leave a temporary behind: a run that ends by
+            // itself takes its own away, whatever failed, unless the removal
+            // itself is what failed.
+            if (!kind.starts_with("kill") && call.name != "unlink") {
+                for (const std::string& name : names_in(dir)) {
+                    check(name.find(".tmp-") == std::string::npos,
+                          "a run that ended by itself left " + name);
+                }
+            }
             const bool mixed = file != original && file != result;
             const Outcome next = run(c.next ? c.next(dir, result) : c, dir, side, {});
             check(succeeded(c, next), "the next run failed (" + std::to_string(next.status) +
@@ -664,6 +686,239 @@ std::vector<std::size_t> save_file_writes() {
 
 INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveDuringTheCopy,
                          ::testing::ValuesIn(save_file_writes()), race_name);
+
+// The game saves right after veldrin's write, before veldrin has read its
+// write back: the game's save is what the file holds, and veldrin does not
+// claim a write that the file no longer shows.
+class SaveRightAfterTheWrite : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SaveRightAfterTheWrite, IsSaidAndNotClaimed) {
+    const Command& c = commands()[GetParam()];
+    const Layout l = layout(false);
+    TempDir temp("vd-after");
+    const fs::path dir = temp.path() / "game", side = temp.path();
+    lay_out(dir, l);
+    ASSERT_TRUE(succeeded(c, run(c, dir, side, {})));
+    const std::vector<Call> calls = trace(side);
+    long write = 0, read_back = 0;
+    for (long i = 1; i <= static_cast<long>(calls.size()) && !read_back; ++i) {
+        const Call& call = calls[static_cast<std::size_t>(i - 1)];
+        if (call.file != "SAVE.DBS") continue;
+        if (!write && call.name == "pwrite") write = i;
+        if (write && call.name == "pread") read_back = i;
+    }
+    ASSERT_GT(write, 0);
+    ASSERT_GT(read_back, write) << c.name << ": the write is not read back";
+    Bytes theirs = l.save;
+    theirs[theirs.size() - 6 * kRecord + 20] ^= 0x11;
+    theirs[100] ^= 0x22;  // and the world outside the party
+    for (long at = write + 1; at <= read_back; ++at) {
+        const Call& call = calls[static_cast<std::size_t>(at - 1)];
+        const std::string what = std::string(c.name) + ": saved before call " + std::to_string(at) +
+                                 " (" + call.name + " " + call.file + ")";
+        lay_out(dir, l);
+        const Outcome r = run(c, dir, side, {at, "", true}, [&] {
+            const int fd = ::open((dir / "SAVE.DBS").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0),
+                      static_cast<ssize_t>(theirs.size()));
+            ::close(fd);
+        });
+        EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs) << what << ": the game's save was lost";
+        EXPECT_FALSE(succeeded(c, r)) << what << ": success claimed";
+        if (!c.editor) {
+            EXPECT_NE(r.err.find("does not hold what veldrin wrote"), std::string::npos)
+                << what << ": " << r.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaveFileWrite, SaveRightAfterTheWrite,
+                         ::testing::ValuesIn(save_file_writes()), race_name);
+
+// A folder laid out by someone else: the copy's and the notes' names hold a
+// second name of the save, a FIFO, a file another user can change or a note
+// crafted to make the run skip its copy. Each write command must end, keep
+// the original in a copy that is the player's own file, and leave what it
+// cannot trust where it is.
+struct Planted {
+    const char* name;
+    bool needs_root;                // lays down files of another user
+    bool written;                   // the command still writes (else it refuses, writing nothing)
+    std::vector<std::string> kept;  // what must still be there afterwards, as laid down
+    void (*plant)(const fs::path& dir, const Layout& l);
+};
+
+constexpr uid_t kOtherUser = 65534;
+constexpr const char* kNoteName = "SAVE.DBS.BAK.tmp-1-AAAAAA";
+
+void chown_or_throw(const fs::path& p, uid_t uid) {
+    if (::lchown(p.c_str(), uid, uid) != 0) throw std::runtime_error("cannot chown " + p.string());
+}
+
+// A note of a write at byte 10 that the save looks cut short against the
+// first copy (which differs from it only there): one a killed run could have left.
+Bytes crafted_note(const Layout& l) {
+    Bytes note = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1', 10, 0, 0, 0, 0, 0, 0, 0};
+    note.push_back(l.save[10]);
+    note.push_back(static_cast<std::uint8_t>(l.save[11] ^ 0xFF));
+    return note;
+}
+
+const std::vector<Planted>& planted_cases() {
+    static const std::vector<Planted> table = {
+        {"hard_link",
+         false,
+         true,
+         {},
+         [](const fs::path& dir, const Layout&) {
+             fs::remove(dir / "SAVE.DBS.BAK");
+             fs::create_hard_link(dir / "SAVE.DBS", dir / "SAVE.DBS.BAK");
+         }},
+        {"fifo_at_a_temporary",
+         false,
+         true,
+         {kNoteName},
+         [](const fs::path& dir, const Layout&) {
+             ASSERT_EQ(::mkfifo((dir / kNoteName).c_str(), 0644), 0);
+         }},
+        {"fifo_at_the_copy",
+         false,
+         false,
+         {"SAVE.DBS.BAK"},
+         [](const fs::path& dir, const Layout& l) {
+             fs::remove(dir / "SAVE.DBS.BAK");
+             ASSERT_EQ(::mkfifo((dir / "SAVE.DBS.BAK").c_str(), 0644), 0);
+             write_bytes(dir / kNoteName, crafted_note(l));
+             fs::permissions(dir / kNoteName, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"copy_others_can_write",
+         false,
+         true,
+         {},
+         [](const fs::path& dir, const Layout& l) {
+             write_bytes(dir / "SAVE.DBS.BAK", l.save);
+             fs::permissions(dir / "SAVE.DBS.BAK", fs::perms(0666));
+         }},
+        {"copy_of_another_user",
+         true,
+         true,
+         {},
+         [](const fs::path& dir, const Layout& l) {
+             write_bytes(dir / "SAVE.DBS.BAK", l.save);
+             fs::permissions(dir / "SAVE.DBS.BAK", fs::perms(0644));
+             chown_or_throw(dir / "SAVE.DBS.BAK", kOtherUser);
+         }},
+        {"note_others_can_write",
+         false,
+         true,
+         {kNoteName},
+         [](const fs::path& dir, const Layout& l) {
+             write_bytes(dir / kNoteName, crafted_note(l));
+             fs::permissions(dir / kNoteName, fs::perms(0666));
+         }},
+        {"note_of_another_user",
+         true,
+         true,
+         {kNoteName},
+         [](const fs::path& dir, const Layout& l) {
+             write_bytes(dir / kNoteName, crafted_note(l));
+             fs::permissions(dir / kNoteName, fs::perms(0600));
+             chown_or_throw(dir / kNoteName, kOtherUser);
+         }},
+        {"note_with_a_second_name",
+         false,
+         true,
+         {kNoteName},
+         [](const fs::path& dir, const Layout& l) {
+             write_bytes(dir / kNoteName, crafted_note(l));
+             fs::permissions(dir / kNoteName, fs::perms(0600));
+             fs::create_hard_link(dir / kNoteName, dir.parent_path() / "elsewhere");
+         }},
+        {"save_of_another_user",
+         true,
+         true,
+         {},
+         [](const fs::path& dir, const Layout&) {
+             fs::permissions(dir / "SAVE.DBS", fs::perms(0666));
+             chown_or_throw(dir / "SAVE.DBS", kOtherUser);
+         }},
+    };
+    return table;
+}
+
+class PlantedFiles : public ::testing::TestWithParam<std::tuple<std::size_t, const char*>> {};
+
+TEST_P(PlantedFiles, NeitherHangNorTrustNorLoseTheOriginal) {
+    const Planted& p = planted_cases()[std::get<0>(GetParam())];
+    const Command& c = command_named(std::get<1>(GetParam()));
+    if (p.needs_root && ::geteuid() != 0) {
+        GTEST_SKIP() << "laying down another user's files needs root";
+    }
+    const Layout l = layout(false);
+    TempDir temp("vd-planted");
+    const fs::path dir = temp.path() / "game", side = temp.path();
+    lay_out(dir, l);
+    ASSERT_TRUE(succeeded(c, run(c, dir, side, {})));
+    const Bytes result = read_bytes(dir / "SAVE.DBS");
+    lay_out(dir, l);
+    fs::remove(side / "elsewhere");
+    p.plant(dir, l);
+    struct stat save_before {};
+    ASSERT_EQ(::stat((dir / "SAVE.DBS").c_str(), &save_before), 0);
+    std::map<std::string, struct stat> planted;
+    for (const std::string& name : p.kept) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((dir / name).c_str(), &info), 0) << name;
+        planted[name] = info;
+    }
+    const Outcome r = run(c, dir, side, {});
+    const std::string what = std::string(p.name) + ", " + c.name + ": ";
+    ASSERT_LT(r.status, 128) << what << "ended by a signal";
+    const Bytes file = read_bytes(dir / "SAVE.DBS");
+    if (p.written) {
+        EXPECT_TRUE(succeeded(c, r)) << what << r.status << "\n" << r.out << r.err;
+        EXPECT_TRUE(file == result) << what << "the result is not written";
+        // The copy holds the original, and is a file of its own that only
+        // the save's owner can change.
+        struct stat copy {
+        }, save{};
+        ASSERT_EQ(::lstat((dir / "SAVE.DBS.BAK").c_str(), &copy), 0) << what;
+        ASSERT_EQ(::stat((dir / "SAVE.DBS").c_str(), &save), 0) << what;
+        EXPECT_TRUE(read_bytes(dir / "SAVE.DBS.BAK") == l.save)
+            << what << "no copy of the original";
+        EXPECT_TRUE(S_ISREG(copy.st_mode)) << what;
+        EXPECT_EQ(copy.st_nlink, 1u) << what;
+        EXPECT_FALSE(copy.st_dev == save.st_dev && copy.st_ino == save.st_ino) << what;
+        EXPECT_EQ(copy.st_uid, save_before.st_uid) << what << "the copy is not the save's owner's";
+        EXPECT_EQ(copy.st_mode & S_IWOTH, 0u) << what << "others can change the copy";
+    } else {
+        EXPECT_EQ(r.status, 1) << what << r.out << r.err;
+        EXPECT_TRUE(file == l.save) << what << "written although it was refused";
+        EXPECT_NE(r.err.find("veldrin: "), std::string::npos) << what << "no reason: " << r.err;
+    }
+    for (const auto& [name, before] : planted) {
+        struct stat after {};
+        EXPECT_EQ(::lstat((dir / name).c_str(), &after), 0) << what << name << " is gone";
+        EXPECT_EQ(after.st_ino, before.st_ino) << what << name << " was replaced";
+        if (S_ISREG(before.st_mode) && name == kNoteName) {
+            EXPECT_NE(r.err.find(kNoteName), std::string::npos)
+                << what << "the note left alone is not said: " << r.err;
+        }
+    }
+}
+
+std::string planted_name(
+    const ::testing::TestParamInfo<std::tuple<std::size_t, const char*>>& info) {
+    return std::string(planted_cases()[std::get<0>(info.param)].name) + "_" +
+           std::get<1>(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFolders, PlantedFiles,
+                         ::testing::Combine(::testing::Range<std::size_t>(0,
+                                                                          planted_cases().size()),
+                                            ::testing::Values("batch", "import", "restore")),
+                         planted_name);
 
 }  // namespace
 }  // namespace vd::test_support

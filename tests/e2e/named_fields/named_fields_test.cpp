@@ -357,7 +357,7 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         {"", "is 0 bytes long: a character file is 584 bytes, and an export is a JSON object"},
         {"{", "is not valid JSON: the text ends before the JSON does"},
         {"{\"format\": \"veldrin/1\", \"characters\": [", "is not valid JSON"},
-        {"[1, 2]", "is 6 bytes long: a character file is 584 bytes"},
+        {"[1, 2]", "BAD.json: is an array, not an export: an export is one JSON object"},
         {"{\"format\": \"veldrin/1\", \"characters\": [{\"gold\": 1e400}]}",
          "gold: the number is out of the field's range -2147483648..2147483647"},
         {raw("gold", "123456789012345678901234567890"),
@@ -365,6 +365,14 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         {raw("name", "\"\xff\xfe\""), "is not valid JSON: a byte that is not UTF-8 text"},
         {raw("strength", "39, \"strength\": 3"), "\"strength\" is given twice"},
         {whole([](Json& j) { j.erase("format"); }), "format: is missing"},
+        // As a release before format 1 wrote it: the missing format is what is said.
+        {whole([](Json& j) {
+             j.erase("format");
+             j["fields"] = j["characters"][0];
+             j.erase("characters");
+         }),
+         "format: is missing: this is no export in veldrin's JSON format 1 (\"format\": "
+         "\"veldrin/1\"); exports of releases before 1.2.0 are not read"},
         {whole([](Json& j) { j["format"] = "veldrin/2"; }), "format: must be \"veldrin/1\""},
         {whole([](Json& j) { j["colour"] = "red"; }), "\"colour\" is no key of an export"},
         {with([](Json& j) { j.erase("record"); }), "record: is missing"},
@@ -383,6 +391,9 @@ TEST_F(NamedFields, BadJsonIsRefusedWithTheFieldAndNothingIsWritten) {
         {with([](Json& j) { j["items"][2]["colour"] = 1; }), "is no key of an inventory entry"},
         {with([](Json& j) { j["items"][2]["description"] = "SWORD"; }),
          "items[2].description: does not describe item"},
+        {with([](Json& j) { j["items"][2]["item"] = 1; }),
+         "the description is only shown beside the number: remove the description, or update "
+         "it to the new item's"},
         {with([](Json& j) { j["items"].erase(0); }), "items: must list the 20 inventory entries"},
         {with([](Json& j) { j["karma"] = 7.5; }), "karma: must be a whole number"},
         {with([](Json& j) { j["karma"] = "7"; }), "karma: must be a number"},

@@ -261,7 +261,7 @@ TEST_F(Pipes, StandardStreamsWhereTheyCannotServe) {
          "standard input is 0 bytes long: a character file is 584 bytes"},
         {"echo '{' | \"$V\" --import SAVEGAME.DBS 2 -", 1,
          "standard input: is not valid JSON: the text ends before the JSON does"},
-        {"echo '[]' | \"$V\" --check -", 2, "- is 3 bytes long"},
+        {"echo '[]' | \"$V\" --check -", 2, "-: is an array, not an export"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (fs::exists("/dev/full")) {

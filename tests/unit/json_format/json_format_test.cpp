@@ -165,7 +165,8 @@ TEST(JsonFormat, TheManualPageIsTheOneTheLayoutMakes) {
 TEST(JsonFormat, TheInstalledSchemaIsTheOneTheLayoutMakes) {
     const Json schema = Json::parse(read_text(VELDRIN_JSON_SCHEMA));
     EXPECT_EQ(schema, json_schema());
-    const Json& character = schema["properties"]["characters"]["items"]["properties"];
+    const Json& character =
+        schema["$defs"]["export"]["properties"]["characters"]["items"]["properties"];
     for (const layout::Field& f : layout::kCharacterFields) {
         ASSERT_TRUE(character.contains(std::string(f.id))) << f.id;
         if (!layout::is_scalar(f)) continue;
@@ -173,7 +174,7 @@ TEST(JsonFormat, TheInstalledSchemaIsTheOneTheLayoutMakes) {
         EXPECT_EQ(character[std::string(f.id)]["minimum"], r.low) << f.id;
         EXPECT_EQ(character[std::string(f.id)]["maximum"], r.high) << f.id;
     }
-    const Json& position = schema["properties"]["position"]["properties"];
+    const Json& position = schema["$defs"]["export"]["properties"]["position"]["properties"];
     for (const layout::Field& f : layout::kPositionFields) {
         EXPECT_TRUE(position.contains(std::string(f.id))) << f.id;
     }
@@ -193,7 +194,7 @@ TEST(JsonFormat, EveryKeyIsInTheReferenceAndTheSchema) {
     for (const JsonKey& k : json_keys()) referenced.insert(k.path);
     EXPECT_EQ(written, referenced);
     std::string why;
-    EXPECT_TRUE(valid(doc, json_schema(), "", &why)) << why;
+    EXPECT_TRUE(valid(doc, export_schema(), "", &why)) << why;
     std::string list;
     for (const JsonKey& k : json_keys()) list += k.path + "  " + k.type + "  " + k.range + "\n";
     test_support::expect_golden(std::string(VELDRIN_GOLDEN_DIR) + "/keys.txt", list);
@@ -203,7 +204,7 @@ TEST(JsonFormat, EveryKeyIsInTheReferenceAndTheSchema) {
 // and reads back as the very same bytes.
 TEST(JsonFormat, AnExportReadsBackAsTheSameRecord) {
     std::mt19937 random(584);
-    const Json schema = json_schema();
+    const Json schema = export_schema();
     for (int n = 0; n < 400; ++n) {
         const CharacterRecord record = random_record(random);
         const int slot = n % 7 - 1;

@@ -470,6 +470,8 @@ TEST_F(SaveFileTest, AWriteCutShortByAKillIsNoGameToKeepButASaveSinceIs) {
         write_bytes(dir_ / "GAME.DBS.BAK", original);
         write_bytes(dir_ / "GAME.DBS.BAK.1", noise(9000, 5));
         write_bytes(dir_ / note_name, note);
+        // As mkstemp makes it: open to nobody else.
+        fs::permissions(dir_ / note_name, fs::perms::owner_read | fs::perms::owner_write);
         open(c.file);
         EXPECT_FALSE(fs::exists(dir_ / note_name)) << c.name;
         ASSERT_TRUE(session_.read_slot(5, record_)) << c.name;
