@@ -13,7 +13,7 @@
 #include "commands/program_start.h"
 #include "editor/main_screen.h"
 #include "model/printable_text.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/program_exit.h"
 
 namespace vd {
@@ -29,9 +29,13 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
     }
     // A batch run or an editor session that changed its save file says so on
     // standard error, once the terminal is back, on every way out.
-    auto summary = [] {
-        const std::vector<std::uint8_t>& before = save_file.contents_at_open();
-        return before.empty() ? std::string() : change_summary(save_file.path, before);
+    // What the run changed is told from the bytes it read at the open and
+    // the bytes it last read or wrote, not from a read of the file anew.
+    SaveSession session;
+    auto summary = [&session] {
+        const std::vector<std::uint8_t>& before = session.contents_at_open();
+        return before.empty() ? std::string()
+                              : change_summary(session.path, before, session.contents());
     };
     // A name in a message (a file's, a character's) cannot drive the
     // terminal; to a pipe or a file the bytes go as they are.
@@ -41,7 +45,7 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
     };
     platform::ExitStatus end;
     try {
-        end = program_start(argc, argv, save_file, run_interactive_editor);
+        end = program_start(argc, argv, session, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = for_stderr(summary() + e.stderr_text);
         throw;

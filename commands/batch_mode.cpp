@@ -291,6 +291,7 @@ std::optional<platform::ExitStatus> HandleCommandLine(int argc, char** argv, Sav
     }
     if (dry_run) {
         dry_run->records = party;
+        if (!session.read_whole(&dry_run->bytes)) dry_run->bytes.clear();
     } else if (!session.write_party(party)) {
         return batch_failure(session.last_error);
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/character_record.h"
 #include "model/editor_state.h"
@@ -18,6 +19,9 @@ namespace vd {
 struct BatchDryRun {
     std::string path;  // the save file as it was opened
     std::array<std::optional<CharacterRecord>, kSlotCount> records;
+    // The whole file as it was read before it was closed (empty when it
+    // could not be read), for what the run would have changed.
+    std::vector<std::uint8_t> bytes;
 };
 
 void show_usage();

@@ -789,9 +789,10 @@ int dry_run_command(int argc, char** argv) {
     std::string error;
     FileDiff diff;
     bool diffed = false;
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(dry_run.path);
-    if (bytes && inspect_bytes(dry_run.path, *bytes, &before, &error)) {
-        std::vector<std::uint8_t> planned = *bytes;
+    // The file as the run read it, through its one open.
+    const std::vector<std::uint8_t>& bytes = dry_run.bytes;
+    if (!bytes.empty() && inspect_bytes(dry_run.path, bytes, &before, &error)) {
+        std::vector<std::uint8_t> planned = bytes;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             if (!dry_run.records[slot]) continue;
             const CharacterRecord& r = *dry_run.records[slot];

@@ -168,7 +168,7 @@ std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& comman
 }
 
 platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
-                                   InteractiveEditor editor) {
+                                   const InteractiveEditor& editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;

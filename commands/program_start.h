@@ -2,6 +2,7 @@
 // between the usage text, batch mode and the full-screen editor.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +18,13 @@ constexpr int kDeclinedStatus = 255;
 constexpr int kUsageErrorStatus = 2;
 
 // The full-screen editor on `session`, whose save_file_name is the name to offer.
-using InteractiveEditor = platform::ExitStatus (*)(SaveSession& session);
+using InteractiveEditor = std::function<platform::ExitStatus(SaveSession& session)>;
 
 // The whole program after the platform's set-up; returns how it ends.
 // The save file the command line names is opened in `session`; `editor` runs
 // the full-screen editor when no batch switch is given.
 platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
-                                   InteractiveEditor editor);
+                                   const InteractiveEditor& editor);
 
 // The command line whose save file a missing database is looked for beside:
 // argv[save_index] is the save file (0: none), `program` what the user typed

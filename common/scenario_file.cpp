@@ -71,6 +71,12 @@ bool is_scenario_file(const std::string& path, dev_t device, ino_t inode,
 
 bool is_scenario_database(const std::string& path) {
     if (has_scenario_name(path)) return true;
+    // An ordinary file with one name, and that name no database's, is no
+    // database under another name: the folder need not be searched for one.
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && own.st_nlink == 1) {
+        return false;
+    }
     if (pinned_identity) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && pinned_identity->holds(st.st_dev, st.st_ino);

@@ -23,7 +23,8 @@ std::FILE* open_scenario_file(std::string* opened_name = nullptr);
 
 // True when `path` is the scenario database: named SCENARIO.DBS or
 // SCENARIO.GLD in any case (in any directory), or the same file as the one of
-// those names in the current directory. It is never opened as a save file.
+// those names in the current directory (a file with one name only is that
+// only by its name). It is never opened as a save file.
 bool is_scenario_database(const std::string& path);
 
 // While one of these lives, the scenario databases of the current directory

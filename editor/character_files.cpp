@@ -18,7 +18,7 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -33,16 +33,17 @@ constexpr std::size_t kFileNameLength = 59;
 
 // Lists the occupied slots and reads the user's choice; -1 for anything but
 // the number of an occupied slot.
-int choose_slot() {
+int choose_slot(const SaveSession& session) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!slot_is_empty(slot)) {
+        if (!session.slot_is_empty(slot)) {
             con::out("%d) ", slot + 1);
-            con::print_glyphs(save_file.slot_names[slot].data());
+            con::print_glyphs(session.slot_names[slot].data());
             con::out("\r\n");
         }
     }
     const std::optional<int> number = parse_decimal(read_console_line(kSlotNumberLength));
-    if (!number || *number < 1 || *number > kSlotCount || slot_is_empty(*number - 1)) return -1;
+    if (!number || *number < 1 || *number > kSlotCount || session.slot_is_empty(*number - 1))
+        return -1;
     return *number - 1;
 }
 
@@ -57,14 +58,14 @@ std::string reason() {
 
 // The game's own files must not be replaced by one character, nor read as
 // one: the save file, its backup copies and the scenario database.
-bool is_game_file(const std::string& path) {
+bool is_game_file(const SaveSession& session, const std::string& path) {
     if (is_scenario_database(path)) return true;
     // A copy not made yet keeps its name all the same.
-    for (const std::string& copy : backup_paths(save_file.path)) {
+    for (const std::string& copy : backup_paths(session.path)) {
         if (::strcasecmp(copy.c_str(), path.c_str()) == 0) return true;
     }
-    if (platform::same_file(path, save_file.path)) return true;
-    for (const std::string& copy : backup_paths(save_file.path)) {
+    if (platform::same_file(path, session.path)) return true;
+    for (const std::string& copy : backup_paths(session.path)) {
         if (platform::same_file(path, copy)) return true;
     }
     return false;
@@ -77,10 +78,10 @@ std::string size_refusal(const std::string& path, off_t size) {
 
 // What a character file of that name holds now: nothing when there is none
 // (*exists false), or its 584 bytes. Anything else under the name is refused.
-bool existing_character_file(const std::string& path, bool* exists, CharacterRecord* old,
-                             std::string* error) {
+bool existing_character_file(const SaveSession& session, const std::string& path, bool* exists,
+                             CharacterRecord* old, std::string* error) {
     *exists = false;
-    if (is_game_file(path)) {
+    if (is_game_file(session, path)) {
         *error = path + " is one of the game's own files; a character is not saved over it";
         return false;
     }
@@ -99,18 +100,18 @@ bool existing_character_file(const std::string& path, bool* exists, CharacterRec
         return false;
     }
     *exists = true;
-    return read_character_file(path, old, error);
+    return read_character_file(session, path, old, error);
 }
 
 }  // namespace
 
 // A failed save leaves an older file of that name intact; an older character
 // file it replaces is kept as NAME.BAK.
-bool write_character_file(const std::string& path, const CharacterRecord& record,
-                          std::string* error) {
+bool write_character_file(const SaveSession& session, const std::string& path,
+                          const CharacterRecord& record, std::string* error) {
     bool exists = false;
     CharacterRecord old{};
-    if (!existing_character_file(path, &exists, &old, error)) return false;
+    if (!existing_character_file(session, path, &exists, &old, error)) return false;
     if (exists && old == record) return true;
     // What a killed save left beside the file is of no use to anyone now.
     platform::remove_stale_temporaries(path);
@@ -130,7 +131,8 @@ bool write_character_file(const std::string& path, const CharacterRecord& record
 }
 
 // Reads the one record of a character file: an ordinary file of exactly 584 bytes.
-bool read_character_file(const std::string& path, CharacterRecord* record, std::string* error) {
+bool read_character_file(const SaveSession& session, const std::string& path,
+                         CharacterRecord* record, std::string* error) {
     // Looked at before it is opened: opening the save file a second time
     // would drop the lock this run holds on it.
     struct stat info {};
@@ -142,7 +144,7 @@ bool read_character_file(const std::string& path, CharacterRecord* record, std::
         *error = path + " is not an ordinary file";
         return false;
     }
-    if (platform::same_file(path, save_file.path) || is_scenario_database(path) ||
+    if (platform::same_file(path, session.path) || is_scenario_database(path) ||
         static_cast<std::size_t>(info.st_size) != kRecordSize) {
         *error = size_refusal(path, info.st_size);
         return false;
@@ -172,12 +174,13 @@ bool read_character_file(const std::string& path, CharacterRecord* record, std::
     return true;
 }
 
-bool save_record_to_character_file(const CharacterRecord& record, std::string* saved_as) {
+bool save_record_to_character_file(const SaveSession& session, const CharacterRecord& record,
+                                   std::string* saved_as) {
     const std::string name = read_file_name();
     if (name.empty()) return false;
     const std::string path = platform::find_dos_name(name);
     std::string error;
-    if (!write_character_file(path, record, &error)) {
+    if (!write_character_file(session, path, record, &error)) {
         show_message(error + ". Nothing was saved.");
         return false;
     }
@@ -185,44 +188,42 @@ bool save_record_to_character_file(const CharacterRecord& record, std::string* s
     return true;
 }
 
-void save_character_to_file() {
+void save_character_to_file(SaveSession& session) {
     con::clear();
     con::out("\nWhat character do you wish to save(1-6)?\n");
-    const int slot = choose_slot();
+    const int slot = choose_slot(session);
     if (slot < 0) return;
-    if (!read_slot(slot)) {
-        show_message(save_file.last_error + ". Nothing was saved.");
+    CharacterRecord record;
+    if (!session.read_slot(slot, record)) {
+        show_message(session.last_error + ". Nothing was saved.");
         return;
     }
-    save_record_to_character_file(current_record, nullptr);
+    save_record_to_character_file(session, record, nullptr);
 }
 
-void load_character_from_file() {
+void load_character_from_file(SaveSession& session) {
     con::clear();
     con::out(" NOTE: you cannot load a character into an\n");
     con::out("unoccupied slot!!  So don't try\n\n");
     con::out("Load the Character into(1-6)?\n");
-    const int slot = choose_slot();
+    const int slot = choose_slot(session);
     if (slot < 0) return;
     const std::string name = read_file_name();
     if (name.empty()) return;
     const std::string path = platform::find_dos_name(name);
     std::string error;
     CharacterRecord loaded;
-    if (!read_character_file(path, &loaded, &error)) {
+    if (!read_character_file(session, path, &loaded, &error)) {
         show_message(error + ". Slot " + std::to_string(slot + 1) + " was not changed.");
         return;
     }
     const bool written = write_to_save_file(
-        [&] {
-            current_record = loaded;
-            return write_slot(slot);
-        },
+        session, [&] { return session.write_slot(slot, loaded); },
         "Slot " + std::to_string(slot + 1) + " is", nullptr);
     // The party list shows who is in the slot now.
     if (written) {
-        std::copy_n(loaded.begin(), rec::kNameLength, save_file.slot_names[slot].begin());
-        save_file.slot_names[slot][rec::kNameLength] = '\0';
+        std::copy_n(loaded.begin(), rec::kNameLength, session.slot_names[slot].begin());
+        session.slot_names[slot][rec::kNameLength] = '\0';
     }
 }
 

@@ -4,8 +4,6 @@
 
 namespace vd {
 
-EditUndo character_undo;
-
 void EditUndo::start(std::span<std::uint8_t> record) {
     record_ = record;
     steps_.clear();

@@ -51,8 +51,4 @@ class EditUndo {
     std::vector<Step> steps_;
 };
 
-// The undo of the character's screens, shared by all of them: started when
-// the statistics screen is entered on current_record.
-extern EditUndo character_undo;
-
 }  // namespace vd

@@ -6,7 +6,6 @@
 #include "editor/screen_settings.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "toolkit/screen_primitives.h"
@@ -82,16 +81,16 @@ int next_field_key(FieldScreen& screen) {
     }
 }
 
-void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields) {
-    screen.undo = &character_undo;
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, EditUndo& undo,
+                           CharacterRecord& record, const FieldDescriptor* fields) {
+    screen.undo = &undo;
     screen.which = which;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [&, i = screen.current] {
-                    character_undo.track(which, i,
-                                         [&] { edit_byte_value(fields[i], current_record); });
+                    undo.track(which, i, [&] { edit_byte_value(fields[i], record); });
                 });
                 break;
             case key::kF1:
@@ -120,11 +119,11 @@ void draw_field_legend(const char* legend, int row) {
     con::print("%s", legend);
 }
 
-void draw_name_title(const char* after_name) {
+void draw_name_title(const CharacterRecord& record, const char* after_name) {
     use_colours(kYellow, kBlack);
     con::goto_xy(1, 1);
     con::print("NAME: ");
-    con::print_glyphs(record_name(current_record));  // one cell a byte, controls too
+    con::print_glyphs(record_name(record));  // one cell a byte, controls too
     con::print("%s", after_name);
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 
 #include "editor/edit_undo.h"
+#include "model/character_record.h"
 
 namespace vd {
 
@@ -42,11 +44,11 @@ constexpr int field_column_right(int index, int column_fields, int count) {
 // screen with an undo has Ctrl-Z handled by the step.
 struct FieldScreen {
     int count;
-    void (*draw)(int index);  // one field, in the colours current at the call
-    void (*redraw)();         // the whole screen
-    int (*left)(int index) = nullptr;
-    int (*right)(int index) = nullptr;
-    void (*after_highlight)(int current) = nullptr;  // more that follows the highlight
+    std::function<void(int index)> draw;  // one field, in the colours current at the call
+    std::function<void()> redraw;         // the whole screen
+    std::function<int(int index)> left = nullptr;
+    std::function<int(int index)> right = nullptr;
+    std::function<void(int current)> after_highlight = nullptr;  // more that follows the highlight
     EditUndo* undo = nullptr;
     EditScreen which = EditScreen::kStatistics;  // the screen the undo's changes name
     int current = 0;
@@ -85,10 +87,11 @@ inline constexpr const char* kUndoHelpLine =
     "  Ctrl-Z - Undo the last change (again: the one before)";
 
 // The whole loop of the identity and resistances screens, whose keys are the
-// same: Enter edits the current byte of current_record (any number, its low
-// 8 bits stored) as a step of character_undo, F1 shows the help page, Esc goes back to the
+// same: Enter edits the current byte of `record` (any number, its low 8 bits
+// stored) as a step of `undo`, F1 shows the help page, Esc goes back to the
 // statistics screen, and every other key only redraws.
-void run_byte_field_screen(FieldScreen& screen, EditScreen which, const FieldDescriptor* fields);
+void run_byte_field_screen(FieldScreen& screen, EditScreen which, EditUndo& undo,
+                           CharacterRecord& record, const FieldDescriptor* fields);
 
 // The frame of the character's sub-screens: the whole screen cleared in
 // yellow on blue, the key legend on row 25, the window the whole screen again.
@@ -97,7 +100,7 @@ void draw_field_screen_frame(const char* legend);
 void draw_field_legend(const char* legend, int row);
 // "NAME: " and the character's name at (1, 1) in yellow on black, followed
 // by `after_name`.
-void draw_name_title(const char* after_name = "");
+void draw_name_title(const CharacterRecord& record, const char* after_name = "");
 
 // The help page: whole-screen window cleared in the current colours, each
 // line followed by CR LF, `blank_lines` empty lines and the continue line,

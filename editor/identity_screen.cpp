@@ -14,7 +14,6 @@
 #include "editor/screens.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -52,9 +51,9 @@ void build_identity_fields() {
     }
 }
 
-void draw_identity_field(int i) {
+void draw_identity_field(const CharacterRecord& record, int i) {
     const FieldDescriptor& d = identity_fields[i];
-    const auto value = static_cast<unsigned>(layout::get_value(d.field, current_record));
+    const auto value = static_cast<unsigned>(layout::get_value(d.field, record));
     con::goto_xy(d.column, d.row);
     // Race, gender and class have a name table; portrait and rank have none.
     const std::span<const std::string_view> table = layout::names_of(d.field.field->names);
@@ -81,21 +80,24 @@ void draw_name_list(const IdentityEntry& e) {
     }
 }
 
-void draw_identity_screen() {
+void draw_identity_screen(const CharacterRecord& record) {
     draw_field_screen_frame(kEditValueLegend);
     use_normal_colours();
     for (const IdentityEntry& e : kIdentityEntries) {
         if (e.list_title != nullptr) draw_name_list(e);
     }
-    for (int i = 0; i < kIdentityFields; ++i) draw_identity_field(i);
+    for (int i = 0; i < kIdentityFields; ++i) draw_identity_field(record, i);
 }
 
 }  // namespace
 
-void identity_screen() {
+void identity_screen(EditedCharacter& character) {
+    const CharacterRecord& record = character.record;
     build_identity_fields();
-    FieldScreen screen{kIdentityFields, draw_identity_field, draw_identity_screen};
-    run_byte_field_screen(screen, EditScreen::kIdentity, identity_fields);
+    FieldScreen screen{kIdentityFields, [&record](int i) { draw_identity_field(record, i); },
+                       [&record] { draw_identity_screen(record); }};
+    run_byte_field_screen(screen, EditScreen::kIdentity, character.undo, character.record,
+                          identity_fields);
 }
 
 }  // namespace vd

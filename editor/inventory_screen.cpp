@@ -17,7 +17,6 @@
 #include "model/editor_state.h"
 #include "model/item_catalogue.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "toolkit/screen_primitives.h"
@@ -68,24 +67,24 @@ void build_inventory_fields() {
     }
 }
 
-std::int64_t member(const layout::Field& m, int entry) {
-    return layout::get_value(layout::entry_member(m, entry), current_record);
+std::int64_t member(const CharacterRecord& record, const layout::Field& m, int entry) {
+    return layout::get_value(layout::entry_member(m, entry), record);
 }
 
-void set_member(const layout::Field& m, int entry, std::int64_t value) {
-    layout::set_value(layout::entry_member(m, entry), current_record, value);
+void set_member(CharacterRecord& record, const layout::Field& m, int entry, std::int64_t value) {
+    layout::set_value(layout::entry_member(m, entry), record, value);
 }
 
-int entry_item(int entry) {
-    return static_cast<int>(member(kItem, entry));
+int entry_item(const CharacterRecord& record, int entry) {
+    return static_cast<int>(member(record, kItem, entry));
 }
 
 int screen_rows() {
     return screen_colours.screen_rows;
 }
 
-std::string character_name() {
-    return record_name(current_record);
+std::string character_name(const CharacterRecord& record) {
+    return record_name(record);
 }
 
 void show_inventory_help() {
@@ -133,75 +132,76 @@ void show_pending_read_error() {
     tk::beep();
 }
 
-void show_name_and_item(int entry) {
+void show_name_and_item(CharacterRecord& record, int entry) {
     con::print("Character Name: ");
-    con::print_glyphs(character_name());
+    con::print_glyphs(character_name(record));
     con::print("\r\n");
-    con::print("ITEM: %s", catalogue_row(entry_item(entry)));
+    con::print("ITEM: %s", catalogue_row(entry_item(record, entry)));
 }
 
 }  // namespace
 
-bool fill_inventory_slot(int entry) {
+bool fill_inventory_slot(CharacterRecord& record, int entry) {
     if (scenario_available == 0) {
         for (const layout::Field& m : layout::kInventoryMembers) {
-            if (&m != &kItem) set_member(m, entry, 0);
+            if (&m != &kItem) set_member(record, m, entry, 0);
         }
         return true;
     }
-    int item = entry_item(entry);
+    int item = entry_item(record, entry);
     if (item < 0 || item >= kCatalogueRowCount) {
         item = 0;
-        set_member(kItem, entry, 0);
+        set_member(record, kItem, entry, 0);
     }
-    ScenarioItemRecord record{};
-    if (!scenario_stream || !read_item_record(scenario_stream, item, record)) {
+    ScenarioItemRecord item_record{};
+    if (!scenario_stream || !read_item_record(scenario_stream, item, item_record)) {
         read_error_pending = true;
         return false;
     }
     for (const FilledMember& f : kFilledFrom) {
-        set_member(*f.member, entry, f.from == kZero ? 0 : record[f.from]);
+        set_member(record, *f.member, entry, f.from == kZero ? 0 : item_record[f.from]);
     }
     return true;
 }
 
-void pick_item(int entry) {
+void pick_item(CharacterRecord& record, int entry) {
     char chosen[kCatalogueRowSize] = {};
     const int index = tk::selection_screen(&item_catalogue[0][0], kPickerTitle, chosen,
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
-    set_member(kItem, entry, index);
-    fill_inventory_slot(entry);
+    set_member(record, kItem, entry, index);
+    fill_inventory_slot(record, entry);
 }
 
 namespace {
 
 // The screen of F2 and F3: the explanation, the character's name and the
 // entry's item in yellow on black, and one byte of the entry edited below them.
-void edit_entry_byte(int entry, std::initializer_list<const char*> explanation, const char* label,
-                     int row, const layout::Field& member) {
+void edit_entry_byte(CharacterRecord& record, int entry,
+                     std::initializer_list<const char*> explanation, const char* label, int row,
+                     const layout::Field& member) {
     con::set_window(1, 1, 80, screen_rows());
     use_normal_colours();
     con::clear();
     use_colours(kYellow, kBlack);
     con::goto_xy(1, 1);
     for (const char* line : explanation) con::print("%s", line);
-    show_name_and_item(entry);
+    show_name_and_item(record, entry);
     use_colours(kYellow, kBlue);
     FieldDescriptor field{};
     set_field(&field, label, layout::entry_member(member, entry), 1, row);
-    edit_value(field, current_record);
+    edit_value(field, record);
 }
 
 }  // namespace
 
-void edit_charges(int entry) {
-    edit_entry_byte(entry, {}, "Charges: ", 3, layout::inventory_member("charges"));
+void edit_charges(CharacterRecord& record, int entry) {
+    edit_entry_byte(record, entry, {}, "Charges: ", 3, layout::inventory_member("charges"));
 }
 
-void edit_weight(int entry) {
-    edit_entry_byte(entry,
+void edit_weight(CharacterRecord& record, int entry) {
+    edit_entry_byte(record, entry,
                     {
                         "The weight of an object is the number shown divided by 10\r\n",
                         "so a value of 140 equals a weight of 14.0, and 5 equals a \r\n",
@@ -211,27 +211,27 @@ void edit_weight(int entry) {
                     "Weight: ", 8, layout::inventory_member("weight"));
 }
 
-void draw_inventory_screen() {
+void draw_inventory_screen(CharacterRecord& record) {
     draw_field_screen_frame(kEditValueLegend);
-    draw_name_title();
+    draw_name_title(record);
     use_normal_colours();
-    for (int k = 0; k < kEntryCount; ++k) draw_inventory_line(k);
+    for (int k = 0; k < kEntryCount; ++k) draw_inventory_line(record, k);
 }
 
-void draw_inventory_line(int k) {
+void draw_inventory_line(CharacterRecord& record, int k) {
     const FieldDescriptor& field = inventory_fields[k];
-    const int item = entry_item(k);
+    const int item = entry_item(record, k);
     con::goto_xy(field.column, field.row);
     con::print("%s%-5d  %s", field.label, item, catalogue_row(item));
 }
 
-void draw_item_breakdown(int entry) {
+void draw_item_breakdown(CharacterRecord& record, int entry) {
     con::set_window(1, 23, 80, 24);
     use_colours(kWhite, kBlack);
     con::clear();
-    std::string values = "Weighs: " + std::to_string(member(kWeight, entry)) +
-                         " Charges: " + std::to_string(member(kCharges, entry));
-    if (const std::int64_t regeneration = member(kRegeneration, entry); regeneration != 0) {
+    std::string values = "Weighs: " + std::to_string(member(record, kWeight, entry)) +
+                         " Charges: " + std::to_string(member(record, kCharges, entry));
+    if (const std::int64_t regeneration = member(record, kRegeneration, entry); regeneration != 0) {
         values += "  Regen: " + std::to_string(regeneration);
     }
     con::print("%s\r\n%s", "Current Item Breakdown:", values.c_str());
@@ -242,53 +242,55 @@ namespace {
 
 // A change to one entry, kept as one undo step of the character's screens.
 template <typename Change>
-void track_entry(int entry, Change change) {
-    character_undo.track(EditScreen::kInventory, entry, [&] { change(entry); });
+void track_entry(EditedCharacter& character, int entry, Change change) {
+    character.undo.track(EditScreen::kInventory, entry, [&] { change(character.record, entry); });
 }
 
 }  // namespace
 
-void inventory_screen() {
+void inventory_screen(EditedCharacter& character) {
+    CharacterRecord& record = character.record;
     build_inventory_fields();
     read_error_pending = false;
-    FieldScreen screen{kEntryCount, draw_inventory_line, draw_inventory_screen};
-    screen.after_highlight = [](int current) {
-        draw_item_breakdown(current);
+    const auto redraw = [&record] { draw_inventory_screen(record); };
+    FieldScreen screen{kEntryCount, [&record](int k) { draw_inventory_line(record, k); }, redraw};
+    screen.after_highlight = [&record](int current) {
+        draw_item_breakdown(record, current);
         show_pending_read_error();
     };
-    screen.undo = &character_undo;
+    screen.undo = &character.undo;
     screen.which = EditScreen::kInventory;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kEnter:
-                edit_on_field_screen(screen, [i = screen.current] {
-                    track_entry(i, [](int entry) {
-                        edit_value(inventory_fields[entry], current_record);
-                        fill_inventory_slot(entry);
+                edit_on_field_screen(screen, [&character, i = screen.current] {
+                    track_entry(character, i, [](CharacterRecord& edited, int entry) {
+                        edit_value(inventory_fields[entry], edited);
+                        fill_inventory_slot(edited, entry);
                     });
                 });
                 break;
             case key::kCtrlL:
-                track_entry(screen.current, pick_item);
-                draw_inventory_screen();
+                track_entry(character, screen.current, pick_item);
+                redraw();
                 break;
             case key::kF2:
-                track_entry(screen.current, edit_charges);
-                draw_inventory_screen();
+                track_entry(character, screen.current, edit_charges);
+                redraw();
                 break;
             case key::kF3:
-                track_entry(screen.current, edit_weight);
-                draw_inventory_screen();
+                track_entry(character, screen.current, edit_weight);
+                redraw();
                 break;
             case key::kF1:
                 show_inventory_help();
-                draw_inventory_screen();
+                redraw();
                 break;
             case key::kEsc:
                 return leave_sub_screen();
             default:
-                draw_inventory_screen();
+                redraw();
                 break;
         }
     }

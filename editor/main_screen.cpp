@@ -23,7 +23,7 @@
 #include "model/editor_state.h"
 #include "model/printable_text.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/keys.h"
@@ -91,21 +91,21 @@ std::string backup_notice_line(const std::string& backup) {
     return before + name + ";";
 }
 
-std::string diff_notice_line(const std::string& backup) {
-    const std::string command = command_for_files("veldrin --diff", {backup, save_file.path});
+std::string diff_notice_line(const std::string& backup, const std::string& path) {
+    const std::string command = command_for_files("veldrin --diff", {backup, path});
     const std::string line = command + " names every field you changed.";
     if (line.size() < kColumns) return line;
     return "veldrin --diff FILE.BAK FILE names every field you changed.";
 }
 
-void draw_notice() {
-    const std::string backup = backup_path(save_file.path);
+void draw_notice(const std::string& path) {
+    const std::string backup = backup_path(path);
     con::print(
         "Every change goes into the save file at once: on leaving a character's screens\r\n");
     con::print(
         "or the position editor (F1), and with ^M and ^L; ^Z takes them back one by one,\r\n");
     con::print("%s\r\n", backup_notice_line(backup).c_str());
-    con::print("%s\r\n", diff_notice_line(backup).c_str());
+    con::print("%s\r\n", diff_notice_line(backup, path).c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
 }
 
@@ -132,7 +132,7 @@ platform::ExitStatus end_on_failure(const std::string& why) {
 
 // Tries the name typed at the prompt; true when the save file is open. Every
 // refusal has been shown to the user.
-bool try_to_open(const std::string& name) {
+bool try_to_open(SaveSession& session, const std::string& name) {
     const std::string path = platform::find_dos_name(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -142,8 +142,8 @@ bool try_to_open(const std::string& name) {
     }
     // Every other refusal is the save file's own: not an ordinary file, the
     // scenario database, too short, in use by another veldrin.
-    if (open_save_file(path, "r+b") != OpenResult::kOpened) {
-        show_message(save_file.last_error + ".");
+    if (session.open(path, "r+b") != OpenResult::kOpened) {
+        show_message(session.last_error + ".");
         return false;
     }
     return true;
@@ -151,9 +151,9 @@ bool try_to_open(const std::string& name) {
 
 // Nothing once a save file is open; else the end of the program (the user
 // typed no name).
-std::optional<platform::ExitStatus> save_file_prompt() {
+std::optional<platform::ExitStatus> save_file_prompt(SaveSession& session) {
     char buffer[kNameFieldWidth] = {};
-    std::strncpy(buffer, save_file.save_file_name.c_str(), sizeof buffer - 1);
+    std::strncpy(buffer, session.save_file_name.c_str(), sizeof buffer - 1);
     for (;;) {
         if (!tk::getstring(kPrompt, buffer, kNameFieldWidth, kPromptColumn, kPromptRow, kBlue,
                            kYellow, &window_settings)) {
@@ -165,7 +165,7 @@ std::optional<platform::ExitStatus> save_file_prompt() {
         for (char* p = buffer; *p; ++p) {
             *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
         }
-        save_file.save_file_name = buffer;
+        session.save_file_name = buffer;
         if (buffer[0] == '\0') {
             whole_screen();
             use_colours(kLightGrey, kBlack);
@@ -173,101 +173,101 @@ std::optional<platform::ExitStatus> save_file_prompt() {
             con::goto_xy(1, 2);
             return quit_program(0);
         }
-        if (try_to_open(typed)) return std::nullopt;
+        if (try_to_open(session, typed)) return std::nullopt;
     }
 }
 
 // Someone else saved the file while the main screen waited: the user edits
 // what is there now, not what was.
-bool file_is_as_read() {
-    if (save_file_unchanged_on_disk()) return true;
-    if (!save_file.changed_on_disk) {
-        show_message(save_file.last_error + ".");
+bool file_is_as_read(SaveSession& session) {
+    if (session.unchanged_on_disk()) return true;
+    if (!session.changed_on_disk) {
+        show_message(session.last_error + ".");
         return false;
     }
-    show_message(save_file.last_error + ". It is read again now.");
-    read_save_file_again();
+    show_message(session.last_error + ". It is read again now.");
+    read_save_file_again(session);
     return false;
 }
 
-void edit_character(int slot) {
-    const bool holds_character = slot_is_empty(slot) == 0;
-    if (holds_character && !file_is_as_read()) return;
+void edit_character(SaveSession& session, int slot) {
+    const bool holds_character = session.slot_is_empty(slot) == 0;
+    if (holds_character && !file_is_as_read(session)) return;
     // An empty slot is read too, but shows nothing.
-    if (!read_slot(slot)) {
-        if (holds_character) show_message(save_file.last_error + ".");
+    CharacterRecord record;
+    if (!session.read_slot(slot, record)) {
+        if (holds_character) show_message(session.last_error + ".");
         return;
     }
     if (!holds_character) return;
-    statistics_screen();
-    const CharacterRecord edited = current_record;
+    statistics_screen(record);
+    const CharacterRecord edited = record;
     write_to_save_file(
-        [&] {
-            current_record = edited;
-            return write_slot(slot);
-        },
+        session, [&] { return session.write_slot(slot, edited); },
         "The changes to slot " + std::to_string(slot + 1) + " are", &edited);
     whole_screen();
 }
 
-void maximise_party() {
+void maximise_party(SaveSession& session) {
     con::goto_xy(1, 18);
     con::print(" Are you Sure you want to MAX your\r\n");
     con::print("Characters (Y/N)?");
     const int answer = con::read_key();
     if (answer != 'Y' && answer != 'y') return;
-    if (!file_is_as_read()) return;
+    if (!file_is_as_read(session)) return;
     // The whole party goes in one write after one check, or none of it: a
     // party half maximised is no state the player asked for.
     std::array<std::optional<CharacterRecord>, kSlotCount> party;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (slot_is_empty(slot)) continue;
-        if (!read_slot(slot)) {
-            show_message(save_file.last_error + ". The party was not maximised.");
+        if (session.slot_is_empty(slot)) continue;
+        CharacterRecord record;
+        if (!session.read_slot(slot, record)) {
+            show_message(session.last_error + ". The party was not maximised.");
             return;
         }
-        edit_all_spells(current_record);
-        edit_full_spell_points(current_record);
-        edit_full_health(current_record);
-        edit_cure(current_record);
-        edit_attributes_18(current_record);
-        edit_skills_100(current_record);
-        party[slot] = current_record;
+        edit_all_spells(record);
+        edit_full_spell_points(record);
+        edit_full_health(record);
+        edit_cure(record);
+        edit_attributes_18(record);
+        edit_skills_100(record);
+        party[slot] = record;
     }
     // After a file read anew the slots may be others: the user starts over.
-    write_to_save_file([&] { return write_party(party); }, "The maximised party is", nullptr);
+    write_to_save_file(
+        session, [&] { return session.write_party(party); }, "The maximised party is", nullptr);
 }
 
-void undo_on_main_screen() {
+void undo_on_main_screen(SessionHistory& history) {
     // An undo that was done or failed has said so itself.
-    if (undo_last_session_write(&status_line) == UndoOutcome::kNothingToUndo) {
+    if (history.undo_last_session_write(&status_line) == UndoOutcome::kNothingToUndo) {
         status_line = "Nothing to undo: the file is as it was opened (or read again).";
         con::out("\a");
     }
     whole_screen();
 }
 
-platform::ExitStatus end_of_program() {
+platform::ExitStatus end_of_program(SaveSession& session) {
     whole_screen();
     use_colours(kLightGrey, kBlack);
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
-    const bool closed = close_save_file();
+    const bool closed = session.close();
     if (scenario_available == 1 && scenario_stream) {
         std::fclose(scenario_stream);
         scenario_stream = nullptr;
     }
-    if (!closed) return {1, platform::error_line(save_file.last_error)};
+    if (!closed) return {1, platform::error_line(session.last_error)};
     return {};
 }
 
 }  // namespace
 
-void draw_main_screen() {
+void draw_main_screen(const SaveSession& session) {
     draw_title_and_clear();
     con::goto_xy(1, 3);
     con::print("FILENAME:  ");
-    con::print_glyphs(save_file.save_file_name);
+    con::print_glyphs(session.save_file_name);
     con::goto_xy(1, 4);
     con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
     con::goto_xy(1, 6);
@@ -279,10 +279,10 @@ void draw_main_screen() {
     for (int slot = 0; slot < kSlotCount; ++slot) {
         con::goto_xy(1, 7 + slot);
         con::print("%d) ", slot + 1);
-        if (slot_is_empty(slot)) {
+        if (session.slot_is_empty(slot)) {
             con::print("-- No Char --");
         } else {
-            con::print_glyphs(save_file.slot_names[slot].data());
+            con::print_glyphs(session.slot_names[slot].data());
         }
         con::print("\r\n");
     }
@@ -294,31 +294,34 @@ void draw_main_screen() {
     use_colours(kLightGrey, kBlack);
     con::set_window(1, kNoticeTop, kColumns, last_row());
     con::clear();
-    draw_notice();
+    draw_notice(session.path);
     whole_screen();
 }
 
-platform::ExitStatus run_editor(const std::string& initial_name) {
+platform::ExitStatus run_editor(SaveSession& session) {
+    SessionHistory history(session);
+    return run_editor(session, history);
+}
+
+platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
     screen_colours = kDefaultScreenColours;
     tk::default_window_settings(&window_settings);
     tk::setup_win_rtn();
     build_statistics_fields();
-    save_file.save_file_name = initial_name;
-    start_session_history();
     status_line.clear();
 
     draw_title_and_clear();
-    if (!save_file.is_open()) {
-        if (std::optional<platform::ExitStatus> end = save_file_prompt()) return *end;
-        if (!check_names(ask_about_doubtful_name)) {
-            const std::string why = save_file.last_error;
+    if (!session.is_open()) {
+        if (std::optional<platform::ExitStatus> end = save_file_prompt(session)) return *end;
+        if (!session.check_names(ask_about_doubtful_name)) {
+            const std::string why = session.last_error;
             show_message(why + ".");
-            close_save_file();
+            session.close();
             return end_on_failure(why);
         }
     }
     for (;;) {
-        draw_main_screen();
+        draw_main_screen(session);
         const int k = con::read_key();
         status_line.clear();
         if (k == key::kEsc) break;
@@ -329,34 +332,37 @@ platform::ExitStatus run_editor(const std::string& initial_name) {
             case '4':
             case '5':
             case '6':
-                keep_session_write(SessionCommand::kCharacterScreens,
-                                   [k] { edit_character(k - '1'); });
+                history.keep_session_write(SessionCommand::kCharacterScreens,
+                                           [&session, k] { edit_character(session, k - '1'); });
                 break;
             case key::kF1:
-                keep_session_write(SessionCommand::kPosition, edit_position);
+                history.keep_session_write(SessionCommand::kPosition,
+                                           [&session] { edit_position(session); });
                 whole_screen();
                 break;
             case key::kCtrlE:
                 safe_editing = safe_editing == 1 ? 0 : 1;
                 break;
             case key::kEnter:
-                keep_session_write(SessionCommand::kMaximise, maximise_party);
+                history.keep_session_write(SessionCommand::kMaximise,
+                                           [&session] { maximise_party(session); });
                 break;
             case key::kCtrlS:
-                save_character_to_file();
+                save_character_to_file(session);
                 break;
             case key::kCtrlL:
-                keep_session_write(SessionCommand::kLoad, load_character_from_file);
+                history.keep_session_write(SessionCommand::kLoad,
+                                           [&session] { load_character_from_file(session); });
                 break;
             case key::kCtrlZ:
-                undo_on_main_screen();
+                undo_on_main_screen(history);
                 break;
             default:
                 con::out("\a");
                 break;
         }
     }
-    return end_of_program();
+    return end_of_program(session);
 }
 
 platform::ExitStatus run_interactive_editor(SaveSession& session) {
@@ -364,7 +370,7 @@ platform::ExitStatus run_interactive_editor(SaveSession& session) {
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
     if (!display) return {1, platform::error_line(error)};
     con::attach_display(std::move(display));
-    return run_editor(session.save_file_name);
+    return run_editor(session);
 }
 
 }  // namespace vd

@@ -4,14 +4,19 @@
 
 #include <string>
 
+#include "editor/session_history.h"
 #include "model/save_session.h"
 #include "platform/program_exit.h"
 
 namespace vd {
 
-// The whole interactive editor on the display that is attached; `initial_name`
-// is offered at the save-file prompt. Returns how the program ends.
-platform::ExitStatus run_editor(const std::string& initial_name);
+// The whole interactive editor on the display that is attached, on the
+// session's save file (opened already, or asked for at the prompt, which
+// offers its save_file_name). Returns how the program ends.
+platform::ExitStatus run_editor(SaveSession& session);
+// The same with the undo of the session's writes kept in `history`, which
+// outlives the editor.
+platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history);
 
 // run_editor on the terminal for the session's save file: attaches the
 // terminal display first. Status 1 with a message for standard error when
@@ -19,6 +24,6 @@ platform::ExitStatus run_editor(const std::string& initial_name);
 platform::ExitStatus run_interactive_editor(SaveSession& session);
 
 // The main screen as it is drawn before every key.
-void draw_main_screen();
+void draw_main_screen(const SaveSession& session);
 
 }  // namespace vd

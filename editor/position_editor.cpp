@@ -12,13 +12,11 @@
 #include "editor/write_back.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
 namespace vd {
 
-PositionRecord position_record{};
 FieldDescriptor position_fields[kPositionFields];
 
 namespace {
@@ -39,9 +37,6 @@ constexpr const char* kKnownPlaces[] = {
 };
 // The right-hand table runs out of rows here; the rest goes below the fields.
 constexpr int kPlacesOnTheRight = 14;
-
-// The position editor's own undo, back to the record as read on entering.
-EditUndo position_undo;
 
 void draw_facing_legend() {
     con::set_window(40, 2, 80, 6);
@@ -66,8 +61,8 @@ void draw_known_places() {
     }
 }
 
-void draw_position_field(int i) {
-    draw_field(position_fields[i], position_record);
+void draw_position_field(const PositionRecord& record, int i) {
+    draw_field(position_fields[i], record);
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ void build_position_fields() {
     }
 }
 
-void draw_position_screen() {
+void draw_position_screen(const PositionRecord& record) {
     use_colours(kYellow, kBlack);
     con::set_window(1, 1, 80, screen_colours.screen_rows);
     con::clear();
@@ -89,13 +84,16 @@ void draw_position_screen() {
     con::goto_xy(1, 2);
     con::print("Current Location:");
     use_normal_colours();
-    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], position_record);
+    for (int i = 0; i < kPositionFields; ++i) draw_field(position_fields[i], record);
     draw_field_legend(kChangeStatLegend, 24);
 }
 
-void position_screen() {
-    position_undo.start(position_record);
-    FieldScreen screen{kPositionFields, draw_position_field, draw_position_screen};
+void position_screen(PositionRecord& record) {
+    // The position editor's own undo, back to the record as read on entering.
+    EditUndo position_undo;
+    position_undo.start(record);
+    FieldScreen screen{kPositionFields, [&record](int i) { draw_position_field(record, i); },
+                       [&record] { draw_position_screen(record); }};
     screen.undo = &position_undo;
     screen.which = EditScreen::kPosition;
     open_field_screen(screen);
@@ -124,25 +122,27 @@ void position_screen() {
                 leave_field_screen();
                 return;
             default:  // Enter and every other key
-                edit_on_field_screen(screen, [i = screen.current] {
+                edit_on_field_screen(screen, [&position_undo, &record, i = screen.current] {
                     position_undo.track(EditScreen::kPosition, i,
-                                        [i] { edit_value(position_fields[i], position_record); });
+                                        [&record, i] { edit_value(position_fields[i], record); });
                 });
                 break;
         }
     }
 }
 
-void edit_position() {
+void edit_position(SaveSession& session) {
     // Nothing is edited, and so nothing written back, unless all 18 bytes were read.
-    if (!read_position_record(position_record)) {
-        show_message(save_file.last_error + ". The party's position was not changed.");
+    PositionRecord record{};
+    if (!session.read_position_record(record)) {
+        show_message(session.last_error + ". The party's position was not changed.");
         return;
     }
     build_position_fields();
-    position_screen();
-    write_to_save_file([] { return write_position_record(position_record); },
-                       "The party's new position is", nullptr);
+    position_screen(record);
+    write_to_save_file(
+        session, [&] { return session.write_position_record(record); },
+        "The party's new position is", nullptr);
 }
 
 }  // namespace vd

@@ -10,14 +10,12 @@ namespace vd {
 
 constexpr int kPositionFields = 9;
 
-// The in-memory copy of the save file's record that the screen edits.
-extern PositionRecord position_record;
 extern FieldDescriptor position_fields[kPositionFields];
 
-// Fills the nine descriptors, one for each field of position_record.
+// Fills the nine descriptors, one for each field of the position record.
 void build_position_fields();
-void draw_position_screen();
-// The field loop over position_record; returns when the user presses Esc.
-void position_screen();
+void draw_position_screen(const PositionRecord& record);
+// The field loop over `record`; returns when the user presses Esc.
+void position_screen(PositionRecord& record);
 
 }  // namespace vd

@@ -10,7 +10,6 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 
 namespace vd {
@@ -51,19 +50,19 @@ void build_resistance_fields() {
     }
 }
 
-void draw_resistance(int i) {
-    draw_field(resistance_fields[i], current_record);
+void draw_resistance(const CharacterRecord& record, int i) {
+    draw_field(resistance_fields[i], record);
 }
 
-void draw_resistances_screen() {
+void draw_resistances_screen(const CharacterRecord& record) {
     draw_field_screen_frame(kEditValueLegend);
-    draw_name_title(" - Edit Resistances");
+    draw_name_title(record, " - Edit Resistances");
     con::goto_xy(1, 3);
     con::print("Base Resistances:");
     con::goto_xy(20, 3);
     con::print("Current Resistances:");
     use_normal_colours();
-    for (int i = 0; i < kResistanceFields; ++i) draw_resistance(i);
+    for (int i = 0; i < kResistanceFields; ++i) draw_resistance(record, i);
 }
 
 // Left and Right switch between the base and the current value of one resistance.
@@ -76,11 +75,14 @@ int base_or_current_right(int i) {
 
 }  // namespace
 
-void resistances_screen() {
+void resistances_screen(EditedCharacter& character) {
+    const CharacterRecord& record = character.record;
     build_resistance_fields();
-    FieldScreen screen{kResistanceFields, draw_resistance, draw_resistances_screen,
-                       base_or_current_left, base_or_current_right};
-    run_byte_field_screen(screen, EditScreen::kResistances, resistance_fields);
+    FieldScreen screen{kResistanceFields, [&record](int i) { draw_resistance(record, i); },
+                       [&record] { draw_resistances_screen(record); }, base_or_current_left,
+                       base_or_current_right};
+    run_byte_field_screen(screen, EditScreen::kResistances, character.undo, character.record,
+                          resistance_fields);
 }
 
 }  // namespace vd

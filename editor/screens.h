@@ -1,17 +1,31 @@
-// Entry points of the editor's screens. Each screen is modal, works on the
-// one in-memory current_record (or, for the position editor, on the save
-// file's position record) and returns when the user presses Esc.
+// Entry points of the editor's screens. Each screen is modal, edits the
+// record it is given in place (the position editor the save file's position
+// record) and returns when the user presses Esc.
 #pragma once
+
+#include "editor/edit_undo.h"
+#include "model/character_record.h"
+#include "model/save_session.h"
 
 namespace vd {
 
-void build_statistics_fields();  // once at start-up
-int statistics_screen();         // returns 0
+// A character on its screens: the record they edit and the one undo they
+// share, which goes back as far as the record was when its screens were
+// entered.
+struct EditedCharacter {
+    explicit EditedCharacter(CharacterRecord& edited) : record(edited) { undo.start(record); }
+    CharacterRecord& record;
+    EditUndo undo;
+};
 
-void spell_book_screen();
-void identity_screen();
-void resistances_screen();
-void inventory_screen();
-void edit_position();  // F1 on the main screen
+void build_statistics_fields();                  // once at start-up
+int statistics_screen(CharacterRecord& record);  // returns 0
+
+void spell_book_screen(EditedCharacter& character);
+void identity_screen(EditedCharacter& character);
+void resistances_screen(EditedCharacter& character);
+void inventory_screen(EditedCharacter& character);
+// F1 on the main screen: the party's position read, edited and written back.
+void edit_position(SaveSession& session);
 
 }  // namespace vd

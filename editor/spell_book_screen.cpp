@@ -13,7 +13,6 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -42,16 +41,16 @@ void build_spell_fields() {
     }
 }
 
-void copy_spells_in() {
+void copy_spells_in(const CharacterRecord& record) {
     for (int i = 0; i < kBookSpells; ++i) {
         spell_known[i] =
-            static_cast<std::int16_t>(layout::get_value(spell_fields[i].field, current_record));
+            static_cast<std::int16_t>(layout::get_value(spell_fields[i].field, record));
     }
 }
 
-void copy_spells_out() {
+void copy_spells_out(CharacterRecord& record) {
     for (int i = 0; i < kBookSpells; ++i) {
-        layout::set_value(spell_fields[i].field, current_record, spell_known[i]);
+        layout::set_value(spell_fields[i].field, record, spell_known[i]);
     }
 }
 
@@ -76,28 +75,28 @@ int spell_column_right(int i) {
 
 // A change of the flags, written through to the record as one undo step.
 template <typename Change>
-void change_spells(int spell, Change change) {
-    character_undo.track(EditScreen::kSpellBook, spell, [&] {
+void change_spells(EditedCharacter& character, int spell, Change change) {
+    character.undo.track(EditScreen::kSpellBook, spell, [&] {
         change();
-        copy_spells_out();
+        copy_spells_out(character.record);
     });
 }
 
-void run_spell_book() {
+void run_spell_book(EditedCharacter& character) {
     // The flags follow the record, which an undo may have put back.
     FieldScreen screen{kBookSpells, draw_spell,
-                       [] {
-                           copy_spells_in();
+                       [&character] {
+                           copy_spells_in(character.record);
                            draw_spell_book();
                        },
                        spell_column_left, spell_column_right};
-    screen.undo = &character_undo;
+    screen.undo = &character.undo;
     screen.which = EditScreen::kSpellBook;
     open_field_screen(screen);
     for (;;) {
         switch (next_field_key(screen)) {
             case key::kF2:
-                change_spells(screen.current, [] {
+                change_spells(character, screen.current, [] {
                     for (std::int16_t& known : spell_known) known = 1;
                 });
                 draw_spell_book();
@@ -109,8 +108,9 @@ void run_spell_book() {
             case key::kEsc:
                 return leave_sub_screen();
             default:  // Enter and every other key
-                edit_on_field_screen(screen, [i = screen.current] {
-                    change_spells(i, [i] { spell_known[i] = spell_known[i] == 0 ? 1 : 0; });
+                edit_on_field_screen(screen, [&character, i = screen.current] {
+                    change_spells(character, i,
+                                  [i] { spell_known[i] = spell_known[i] == 0 ? 1 : 0; });
                 });
                 break;
         }
@@ -119,11 +119,11 @@ void run_spell_book() {
 
 }  // namespace
 
-void spell_book_screen() {
+void spell_book_screen(EditedCharacter& character) {
     build_spell_fields();
-    copy_spells_in();
-    run_spell_book();
-    copy_spells_out();
+    copy_spells_in(character.record);
+    run_spell_book(character);
+    copy_spells_out(character.record);
 }
 
 }  // namespace vd

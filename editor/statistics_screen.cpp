@@ -6,7 +6,6 @@
 #include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -28,21 +27,21 @@ constexpr Heading kHeadings[] = {
     {30, 11, "--- SKILLS ---"},
 };
 
-void draw_statistic(int i) {
-    draw_field(statistics_fields[i], current_record);
+void draw_statistic(const CharacterRecord& record, int i) {
+    draw_field(statistics_fields[i], record);
 }
 
-void draw_statistics_screen() {
+void draw_statistics_screen(const CharacterRecord& record) {
     con::set_window(1, 1, 80, screen_colours.screen_rows);
     use_normal_colours();
     con::clear();
-    draw_name_title();
+    draw_name_title(record);
     for (const Heading& h : kHeadings) {
         con::goto_xy(h.column, h.row);
         con::print("%s", h.text);
     }
     use_normal_colours();
-    for (int i = 0; i < kStatisticsFieldCount; ++i) draw_statistic(i);
+    for (int i = 0; i < kStatisticsFieldCount; ++i) draw_statistic(record, i);
     draw_field_legend(kChangeStatLegend, 24);
 }
 
@@ -109,12 +108,12 @@ void show_statistics_help(FieldScreen& screen) {
 }
 
 // Only an edit opened with Enter is range-checked, and only with safe editing on.
-void edit_current(FieldScreen& screen, bool validate) {
+void edit_current(FieldScreen& screen, EditedCharacter& character, bool validate) {
     const int i = screen.current;
-    edit_on_field_screen(screen, [i, validate] {
-        character_undo.track(EditScreen::kStatistics, i, [&] {
-            edit_value(statistics_fields[i], current_record);
-            if (validate) Validate_Value(i, statistics_fields[i], current_record);
+    edit_on_field_screen(screen, [&character, i, validate] {
+        character.undo.track(EditScreen::kStatistics, i, [&] {
+            edit_value(statistics_fields[i], character.record);
+            if (validate) Validate_Value(i, statistics_fields[i], character.record);
         });
     });
 }
@@ -132,19 +131,20 @@ void build_statistics_fields() {
     }
 }
 
-int statistics_screen() {
+int statistics_screen(CharacterRecord& record) {
     // Undo goes back as far as the record was when its screens were entered.
-    character_undo.start(current_record);
-    FieldScreen screen{kStatisticsFieldCount, draw_statistic, draw_statistics_screen,
-                       statistics_column_left, statistics_column_right};
-    screen.undo = &character_undo;
+    EditedCharacter character(record);
+    const auto redraw = [&record] { draw_statistics_screen(record); };
+    FieldScreen screen{kStatisticsFieldCount, [&record](int i) { draw_statistic(record, i); },
+                       redraw, statistics_column_left, statistics_column_right};
+    screen.undo = &character.undo;
     screen.which = EditScreen::kStatistics;
     open_field_screen(screen);
     for (;;) {
         const int k = next_field_key(screen);
         switch (k) {
             case key::kEnter:
-                edit_current(screen, safe_editing != 0);
+                edit_current(screen, character, safe_editing != 0);
                 break;
             case key::kF3:
             case key::kF4:
@@ -152,36 +152,36 @@ int statistics_screen() {
             case key::kF6:
             case key::kF7:
             case key::kF8:
-                character_undo.track(EditScreen::kStatistics, screen.current, [&] {
-                    store_field_number(statistics_fields[screen.current], current_record,
+                character.undo.track(EditScreen::kStatistics, screen.current, [&] {
+                    store_field_number(statistics_fields[screen.current], record,
                                        static_cast<std::uint32_t>(function_key_number(k)));
                 });
-                draw_statistics_screen();
+                redraw();
                 break;
             case key::kF1:
                 show_statistics_help(screen);
                 break;
             case key::kF10:
-                identity_screen();
-                draw_statistics_screen();
+                identity_screen(character);
+                redraw();
                 break;
             case key::kTab:
-                inventory_screen();
-                draw_statistics_screen();
+                inventory_screen(character);
+                redraw();
                 break;
             case key::kCtrlR:
-                resistances_screen();
-                draw_statistics_screen();
+                resistances_screen(character);
+                redraw();
                 break;
             case key::kCtrlS:
-                spell_book_screen();
-                draw_statistics_screen();
+                spell_book_screen(character);
+                redraw();
                 break;
             case key::kEsc:
                 leave_field_screen();
                 return 0;
             default:
-                edit_current(screen, false);
+                edit_current(screen, character, false);
                 break;
         }
     }

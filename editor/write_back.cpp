@@ -3,40 +3,38 @@
 #include "editor/character_files.h"
 #include "editor/message_window.h"
 #include "editor/screen_settings.h"
-#include "editor/session_history.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
 namespace vd {
 
-bool read_save_file_again() {
-    // What this session wrote is no longer what the file holds.
-    forget_session_writes();
-    if (!reread_save_file() || !check_names(ask_about_doubtful_name)) {
-        show_message(save_file.last_error + ". Leave the program with Esc and start it again.");
+bool read_save_file_again(SaveSession& session) {
+    // What this session wrote is no longer what the file holds: the session
+    // history sees the file read anew and forgets it.
+    if (!session.reread() || !session.check_names(ask_about_doubtful_name)) {
+        show_message(session.last_error + ". Leave the program with Esc and start it again.");
         return false;
     }
     return true;
 }
 
-bool write_to_save_file(const std::function<bool()>& write, const std::string& unwritten,
-                        const CharacterRecord* character) {
+bool write_to_save_file(SaveSession& session, const std::function<bool()>& write,
+                        const std::string& unwritten, const CharacterRecord* character) {
     for (;;) {
         if (write()) return true;
-        if (!save_file.changed_on_disk) {
-            const int k = ask(save_file.last_error + ". " + unwritten + " not written.",
+        if (!session.changed_on_disk) {
+            const int k = ask(session.last_error + ". " + unwritten + " not written.",
                               "\r\nEnter - try again    Esc - leave it unwritten\r\n",
                               {key::kEnter, key::kEsc});
             if (k == key::kEsc) return false;
             continue;
         }
-        const std::string why = save_file.last_error + ". " + unwritten +
+        const std::string why = session.last_error + ". " + unwritten +
                                 " not written over it, so that neither change is lost.";
         if (!character) {
             show_message(why + " The file is read again now; make the change anew.");
-            read_save_file_again();
+            read_save_file_again(session);
             return false;
         }
         const int k = ask(why,
@@ -50,12 +48,12 @@ bool write_to_save_file(const std::function<bool()>& write, const std::string& u
             con::clear();
             con::out("\nSave the character to a file of its own\n");
             std::string saved_as;
-            if (!save_record_to_character_file(*character, &saved_as)) continue;
+            if (!save_record_to_character_file(session, *character, &saved_as)) continue;
             show_message("The character is saved in " + saved_as +
                          ". The save file is read again now; ^L loads the character into a"
                          " slot.");
         }
-        read_save_file_again();
+        read_save_file_again(session);
         return false;
     }
 }

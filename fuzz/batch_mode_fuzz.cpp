@@ -24,7 +24,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/record_model.h"
 #include "model/character_record.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/dos_files.h"
 
 namespace {
@@ -155,13 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
+    vd::SaveSession session;
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), vd::save_file,
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), session,
                                  no_editor);
     });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
-    const auto slot_empty = vd::save_file.slot_empty;
+    const auto slot_empty = session.slot_empty;
+    session = vd::SaveSession{};
     fuzz::reset_program_state();
 
     check_run(before, words, output, slot_empty);

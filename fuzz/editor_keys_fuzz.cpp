@@ -29,7 +29,7 @@
 #include "editor/session_history.h"
 #include "fuzz/fuzz_support.h"
 #include "model/character_record.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 
@@ -214,25 +214,25 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
 
 // Undoes every write the session kept, the save file opened again if the run
 // had closed it, and holds the file against the bytes it had before the run.
-void check_undo_of_every_write(const std::string& save_name, const Bytes& original) {
-    if (!vd::session_writes_cover_the_session() || vd::save_file.path.empty()) return;
-    if (vd::session_writes() == 0) return;
+void check_undo_of_every_write(vd::SaveSession& session, vd::SessionHistory& history,
+                               const std::string& save_name, const Bytes& original) {
+    if (!history.session_writes_cover_the_session() || session.path.empty()) return;
+    if (history.session_writes() == 0) return;
     fuzz::attach_keys({});  // an undo that asked anything would run out of keys
-    if (!vd::save_file.is_open() &&
-        vd::open_save_file(vd::save_file.path, "r+b") != vd::OpenResult::kOpened) {
-        fuzz::fail("the save file cannot be opened again: %s", vd::save_file.last_error.c_str());
+    if (!session.is_open() && session.open(session.path, "r+b") != vd::OpenResult::kOpened) {
+        fuzz::fail("the save file cannot be opened again: %s", session.last_error.c_str());
     }
-    const fuzz::Outcome outcome = fuzz::run_guarded([] {
-        while (vd::session_writes() > 0) {
-            if (vd::undo_last_session_write(nullptr) != vd::UndoOutcome::kUndone) return 1;
+    const fuzz::Outcome outcome = fuzz::run_guarded([&] {
+        while (history.session_writes() > 0) {
+            if (history.undo_last_session_write(nullptr) != vd::UndoOutcome::kUndone) return 1;
         }
         return 0;
     });
     if (outcome.end != fuzz::End::kReturned || outcome.status != 0) {
         fuzz::fail("an undo of the session's writes was not written: %s",
-                   vd::save_file.last_error.c_str());
+                   session.last_error.c_str());
     }
-    vd::close_save_file();
+    session.close();
     if (fuzz::read_file(save_name) != original) {
         fuzz::fail("undoing every write did not bring back %s as it was", save_name.c_str());
     }
@@ -277,22 +277,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    vd::SaveSession session;
+    vd::SessionHistory history(session);
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
         return vd::program_start(
-            static_cast<int>(arguments.size()), argv.data(), vd::save_file,
-            [](vd::SaveSession& session) { return vd::run_editor(session.save_file_name); });
+            static_cast<int>(arguments.size()), argv.data(), session,
+            [&history](vd::SaveSession& edited) { return vd::run_editor(edited, history); });
     });
 
-    const std::string opened = fuzz::fs::path(vd::save_file.path).filename().string();
-    const int party_count = vd::save_file.party_count;
-    const auto slot_empty = vd::save_file.slot_empty;
+    const std::string opened = fuzz::fs::path(session.path).filename().string();
+    const int party_count = session.party_count;
+    const auto slot_empty = session.slot_empty;
     fuzz::tell(outcome.end == fuzz::End::kKeysExhausted ? "keys ran out" : "ended", outcome.status,
                platform::screen_dump());
-    const bool left_open = vd::save_file.is_open();
-    if (left_open) vd::close_save_file();
+    const bool left_open = session.is_open();
+    if (left_open) session.close();
 
     check_files(before, opened, party_count, slot_empty, cut_length != 0, keys);
-    if (before.count(opened)) check_undo_of_every_write(opened, before.at(opened));
+    if (before.count(opened))
+        check_undo_of_every_write(session, history, opened, before.at(opened));
     fuzz::reset_program_state();
     return 0;
 }

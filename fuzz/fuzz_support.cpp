@@ -13,7 +13,6 @@
 #include "editor/screen_settings.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
@@ -228,8 +227,6 @@ void attach_keys(std::vector<int> keys) {
 void reset_program_state() {
     con::detach_display();
     con::reset();
-    vd::save_file = vd::SaveFile{};
-    vd::current_record = vd::CharacterRecord{};
     if (vd::scenario_stream) std::fclose(vd::scenario_stream);
     vd::scenario_stream = nullptr;
     vd::scenario_available = 0;

@@ -23,7 +23,6 @@
 #include "model/character_record.h"
 #include "model/inspected_file.h"
 #include "model/save_backup.h"
-#include "model/save_file.h"
 
 namespace {
 
@@ -59,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&] { return vd::run_field_command(static_cast<int>(words.size()), argv.data()); });
     const std::string output = fuzz::end_capture();
     fuzz::tell("import", outcome.status, output);
-    const bool stream_left_open = vd::save_file.is_open();
     fuzz::reset_program_state();
-    if (stream_left_open || fuzz::open_descriptors() != descriptors) {
+    if (fuzz::open_descriptors() != descriptors) {
         fuzz::fail("the import left a file open");
     }
 

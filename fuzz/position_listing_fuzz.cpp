@@ -19,7 +19,6 @@
 #include "commands/position_listing.h"
 #include "fuzz/fuzz_support.h"
 #include "model/character_record.h"
-#include "model/save_file.h"
 
 namespace {
 
@@ -129,12 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::run_guarded([&] { return vd::list_positions(spec, &listed); });
     const std::string output = fuzz::end_capture();
     fuzz::tell(outcome.end == fuzz::End::kReturned ? "returned" : "ended", outcome.status, output);
-    const bool stream_left_open = vd::save_file.is_open();
     fuzz::reset_program_state();
 
     if (fuzz::snapshot() != before) fuzz::fail("the listing changed, made or removed a file");
     if (outcome.end == fuzz::End::kReturned) {
-        if (stream_left_open || fuzz::open_descriptors() != descriptors) {
+        if (fuzz::open_descriptors() != descriptors) {
             fuzz::fail("the listing left a file open");
         }
         check_listing(listed, before, output);

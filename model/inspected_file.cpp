@@ -7,7 +7,7 @@
 
 #include "common/scenario_file.h"
 #include "model/printable_text.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/regular_file.h"
 
 namespace vd {

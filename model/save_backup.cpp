@@ -62,7 +62,9 @@ std::optional<uid_t> owner_of(const SaveIdentity& save) {
 // than the save, with no second name (a link to the save would change with
 // it), of the player and not writable by others.
 bool trusted_copy(const struct stat& copy, const SaveIdentity& save) {
-    if (!platform::ours_by_owner(copy, owner_of(save))) return false;
+    if (!platform::ours_by_owner(copy, owner_of(save)) || (copy.st_mode & S_IWOTH) != 0) {
+        return false;
+    }
     return !(save.known && copy.st_dev == save.info.st_dev && copy.st_ino == save.info.st_ino);
 }
 

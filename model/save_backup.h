@@ -5,8 +5,9 @@
 // changes nothing leaves every copy alone.
 //
 // Every writer of a save file goes through back_up_before_first_change:
-// write_slot and write_position_record (save_file.h) call it themselves, so a
-// command that writes through them needs nothing more. Code that changes a
+// SaveSession::write (save_session.h), under write_slot, write_party and
+// write_position_record, calls it itself, so a command that writes through
+// them needs nothing more. Code that changes a
 // save file by other means must call it first and write nothing when it
 // returns false.
 #pragma once

@@ -71,7 +71,7 @@ SaveSession::SaveSession(SaveSession&& other) noexcept {
 
 SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     if (this == &other) return *this;
-    if (stream_) std::fclose(stream_);
+    if (fd_ >= 0) ::close(fd_);
     save_file_name = std::move(other.save_file_name);
     path = std::move(other.path);
     slot_empty = other.slot_empty;
@@ -81,11 +81,12 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
     last_reason = std::move(other.last_reason);
     changed_on_disk = other.changed_on_disk;
     left_alone = std::move(other.left_alone);
-    stream_ = std::exchange(other.stream_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     opened_for_update_ = std::exchange(other.opened_for_update_, false);
     unsynced_write_ = std::exchange(other.unsynced_write_, false);
     locked_ = std::exchange(other.locked_, false);
     tidied_ = std::exchange(other.tidied_, false);
+    rereads_ = std::exchange(other.rereads_, 0);
     device_ = other.device_;
     inode_ = other.inode_;
     contents_ = std::move(other.contents_);
@@ -95,20 +96,15 @@ SaveSession& SaveSession::operator=(SaveSession&& other) noexcept {
 }
 
 SaveSession::~SaveSession() {
-    if (stream_) std::fclose(stream_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
-bool SaveSession::load_read_only_tail() {
+bool SaveSession::load_read_only_tail(const struct stat& info) {
     read_only_tail_ = ReadOnlyTail{};
-    const int fd = descriptor();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    const auto length = static_cast<std::size_t>(st.st_size);
+    const auto length = static_cast<std::size_t>(info.st_size);
     std::vector<std::uint8_t> bytes(std::min(length, kReadOnlyTail));
-    if (!read_all_at(fd, bytes.data(), bytes.size(), length - bytes.size())) return false;
+    if (!read_all_at(descriptor(), bytes.data(), bytes.size(), length - bytes.size())) return false;
     read_only_tail_ = {true, static_cast<long>(length), std::move(bytes)};
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     return true;
 }
 
@@ -117,7 +113,7 @@ const std::string& SaveSession::file_label() const {
 }
 
 int SaveSession::descriptor() const {
-    return ::fileno(stream_);
+    return fd_;
 }
 
 // Records why an operation failed, in words, with the file name and the
@@ -130,7 +126,7 @@ bool SaveSession::fail(const char* action, bool short_transfer) {
 }
 
 bool SaveSession::require_stream() {
-    if (stream_) return true;
+    if (fd_ >= 0) return true;
     last_error = "No save file is open";
     last_reason.clear();
     return false;
@@ -155,15 +151,18 @@ std::string SaveSession::too_short_message(long length) const {
 bool SaveSession::offset_from_end(std::size_t distance, const char* what, std::size_t* offset) {
     const long file_length = length();
     if (file_length < 0) return false;
-    if (static_cast<std::size_t>(file_length) < distance) {
-        last_error = "The " + std::string(what) + " of " + file_label() +
-                     " would lie before the start of the file (it is " +
-                     std::to_string(file_length) + " bytes long)";
-        last_reason.clear();
-        return false;
-    }
+    if (!fits_before_end(static_cast<std::size_t>(file_length), distance, what)) return false;
     *offset = static_cast<std::size_t>(file_length) - distance;
     return true;
+}
+
+bool SaveSession::fits_before_end(std::size_t file_length, std::size_t distance, const char* what) {
+    if (file_length >= distance) return true;
+    last_error = "The " + std::string(what) + " of " + file_label() +
+                 " would lie before the start of the file (it is " + std::to_string(file_length) +
+                 " bytes long)";
+    last_reason.clear();
+    return false;
 }
 
 // Reads and writes go straight to the descriptor at their offset: no buffer
@@ -174,8 +173,16 @@ bool SaveSession::read_exact(std::size_t offset, std::uint8_t* data, std::size_t
 }
 
 // `size` bytes from `distance` bytes before the end, by the rules of offset_from_end.
+// A file open for update is read from the bytes read under its lock: what a
+// record is edited from is what the write is checked against.
 bool SaveSession::read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
                                 std::size_t size) {
+    if (opened_for_update_ && size <= distance) {
+        if (!fits_before_end(contents_.size(), distance, what)) return false;
+        const auto from = contents_.end() - static_cast<std::ptrdiff_t>(distance);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(size), data);
+        return true;
+    }
     const std::vector<std::uint8_t>& tail = read_only_tail_.bytes;
     if (read_only_tail_.loaded && distance <= tail.size() && size <= distance) {
         const auto from = tail.end() - static_cast<std::ptrdiff_t>(distance);
@@ -190,7 +197,15 @@ bool SaveSession::read_from_end(std::size_t distance, const char* what, std::uin
 bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
     const long file_length = length();
     if (file_length < 0) return false;
-    std::vector<std::uint8_t> all(static_cast<std::size_t>(file_length));
+    return read_whole_file(bytes, static_cast<std::size_t>(file_length));
+}
+
+bool SaveSession::read_whole(std::vector<std::uint8_t>* bytes) {
+    return require_stream() && read_whole_file(bytes);
+}
+
+bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes, std::size_t file_length) {
+    std::vector<std::uint8_t> all(file_length);
     if (!read_exact(0, all.data(), all.size())) return false;
     *bytes = std::move(all);
     return true;
@@ -199,13 +214,7 @@ bool SaveSession::read_whole_file(std::vector<std::uint8_t>* bytes) {
 // Puts `size` bytes of `data` `distance` bytes before the end of `bytes`.
 bool SaveSession::put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance,
                                  const char* what, const std::uint8_t* data, std::size_t size) {
-    if (bytes.size() < distance) {
-        last_error = "The " + std::string(what) + " of " + file_label() +
-                     " would lie before the start of the file (it is " +
-                     std::to_string(bytes.size()) + " bytes long)";
-        last_reason.clear();
-        return false;
-    }
+    if (!fits_before_end(bytes.size(), distance, what)) return false;
     std::copy(data, data + size,
               bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() - distance));
     return true;
@@ -235,7 +244,7 @@ bool SaveSession::valid_slot(int slot) {
 }
 
 bool SaveSession::require_six_records() {
-    const long file_length = length();
+    const long file_length = opened_for_update_ ? static_cast<long>(contents_.size()) : length();
     if (file_length < 0) return false;
     if (static_cast<std::size_t>(file_length) >= kPartyBytes) return true;
     last_error = too_short_message(file_length);
@@ -457,8 +466,8 @@ bool SaveSession::force_party_count() {
 }
 
 OpenResult SaveSession::give_up(OpenResult result) {
-    std::fclose(stream_);
-    stream_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
     contents_.clear();
     read_only_tail_ = ReadOnlyTail{};
     return result;
@@ -485,8 +494,9 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
         return OpenResult::kScenarioDatabase;
     }
     bool not_regular = false;
-    stream_ = platform::open_regular_file(opened_path, mode, &not_regular);
-    if (!stream_) {
+    struct stat opened {};
+    fd_ = platform::open_regular_descriptor(opened_path, mode, &not_regular, &opened);
+    if (fd_ < 0) {
         if (not_regular) {
             struct stat info {};
             last_reason = ::stat(opened_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
@@ -503,28 +513,20 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
         return give_up(OpenResult::kLocked);
     }
     opened_for_update_ = update;
-    // A failed read here leaves the reads to the stream, which say why.
-    if (!update) load_read_only_tail();
-    long file_length = -1;
-    if (read_only_tail_.loaded) {
-        file_length = read_only_tail_.length;
-    } else {
-        struct stat info {};
-        if (::fstat(descriptor(), &info) != 0) {
-            fail("looking at");
-            return give_up(OpenResult::kCannotOpen);
-        }
-        file_length = static_cast<long>(info.st_size);
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
-    }
+    device_ = opened.st_dev;
+    inode_ = opened.st_ino;
+    const long file_length = static_cast<long>(opened.st_size);
+    // A failed read here leaves the reads to the descriptor, which say why.
+    if (!update) load_read_only_tail(opened);
     if (static_cast<std::size_t>(file_length) < kPartyBytes) {
         last_error = too_short_message(file_length);
         return give_up(OpenResult::kTooShort);
     }
     if (!update) return OpenResult::kOpened;
     // Only a file that can be read whole can be checked before every write.
-    if (!read_whole_file(&contents_)) return give_up(OpenResult::kCannotOpen);
+    if (!read_whole_file(&contents_, static_cast<std::size_t>(file_length))) {
+        return give_up(OpenResult::kCannotOpen);
+    }
     contents_at_open_ = contents_;
     locked_ = locked;
     if (left_overs == LeftOvers::kTidyNow) tidy_left_overs();
@@ -532,7 +534,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
 }
 
 void SaveSession::tidy_left_overs() {
-    if (!stream_ || !locked_ || tidied_) return;
+    if (fd_ < 0 || !locked_ || tidied_) return;
     tidied_ = true;
     adopt_copy_of_torn_write(path, contents_);
     remove_stale_backup_temporaries(path, &left_alone);
@@ -574,8 +576,8 @@ bool SaveSession::reopen_by_name() {
     const std::string name = save_file_name;
     const std::string opened_path = path;
     const std::vector<std::uint8_t> at_open = contents_at_open_;
-    std::fclose(stream_);
-    stream_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
     const OpenResult opened = open(opened_path, "r+b", LeftOvers::kTidyLater);
     save_file_name = name;
     // The summary of the run still starts from the file as the run found it.
@@ -585,6 +587,7 @@ bool SaveSession::reopen_by_name() {
 }
 
 bool SaveSession::reread() {
+    ++rereads_;
     if (!require_stream()) return false;
     if (opened_for_update_ && !name_leads_to_opened_file()) {
         if (!reopen_by_name()) return false;
@@ -592,7 +595,8 @@ bool SaveSession::reread() {
         return true;
     }
     changed_on_disk = false;
-    if (!opened_for_update_) load_read_only_tail();
+    struct stat info {};
+    if (!opened_for_update_ && ::fstat(descriptor(), &info) == 0) load_read_only_tail(info);
     if (!read_whole_file(&contents_)) return false;
     forget_backup_of(file_label());
     return true;
@@ -600,13 +604,25 @@ bool SaveSession::reread() {
 
 bool SaveSession::unchanged_on_disk() {
     if (!require_stream()) return false;
-    // The name first, the bytes last, in one read from the start of the file
-    // to its end (where the records are): nothing but a comparison lies
-    // between the read that checks them and a write that follows.
+    // The name first, the bytes last: one byte more than this run knows,
+    // asked for in one read from the start of the file to its end (where the
+    // records are), so that nothing but a comparison lies between the read
+    // that checks them and a write that follows. A file grown or cut short is
+    // changed as much as one whose bytes differ.
     if (opened_for_update_ && !name_leads_to_opened_file()) return false;
-    std::vector<std::uint8_t> now;
-    if (!read_whole_file(&now)) return false;
-    if (now == contents_) return true;
+    std::vector<std::uint8_t> now(contents_.size() + 1);
+    std::size_t got = 0;
+    while (got < contents_.size()) {
+        const ssize_t n =
+            ::pread(descriptor(), now.data() + got, now.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("reading");
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == contents_.size() && std::equal(contents_.begin(), contents_.end(), now.begin())) {
+        return true;
+    }
     changed_on_disk = true;
     last_error = file_label() +
                  " was changed on the disk since veldrin read it (the game or another"
@@ -615,14 +631,12 @@ bool SaveSession::unchanged_on_disk() {
 }
 
 bool SaveSession::close() {
-    if (!stream_) return true;
+    if (fd_ < 0) return true;
     bool ok = true;
-    if (std::fflush(stream_) != 0) ok = fail("writing");
-    if (ok && unsynced_write_ && ::fsync(descriptor()) != 0) ok = fail("writing");
-    std::FILE* stream = stream_;
-    stream_ = nullptr;
+    if (unsynced_write_ && ::fsync(descriptor()) != 0) ok = fail("writing");
+    const int fd = std::exchange(fd_, -1);
     read_only_tail_ = ReadOnlyTail{};
-    if (std::fclose(stream) != 0 && ok) ok = fail("closing");
+    if (::close(fd) != 0 && ok) ok = fail("closing");
     return ok;
 }
 

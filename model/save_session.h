@@ -3,11 +3,11 @@
 // and the party's position, and the one road every change of the file takes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
@@ -66,7 +66,7 @@ class SaveSession {
     // is making a copy of this file: every temporary of the copy's naming is
     // left over from a killed run. Done once; nothing without the lock.
     void tidy_left_overs();
-    bool is_open() const { return stream_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     // Flushes, syncs to the disk and closes; the stream is gone either way.
     // The bytes last known stay readable (contents()) until the next open:
     // what the run left in the file, for its summary.
@@ -87,12 +87,18 @@ class SaveSession {
     // name now leads to another file (the game renamed a new one over it),
     // that file is opened and locked in its place.
     bool reread();
+    // How many times reread() was called: what was kept of the bytes before
+    // (an undo of the session's writes) no longer applies once this moved.
+    unsigned rereads() const { return rereads_; }
     // False, with last_error and changed_on_disk set, when the file on the disk no
     // longer holds the bytes this run read or wrote, or when its name no
     // longer leads to the file that was opened (replaced or removed).
     bool unchanged_on_disk();
     // The file's length in bytes, or -1 (last_error set).
     long length();
+    // The whole file as it is on the disk now, read through the open
+    // descriptor (a file open for reading only holds no copy of its own).
+    bool read_whole(std::vector<std::uint8_t>* bytes);
 
     // The record 584 x (6 - slot) bytes before the end, whole. Every read and
     // write is checked: false means the operation failed, last_error says why,
@@ -150,24 +156,28 @@ class SaveSession {
     bool require_update();
     std::string too_short_message(long length) const;
     bool offset_from_end(std::size_t distance, const char* what, std::size_t* offset);
+    // False, with the words for it, when `distance` bytes before the end of
+    // `file_length` bytes lies before the start.
+    bool fits_before_end(std::size_t file_length, std::size_t distance, const char* what);
     bool read_exact(std::size_t offset, std::uint8_t* data, std::size_t size);
     bool read_from_end(std::size_t distance, const char* what, std::uint8_t* data,
                        std::size_t size);
     bool read_whole_file(std::vector<std::uint8_t>* bytes);
+    bool read_whole_file(std::vector<std::uint8_t>* bytes, std::size_t file_length);
     bool put_before_end(std::vector<std::uint8_t>& bytes, std::size_t distance, const char* what,
                         const std::uint8_t* data, std::size_t size);
     bool lock_for_update(int fd, const std::string& path, bool* held);
     bool valid_slot(int slot);
     bool require_six_records();
     bool read_slot_name(int slot);
-    bool load_read_only_tail();
+    bool load_read_only_tail(const struct stat& info);
     OpenResult give_up(OpenResult result);
     void put_back_after_failed_write(std::size_t begin, std::size_t end);
     bool name_leads_to_opened_file();
     bool written_as_meant(std::span<const std::uint8_t> wanted);
     bool reopen_by_name();
 
-    std::FILE* stream_ = nullptr;  // opened "r+b" (update) or "rb" (position listing)
+    int fd_ = -1;  // opened "r+b" (update) or "rb" (position listing)
     // Whether the stream may be written at all, and whether contents_ holds the
     // whole file (a stream that cannot be read cannot be checked before a write).
     bool opened_for_update_ = false;
@@ -176,6 +186,7 @@ class SaveSession {
     bool unsynced_write_ = false;
     bool locked_ = false;
     bool tidied_ = false;
+    unsigned rereads_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<std::uint8_t> contents_;

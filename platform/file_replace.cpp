@@ -67,7 +67,7 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
 }
 
 bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner) {
-    return S_ISREG(info.st_mode) && info.st_nlink == 1 && (info.st_mode & S_IWOTH) == 0 &&
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 &&
            (info.st_uid == ::geteuid() || (owner && info.st_uid == *owner));
 }
 
@@ -93,7 +93,8 @@ int remove_stale_temporaries(const std::string& path, bool only_of_ended_process
         struct stat info {};
         if (::lstat(full.c_str(), &info) != 0) continue;
         if (!ours_by_owner(info, owner)) {
-            if (left_alone) left_alone->push_back(full);
+            if (left_alone)
+                left_alone->push_back(path.find('/') == std::string::npos ? name : full);
             continue;
         }
         if (::unlink(full.c_str()) == 0) ++removed;

@@ -72,7 +72,8 @@ int remove_stale_temporaries(const std::string& path, bool only_of_ended_process
                              std::vector<std::string>* left_alone = nullptr);
 // Whether a file with `info` (from lstat or fstat) can be one this program
 // made beside a file of `owner`: an ordinary file with no other name, of
-// this process's user or `owner`, that others cannot write.
+// this process's user or `owner`. (Whether its contents can be trusted is
+// the caller's to judge: by its mode, for one.)
 bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner);
 // Whether `name` (a bare file name) is such a temporary of the file named `base`.
 bool is_temporary_of(const std::string& name, const std::string& base);

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular) {
+int open_regular_descriptor(const std::string& path, const char* mode, bool* not_regular,
+                            struct stat* info) {
     if (not_regular) *not_regular = false;
     const bool update = std::strchr(mode, '+') != nullptr;
     const bool append = mode[0] == 'a';
@@ -22,28 +23,34 @@ std::FILE* open_regular_file(const std::string& path, const char* mode, bool* no
             errno = 0;
             if (not_regular) *not_regular = true;
         }
-        return nullptr;
+        return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(fd, info) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return nullptr;
+        return -1;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!S_ISREG(info->st_mode)) {
         ::close(fd);
         errno = 0;
         if (not_regular) *not_regular = true;
-        return nullptr;
+        return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the flags F_SETFL can change, the open set O_APPEND and O_NONBLOCK.
+    if (::fcntl(fd, F_SETFL, access & O_APPEND) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+std::FILE* open_regular_file(const std::string& path, const char* mode, bool* not_regular) {
+    struct stat info {};
+    const int fd = open_regular_descriptor(path, mode, not_regular, &info);
+    if (fd < 0) return nullptr;
     std::FILE* stream = ::fdopen(fd, mode);
     if (!stream) {
         const int saved = errno;

@@ -12,7 +12,6 @@
 
 #include "commands/program_start.h"
 #include "editor/main_screen.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/program_exit.h"
@@ -64,7 +63,7 @@ platform::ExitStatus headless_editor(vd::SaveSession& session) {
     con::attach_display(std::make_unique<WatchingDisplay>(script()));
     platform::ExitStatus end;
     try {
-        end = vd::run_editor(session.save_file_name);
+        end = vd::run_editor(session);
     } catch (const platform::ScriptExhausted&) {
         return {kKeysRanOut, {}};
     }
@@ -75,6 +74,7 @@ platform::ExitStatus headless_editor(vd::SaveSession& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vd::SaveSession session;
     return platform::run_program(
-        [&] { return vd::program_start(argc, argv, vd::save_file, headless_editor); });
+        [&] { return vd::program_start(argc, argv, session, headless_editor); });
 }

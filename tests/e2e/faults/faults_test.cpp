@@ -613,6 +613,25 @@ TEST(OpenFailures, KeepTheirTextAndSayTheReasonOnStandardError) {
     }
 }
 
+// Each command that writes the save file opens it once: every look at it,
+// the check before the write and the summary go by the bytes read under its
+// lock, never by a second open that would read around the lock (or drop it).
+TEST(OneOpen, EveryWriteCommandOpensItsSaveFileOnce) {
+    const Layout l = layout(false);
+    for (const Command& c : commands()) {
+        if (std::string(c.target) != "SAVE.DBS") continue;
+        TempDir temp("vd-one-open");
+        const fs::path dir = temp.path() / "game", side = temp.path();
+        lay_out(dir, l);
+        ASSERT_TRUE(succeeded(c, run(c, dir, side, {}))) << c.name;
+        int opens = 0;
+        for (const Call& call : trace(side)) {
+            if (call.name == "open" && call.file == "SAVE.DBS") ++opens;
+        }
+        EXPECT_EQ(opens, 1) << c.name;
+    }
+}
+
 // Another program saves the game while veldrin makes its copy.
 class SaveDuringTheCopy : public ::testing::TestWithParam<std::size_t> {};
 
@@ -809,10 +828,11 @@ const std::vector<Planted>& planted_cases() {
              fs::permissions(dir / "SAVE.DBS.BAK", fs::perms(0644));
              chown_or_throw(dir / "SAVE.DBS.BAK", kOtherUser);
          }},
+        // The player's own file: it goes with the other temporaries, untaken.
         {"note_others_can_write",
          false,
          true,
-         {kNoteName},
+         {},
          [](const fs::path& dir, const Layout& l) {
              write_bytes(dir / kNoteName, crafted_note(l));
              fs::permissions(dir / kNoteName, fs::perms(0666));

@@ -13,7 +13,7 @@
 #include "common/scenario_file.h"
 #include "editor/main_screen.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -92,10 +92,7 @@ class GoldenScreens : public ::testing::Test {
         fs::current_path(old_dir_);
     }
     static void reset_state() {
-        close_save_file();
-        save_file = SaveFile{};
         safe_editing = 1;
-        current_record = {};
         if (scenario_stream) std::fclose(scenario_stream);
         scenario_stream = nullptr;
         scenario_available = 0;
@@ -109,7 +106,9 @@ class GoldenScreens : public ::testing::Test {
     void walk(const std::string& name, const std::string& golden) {
         int status = -1;
         try {
-            status = run_editor(name).status;
+            SaveSession session;
+            session.save_file_name = name;
+            status = run_editor(session).status;
         } catch (const platform::ProgramExit& e) {
             status = e.status;
         } catch (const platform::ScriptExhausted&) {

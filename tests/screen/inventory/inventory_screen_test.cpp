@@ -16,7 +16,6 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/item_catalogue.h"
-#include "model/save_file.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
@@ -55,8 +54,8 @@ class InventoryScreenTest : public ::testing::Test {
     void SetUp() override {
         screen_colours = kDefaultScreenColours;
         tk::default_window_settings(&window_settings);
-        current_record.fill(0);
-        std::memcpy(current_record.data(), "ALDRIC", 6);
+        record.fill(0);
+        std::memcpy(record.data(), "ALDRIC", 6);
         for (int k = 0; k < rec::kInventoryCount; ++k) set_entry(k, kStartEntry);
         builder.set(0, item_with(7, 14, 1, 2, 0, 0));
         builder.set(1, item_with(10, 0, 3, 4, 0, 0));
@@ -65,6 +64,8 @@ class InventoryScreenTest : public ::testing::Test {
         no_scenario();
     }
     void TearDown() override { no_scenario(); }
+
+    CharacterRecord record{};
 
     void open_scenario(std::size_t length = kItemAreaEnd) {
         no_scenario();
@@ -79,20 +80,21 @@ class InventoryScreenTest : public ::testing::Test {
         scenario_available = 0;
     }
 
-    static Bytes entry(int k) {
+    Bytes entry(int k) const {
         Bytes b;
-        std::memcpy(b.data(), current_record.data() + rec::inventory_entry(k), b.size());
+        std::memcpy(b.data(), record.data() + rec::inventory_entry(k), b.size());
         return b;
     }
-    static void set_entry(int k, const Bytes& b) {
-        std::memcpy(current_record.data() + rec::inventory_entry(k), b.data(), b.size());
+    void set_entry(int k, const Bytes& b) {
+        std::memcpy(record.data() + rec::inventory_entry(k), b.data(), b.size());
     }
 
     // Runs the screen; false when it was still waiting for a key at the end of the script.
     bool run(std::vector<int> keys) {
         display = &platform::attach_headless(std::move(keys));
         try {
-            inventory_screen();
+            EditedCharacter character(record);
+            inventory_screen(character);
             return true;
         } catch (const platform::ScriptExhausted&) {
             return false;
@@ -139,7 +141,7 @@ TEST_F(InventoryScreenTest, EnterRefillsTheEntryFromTheScenarioRecordOrClearsIt)
                      << (c.typed ? c.typed : "nothing"));
         SetUp();
         if (c.scenario) open_scenario();
-        const CharacterRecord before = current_record;
+        const CharacterRecord before = record;
         std::vector<int> keys = {key::kDown, key::kDown, key::kEnter};
         const auto rest = c.typed ? typed(c.typed) : std::vector<int>{key::kEnter};
         keys.insert(keys.end(), rest.begin(), rest.end());
@@ -148,7 +150,7 @@ TEST_F(InventoryScreenTest, EnterRefillsTheEntryFromTheScenarioRecordOrClearsIt)
         EXPECT_EQ(entry(2), c.after);
         CharacterRecord expected = before;
         std::memcpy(expected.data() + rec::inventory_entry(2), c.after.data(), c.after.size());
-        EXPECT_TRUE(current_record == expected) << "a byte outside entry 3 changed";
+        EXPECT_TRUE(record == expected) << "a byte outside entry 3 changed";
         EXPECT_EQ(display->bells(), 0);
     }
 }
@@ -249,9 +251,9 @@ TEST_F(InventoryScreenTest, ChargesAndWeightScreens) {
 
 TEST_F(InventoryScreenTest, ItemListChoosesByIndexAndEscChangesNothing) {
     open_scenario();
-    const CharacterRecord before = current_record;
+    const CharacterRecord before = record;
     ASSERT_TRUE(run({key::kCtrlL, key::kDown, key::kEsc, key::kEsc}));
-    EXPECT_TRUE(current_record == before);
+    EXPECT_TRUE(record == before);
 
     // The list itself: 571 rows from item 0, the title on the last line.
     ASSERT_FALSE(run({key::kCtrlL}));
@@ -291,13 +293,13 @@ TEST_F(InventoryScreenTest, HelpPageAndLeaving) {
     EXPECT_EQ(attr_at(40, 12), platform::colour_attribute(14, 1));
 
     // Any key, an extended one too, goes back without acting.
-    const CharacterRecord before = current_record;
+    const CharacterRecord before = record;
     ASSERT_FALSE(run({key::kF1, key::kDown}));
     EXPECT_EQ(row_trimmed(1), "NAME: ALDRIC");
     EXPECT_EQ(attr_at(1, 3), kHighlightAttr);
 
     ASSERT_TRUE(run({key::kDown, key::kEsc}));
-    EXPECT_TRUE(current_record == before);
+    EXPECT_TRUE(record == before);
     EXPECT_EQ(attr_at(1, 25), kHighlightAttr);
     EXPECT_EQ(row_trimmed(25), "");
     EXPECT_EQ(con::window_top(), 1);

@@ -19,7 +19,7 @@
 
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
+#include "model/save_session.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -89,11 +89,9 @@ class MainScreenTest : public ::testing::Test {
         reset_state();
         fs::current_path(old_dir);
     }
-    static void reset_state() {
-        close_save_file();
-        save_file = SaveFile{};
+    void reset_state() {
+        session = SaveSession{};
         safe_editing = 1;
-        current_record = {};
     }
 
     void keys(std::initializer_list<Piece> pieces) {
@@ -107,7 +105,8 @@ class MainScreenTest : public ::testing::Test {
     // Runs the editor; the exit status, however it ended.
     int run(const std::string& initial = "game.dbs") {
         try {
-            platform::ExitStatus end = run_editor(initial);
+            session.save_file_name = initial;
+            platform::ExitStatus end = run_editor(session);
             exit_text = end.stderr_text;
             return end.status;
         } catch (const platform::ProgramExit& e) {
@@ -120,6 +119,8 @@ class MainScreenTest : public ::testing::Test {
     }
 
     Bytes game() const { return read_file(dir / "game.dbs"); }
+
+    SaveSession session;
 
     // The first picture from `from` on that shows `text` somewhere.
     int find_picture(const std::string& text, std::size_t from = 0) const {
@@ -211,7 +212,7 @@ TEST_F(MainScreenTest, PromptShowsTheGivenNameAndOpensItInAnotherCase) {
     EXPECT_EQ(prompt.text(9, 8, 49), "What is the save file? (enter alone exits)");
     EXPECT_EQ(prompt.text(10, 6, 13), "game.dbs");
     EXPECT_EQ(prompt.attr_at(6, 10), attr(14, 1));
-    EXPECT_EQ(save_file.save_file_name, "GAME.DBS");
+    EXPECT_EQ(session.save_file_name, "GAME.DBS");
     EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK"))
         << "a session that changes nothing makes no copy";
     EXPECT_EQ(game(), original);
@@ -266,7 +267,7 @@ TEST_F(MainScreenTest, RefusedFilesAreNotOpenedAndLeftAsTheyWere) {
         keys({key::kEnter, 'x', key::kCtrlY, key::kEnter});
         EXPECT_EQ(run(), 0) << c.why;
         EXPECT_GE(find_picture(c.shown), 0) << c.why << "\n" << platform::screen_dump();
-        EXPECT_FALSE(save_file.is_open());
+        EXPECT_FALSE(session.is_open());
         if (fs::is_regular_file(dir / "game.dbs")) {
             EXPECT_EQ(game(), before) << c.why;
         }
@@ -580,7 +581,7 @@ TEST_F(MainScreenTest, EscEndsOnAClearedScreenWithTheFileClosed) {
     open_game();
     keys({key::kEsc});
     EXPECT_EQ(run(), 0);
-    EXPECT_FALSE(save_file.is_open());
+    EXPECT_FALSE(session.is_open());
     EXPECT_EQ(platform::screen_dump(), std::string(24, '\n'));
     EXPECT_EQ(platform::attr_at(40, 12), attr(7, 0));
     EXPECT_EQ(platform::video().cursor_shape, platform::CursorShape::normal);
@@ -593,7 +594,7 @@ TEST_F(MainScreenTest, PromptWithoutItsScreenBufferEndsInsteadOfAskingAgain) {
     tk::fail_heap_allocations(0);
     EXPECT_EQ(status, 1);
     EXPECT_NE(exit_text.find("file name prompt"), std::string::npos) << exit_text;
-    EXPECT_FALSE(save_file.is_open());
+    EXPECT_FALSE(session.is_open());
     EXPECT_EQ(game(), original);
 }
 

@@ -11,7 +11,6 @@
 #include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/keys.h"
 #include "tests/support/screen_recorder.h"
 
@@ -37,16 +36,18 @@ class StatisticsScreenTest : public ::testing::Test {
         screen_colours = kDefaultScreenColours;
         safe_editing = 1;
         build_statistics_fields();
-        current_record = sample_record();
+        record = sample_record();
         display = &vd::test_support::attach_recorder();
     }
     void TearDown() override { safe_editing = 1; }
+
+    CharacterRecord record{};
 
     // Runs the screen over the keys and a final Esc.
     void run(const std::vector<int>& keys) {
         for (int k : keys) display->push_key(k);
         display->push_key(key::kEsc);
-        EXPECT_EQ(statistics_screen(), 0);
+        EXPECT_EQ(statistics_screen(record), 0);
         EXPECT_EQ(display->keys_left(), 0u);
     }
     // The field drawn in the highlight colours in a picture; -1 when not exactly one.
@@ -100,11 +101,11 @@ TEST_F(StatisticsScreenTest, DrawsTheFixedTextsAndEveryField) {
         EXPECT_EQ(p.attr_at(a.column, a.row), a.colour) << text;
     }
     // Values follow their labels: STRENGTH is byte 368, Exp Points the long at 12.
-    const std::string strength = std::to_string(current_record[368]) + " ";
+    const std::string strength = std::to_string(record[368]) + " ";
     EXPECT_EQ(p.text(3, 15, 14 + static_cast<int>(strength.size())), strength);
-    const std::int32_t exp = static_cast<std::int32_t>(
-        current_record[12] | current_record[13] << 8 | current_record[14] << 16 |
-        static_cast<std::uint32_t>(current_record[15]) << 24);
+    const std::int32_t exp =
+        static_cast<std::int32_t>(record[12] | record[13] << 8 | record[14] << 16 |
+                                  static_cast<std::uint32_t>(record[15]) << 24);
     EXPECT_EQ(p.trimmed(12).substr(12, std::to_string(exp).size()), std::to_string(exp));
     EXPECT_TRUE(p.all_attr(25, 1, 80, kNormal)) << "the screen is cleared in the normal colours";
     EXPECT_EQ(p.cursor_shape, platform::CursorShape::hidden);
@@ -174,7 +175,7 @@ TEST_F(StatisticsScreenTest, FunctionKeysStoreTheirNumberCutToTheFieldWidth) {
         const int bytes = statistics_fields[c.index].field.bytes();
         for (int b = 0; b < bytes; ++b)
             expected[offset + b] = static_cast<std::uint8_t>(c.stored >> (8 * b));
-        EXPECT_EQ(current_record, expected) << "field " << c.index << " key " << c.key;
+        EXPECT_EQ(record, expected) << "field " << c.index << " key " << c.key;
     }
 }
 
@@ -196,8 +197,8 @@ TEST_F(StatisticsScreenTest, SafeEditingChecksEnterButNotAnEditOpenedByAnotherKe
         SetUp();
         safe_editing = c.safe;
         run(c.keys);
-        EXPECT_EQ(current_record[368], c.strength);
-        CharacterRecord rest = current_record;
+        EXPECT_EQ(record[368], c.strength);
+        CharacterRecord rest = record;
         rest[368] = sample_record()[368];
         EXPECT_EQ(rest, sample_record()) << "only STRENGTH changes";
     }
@@ -222,7 +223,7 @@ TEST_F(StatisticsScreenTest, HelpPageThenTheScreenAgainWithTheSameHighlight) {
     const vd::test_support::Picture& again = display->pictures.back();
     EXPECT_EQ(again.text(1, 1, 12), "NAME: ISELDA");
     EXPECT_EQ(highlighted(again), 2);
-    EXPECT_EQ(current_record, sample_record());
+    EXPECT_EQ(record, sample_record());
 }
 
 TEST_F(StatisticsScreenTest, EscClearsTheLastLineAndRestoresTheCursor) {
@@ -258,8 +259,7 @@ TEST_F(StatisticsScreenTest, AMoveChangesOnlyThePreviousAndTheCurrentField) {
 
 TEST_F(StatisticsScreenTest, SpellBookFromHereChangesTheSameRecord) {
     run({key::kCtrlS, key::kF2, key::kEsc});
-    for (int b = 0; b < rec::kSpellBytes; ++b)
-        EXPECT_EQ(current_record[rec::kSpellsKnown + b], 0xFF);
+    for (int b = 0; b < rec::kSpellBytes; ++b) EXPECT_EQ(record[rec::kSpellsKnown + b], 0xFF);
     EXPECT_EQ(display->pictures.back().text(1, 1, 12), "NAME: ISELDA");
 }
 

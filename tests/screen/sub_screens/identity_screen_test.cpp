@@ -19,7 +19,7 @@ class IdentityTest : public SubScreenTest {
   protected:
     void set_identity(std::uint8_t portrait, std::uint8_t race, std::uint8_t gender,
                       std::uint8_t cls, std::uint8_t rank) {
-        auto& r = vd::current_record;
+        auto& r = record_;
         r[vd::rec::kPortrait] = portrait;
         r[vd::rec::kRace] = race;
         r[vd::rec::kGender] = gender;
@@ -87,15 +87,15 @@ TEST_F(IdentityTest, EditsStoreTheLowEightBitsInTheFieldsOwnByte) {
         {3, "-1", 255}, {1, "", 0},     {3, "99", 99},   {2, "abc", 0},
     };
     for (const Case& c : cases) {
-        vd::current_record = patterned_record();
-        vd::CharacterRecord expected = vd::current_record;
+        record_ = patterned_record();
+        vd::CharacterRecord expected = record_;
         expected[kPortrait + c.field] = c.stored;
         std::vector<int> keys = repeat(key::kDown, c.field);
         keys.push_back(key::kEnter);
         for (int k : typed(c.text)) keys.push_back(k);
         keys.push_back(key::kEsc);
         ASSERT_TRUE(run(vd::identity_screen, keys)) << c.text;
-        EXPECT_EQ(vd::current_record, expected) << "field " << c.field << " text " << c.text;
+        EXPECT_EQ(record_, expected) << "field " << c.field << " text " << c.text;
     }
 }
 
@@ -108,10 +108,10 @@ TEST_F(IdentityTest, TheRedrawAfterAnEditShowsTheNewName) {
 }
 
 TEST_F(IdentityTest, OnlyEnterOpensTheEditor) {
-    const vd::CharacterRecord before = vd::current_record;
+    const vd::CharacterRecord before = record_;
     ASSERT_TRUE(
         run(vd::identity_screen, {'5', key::kEnter, key::kEnter, key::kF5, 'x', key::kEsc}));
-    EXPECT_EQ(vd::current_record, before);
+    EXPECT_EQ(record_, before);
 }
 
 TEST_F(IdentityTest, UpAndDownWrapOverTheFiveFields) {

@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Little-endian words into the in-memory record.
-void set_word(std::size_t offset, unsigned value) {
-    vd::position_record[offset] = static_cast<std::uint8_t>(value);
-    vd::position_record[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 unsigned word_at(const Bytes& bytes, std::size_t offset) {
     return bytes[offset] | (bytes[offset + 1] << 8);
 }
@@ -49,6 +43,13 @@ class PositionScreenTest : public SubScreenTest {
         for (std::size_t i = 0; i < vd::kPositionRecordSize; i += 2) set_word(i, 100 + i);
         vd::build_position_fields();
     }
+    // Little-endian words into the in-memory record.
+    void set_word(std::size_t offset, unsigned value) {
+        position_[offset] = static_cast<std::uint8_t>(value);
+        position_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    vd::PositionRecord position_{};
 };
 
 TEST_F(PositionScreenTest, DrawsFieldsLegendAndKnownPlaces) {
@@ -57,7 +58,7 @@ TEST_F(PositionScreenTest, DrawsFieldsLegendAndKnownPlaces) {
     set_word(vd::pos::kX, 65535);
     set_word(vd::pos::kY, 6);
     set_word(vd::pos::kFacing, 3);
-    ASSERT_FALSE(run(vd::position_screen, {}));
+    ASSERT_FALSE(run([this] { vd::position_screen(position_); }, {}));
 
     EXPECT_EQ(trimmed_text(2, 1, 39), "Current Location:");
     EXPECT_EQ(platform::attr_at(1, 2), 0x0E);  // yellow on black
@@ -105,7 +106,8 @@ TEST_F(PositionScreenTest, UpAndDownWrapOverTheNineFields) {
         {4, key::kUp, 3},
     };
     for (const Case& c : cases) {
-        ASSERT_FALSE(run(vd::position_screen, keys_then(repeat(key::kDown, c.start), {c.key})));
+        ASSERT_FALSE(run([this] { vd::position_screen(position_); },
+                         keys_then(repeat(key::kDown, c.start), {c.key})));
         EXPECT_EQ(highlighted_field(), c.end) << "start " << c.start << " key " << c.key;
     }
 }
@@ -130,26 +132,27 @@ TEST_F(PositionScreenTest, EditsStoreTheLow16BitsAtTheFieldsOffset) {
     };
     for (const Case& c : cases) {
         SetUp();
-        vd::PositionRecord expected = vd::position_record;
+        vd::PositionRecord expected = position_;
         expected[c.offset] = static_cast<std::uint8_t>(c.stored);
         expected[c.offset + 1] = static_cast<std::uint8_t>(c.stored >> 8);
-        ASSERT_TRUE(
-            run(vd::position_screen, keys_then(typed_into_field(c.field, c.text), {key::kEsc})));
-        EXPECT_EQ(vd::position_record, expected) << "field " << c.field << " text " << c.text;
+        ASSERT_TRUE(run([this] { vd::position_screen(position_); },
+                        keys_then(typed_into_field(c.field, c.text), {key::kEsc})));
+        EXPECT_EQ(position_, expected) << "field " << c.field << " text " << c.text;
     }
 }
 
 TEST_F(PositionScreenTest, ALetterOpensTheEditorWithoutBeingTyped) {
     set_word(vd::pos::kMap, 7);
-    ASSERT_TRUE(run(vd::position_screen, {'q', key::kEnter, key::kEsc}));
-    EXPECT_EQ(word_at(Bytes(vd::position_record.begin(), vd::position_record.end()), 0), 7u);
+    ASSERT_TRUE(run([this] { vd::position_screen(position_); }, {'q', key::kEnter, key::kEsc}));
+    EXPECT_EQ(word_at(Bytes(position_.begin(), position_.end()), 0), 7u);
 
-    ASSERT_TRUE(run(vd::position_screen, {'q', '5', key::kEnter, key::kEsc}));
-    EXPECT_EQ(word_at(Bytes(vd::position_record.begin(), vd::position_record.end()), 0), 5u);
+    ASSERT_TRUE(
+        run([this] { vd::position_screen(position_); }, {'q', '5', key::kEnter, key::kEsc}));
+    EXPECT_EQ(word_at(Bytes(position_.begin(), position_.end()), 0), 5u);
 }
 
 TEST_F(PositionScreenTest, HelpPageThenRedraw) {
-    ASSERT_FALSE(run(vd::position_screen, {key::kDown, key::kF1}));
+    ASSERT_FALSE(run([this] { vd::position_screen(position_); }, {key::kDown, key::kF1}));
     EXPECT_EQ(platform::row_trimmed(1),
               "This screen allows editing of your party's position within the game");
     EXPECT_EQ(platform::row_trimmed(4),
@@ -160,11 +163,11 @@ TEST_F(PositionScreenTest, HelpPageThenRedraw) {
     EXPECT_EQ(platform::row_trimmed(16),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
 
-    const vd::PositionRecord before = vd::position_record;
-    ASSERT_FALSE(run(vd::position_screen, {key::kDown, key::kF1, key::kF3}));
+    const vd::PositionRecord before = position_;
+    ASSERT_FALSE(run([this] { vd::position_screen(position_); }, {key::kDown, key::kF1, key::kF3}));
     EXPECT_EQ(trimmed_text(2, 1, 39), "Current Location:");
     EXPECT_EQ(highlighted_field(), 1);
-    EXPECT_EQ(vd::position_record, before);
+    EXPECT_EQ(position_, before);
 }
 
 // edit_position against a small save file in a private directory.
@@ -174,10 +177,7 @@ class EditPositionTest : public SubScreenTest {
         SubScreenTest::SetUp();
         path_ = (dir_ / "GAME.DBS").string();
     }
-    void TearDown() override {
-        vd::close_save_file();
-        vd::save_file.party_count = 0;
-    }
+    void TearDown() override { session_.close(); }
 
     Bytes make_file(std::size_t length) {
         Bytes bytes(length);
@@ -192,9 +192,8 @@ class EditPositionTest : public SubScreenTest {
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     void open(int party_count, const char* mode = "r+b") {
-        ASSERT_EQ(vd::open_save_file(path_, mode), vd::OpenResult::kOpened)
-            << vd::save_file.last_error;
-        vd::save_file.party_count = static_cast<std::int16_t>(party_count);
+        ASSERT_EQ(session_.open(path_, mode), vd::OpenResult::kOpened) << session_.last_error;
+        session_.party_count = static_cast<std::int16_t>(party_count);
     }
     // Something to put back after a message: the main screen as it might stand.
     void draw_background() {
@@ -209,6 +208,7 @@ class EditPositionTest : public SubScreenTest {
     vd::test_support::TempDir temp_{"vd-position"};
     fs::path dir_ = temp_.path();
     std::string path_;
+    vd::SaveSession session_;
 };
 
 TEST_F(EditPositionTest, TheRecordLiesBeforeThePartysRecords) {
@@ -221,8 +221,9 @@ TEST_F(EditPositionTest, TheRecordLiesBeforeThePartysRecords) {
         const Bytes before = make_file(6000);
         open(c.party_count);
         // Map# typed as 513, then out.
-        ASSERT_TRUE(run(vd::edit_position, keys_then(typed_into_field(0, "513"), {key::kEsc})));
-        ASSERT_TRUE(vd::close_save_file());
+        ASSERT_TRUE(run([this] { vd::edit_position(session_); },
+                        keys_then(typed_into_field(0, "513"), {key::kEsc})));
+        ASSERT_TRUE(session_.close());
         Bytes expected = before;
         expected[6000 - c.distance] = 0x01;
         expected[6000 - c.distance + 1] = 0x02;
@@ -233,7 +234,7 @@ TEST_F(EditPositionTest, TheRecordLiesBeforeThePartysRecords) {
 TEST_F(EditPositionTest, ShowsTheRecordFromTheFile) {
     const Bytes bytes = make_file(6000);
     open(4);
-    ASSERT_FALSE(run(vd::edit_position, {}));
+    ASSERT_FALSE(run([this] { vd::edit_position(session_); }, {}));
     const std::size_t at = 6000 - 4120;
     EXPECT_EQ(trimmed_text(3, 1, 39), "  Map#: " + std::to_string(word_at(bytes, at)));
     EXPECT_EQ(trimmed_text(5, 1, 39), "     X: " + std::to_string(word_at(bytes, at + 6)));
@@ -245,8 +246,8 @@ TEST_F(EditPositionTest, F1ThenEscRewritesTheSameEighteenBytes) {
     const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
     fs::last_write_time(path_, long_ago);
     open(6);
-    ASSERT_TRUE(run(vd::edit_position, {key::kEsc}));
-    ASSERT_TRUE(vd::close_save_file());
+    ASSERT_TRUE(run([this] { vd::edit_position(session_); }, {key::kEsc}));
+    ASSERT_TRUE(session_.close());
     EXPECT_EQ(file_bytes(), before);
     EXPECT_GT(fs::last_write_time(path_), long_ago);  // written back, not merely left alone
     EXPECT_EQ(display().bells(), 0);
@@ -264,7 +265,7 @@ TEST_F(EditPositionTest, ARecordBeforeTheStartOfTheFileIsRefused) {
         ASSERT_FALSE(run(
             [&] {
                 draw_background();
-                vd::edit_position();
+                vd::edit_position(session_);
             },
             {}));
         const std::string shown = platform::screen_dump();
@@ -275,12 +276,12 @@ TEST_F(EditPositionTest, ARecordBeforeTheStartOfTheFileIsRefused) {
         ASSERT_TRUE(run(
             [&] {
                 draw_background();
-                vd::edit_position();
+                vd::edit_position(session_);
             },
             {key::kEnter}));
         EXPECT_EQ(platform::row_trimmed(3), "FILENAME:  GAME.DBS");
         EXPECT_EQ(platform::screen_dump(), "\n\nFILENAME:  GAME.DBS" + std::string(22, '\n'));
-        ASSERT_TRUE(vd::close_save_file());
+        ASSERT_TRUE(session_.close());
         EXPECT_EQ(file_bytes(), before) << c.length;
     }
 }
@@ -289,23 +290,24 @@ TEST_F(EditPositionTest, AFailedReadWritesNothingBack) {
     const Bytes before = make_file(6000);
     // Opened for appending only: the read fails, and any write would grow the file.
     open(6, "ab");
-    ASSERT_FALSE(run(vd::edit_position, {}));
+    ASSERT_FALSE(run([this] { vd::edit_position(session_); }, {}));
     EXPECT_NE(platform::screen_dump().find("Error reading"), std::string::npos);
-    ASSERT_TRUE(run(vd::edit_position, {key::kEsc}));
+    ASSERT_TRUE(run([this] { vd::edit_position(session_); }, {key::kEsc}));
     EXPECT_EQ(display().keys_left(), 0u);  // the one key dismissed the message
-    ASSERT_TRUE(vd::close_save_file());
+    ASSERT_TRUE(session_.close());
     EXPECT_EQ(file_bytes(), before);
 }
 
 TEST_F(EditPositionTest, AFailedWriteIsReported) {
     const Bytes before = make_file(6000);
     open(6, "rb");
-    ASSERT_FALSE(run(vd::edit_position, keys_then(typed_into_field(2, "3"), {key::kEsc})));
+    ASSERT_FALSE(run([this] { vd::edit_position(session_); },
+                     keys_then(typed_into_field(2, "3"), {key::kEsc})));
     const std::string shown = platform::screen_dump();
     EXPECT_NE(shown.find("new position is not written"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Enter - try again"), std::string::npos) << shown;
     EXPECT_EQ(display().bells(), 1);
-    ASSERT_TRUE(vd::close_save_file());
+    ASSERT_TRUE(session_.close());
     EXPECT_EQ(file_bytes(), before);
 }
 

@@ -31,16 +31,16 @@ std::size_t field_offset(int f) {
 class ResistancesTest : public SubScreenTest {
   protected:
     void set_name(const char* name) {
-        std::memset(&vd::current_record[0], 0, 8);
-        std::memcpy(&vd::current_record[0], name, std::min<std::size_t>(8, std::strlen(name)));
+        std::memset(&record_[0], 0, 8);
+        std::memcpy(&record_[0], name, std::min<std::size_t>(8, std::strlen(name)));
     }
 };
 
 TEST_F(ResistancesTest, DrawsTitlesAndBothColumns) {
     set_name("BOB");
     for (int r = 0; r < 13; ++r) {
-        vd::current_record[kBase + r] = static_cast<std::uint8_t>(r);
-        vd::current_record[kCurrent + r] = static_cast<std::uint8_t>(200 + r);
+        record_[kBase + r] = static_cast<std::uint8_t>(r);
+        record_[kCurrent + r] = static_cast<std::uint8_t>(200 + r);
     }
     ASSERT_FALSE(run(vd::resistances_screen, {}));
     EXPECT_EQ(platform::row_trimmed(1), "NAME: BOB - Edit Resistances");
@@ -65,7 +65,7 @@ TEST_F(ResistancesTest, DrawsTitlesAndBothColumns) {
 
 TEST_F(ResistancesTest, AnEightLetterNameEndsAtItsEighthByte) {
     set_name("ABCDEFGH");
-    vd::current_record[8] = 'Z';
+    record_[8] = 'Z';
     ASSERT_FALSE(run(vd::resistances_screen, {}));
     EXPECT_EQ(platform::row_trimmed(1), "NAME: ABCDEFGH - Edit Resistances");
 }
@@ -98,15 +98,15 @@ TEST_F(ResistancesTest, EditsStoreTheLowEightBitsWithoutARangeCheck) {
         {25, "256", 0}, {20, "-2", 254}, {7, "9x", 9},
     };
     for (const Case& c : cases) {
-        vd::current_record = patterned_record();
-        vd::CharacterRecord expected = vd::current_record;
+        record_ = patterned_record();
+        vd::CharacterRecord expected = record_;
         expected[field_offset(c.field)] = c.stored;
         std::vector<int> keys = repeat(key::kDown, c.field);
         keys.push_back(key::kEnter);
         for (int k : typed(c.text)) keys.push_back(k);
         keys.push_back(key::kEsc);
         ASSERT_TRUE(run(vd::resistances_screen, keys)) << c.text;
-        EXPECT_EQ(vd::current_record, expected) << "field " << c.field << " text " << c.text;
+        EXPECT_EQ(record_, expected) << "field " << c.field << " text " << c.text;
     }
 }
 
@@ -118,9 +118,9 @@ TEST_F(ResistancesTest, EditedValueIsShownAfterTheRedraw) {
 }
 
 TEST_F(ResistancesTest, OnlyEnterOpensTheEditor) {
-    const vd::CharacterRecord before = vd::current_record;
+    const vd::CharacterRecord before = record_;
     ASSERT_TRUE(run(vd::resistances_screen, {'7', key::kF2, key::kEnter, key::kEnter, key::kEsc}));
-    EXPECT_EQ(vd::current_record, before);
+    EXPECT_EQ(record_, before);
 }
 
 TEST_F(ResistancesTest, HelpPageThenEscBackToTheWholeScreen) {

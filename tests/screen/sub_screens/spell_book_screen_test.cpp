@@ -32,11 +32,12 @@ int highlighted_spell() {
     return highlighted(letters);
 }
 
-void set_spell_bytes(std::uint8_t value) {
-    std::fill_n(vd::current_record.begin() + kFirst, kBytes, value);
-}
-
-class SpellBookTest : public SubScreenTest {};
+class SpellBookTest : public SubScreenTest {
+  protected:
+    void set_spell_bytes(std::uint8_t value) {
+        std::fill_n(record_.begin() + kFirst, kBytes, value);
+    }
+};
 
 TEST_F(SpellBookTest, DrawsTheGridOfTheFirst96NamesRightAligned) {
     set_spell_bytes(0);
@@ -73,7 +74,7 @@ TEST_F(SpellBookTest, NamesAfterTheFirst96AreNotShown) {
 
 TEST_F(SpellBookTest, CopyInShowsEachBitAsItsOwnSpell) {
     // Spell i is bit i mod 8 of byte 542 + i / 8: light one spell per byte.
-    for (std::size_t b = 0; b < kBytes; ++b) vd::current_record[kFirst + b] = 1u << (b % 8);
+    for (std::size_t b = 0; b < kBytes; ++b) record_[kFirst + b] = 1u << (b % 8);
     ASSERT_FALSE(run(vd::spell_book_screen, {}));
     for (int i = 0; i < kSpells; ++i) {
         const bool known = i % 8 == (i / 8) % 8;
@@ -89,12 +90,12 @@ TEST_F(SpellBookTest, AllBitsSetShowsEverySpellKnown) {
 
 TEST_F(SpellBookTest, LightningAloneIsTheTopBitOfTheFirstByte) {
     set_spell_bytes(0);
-    const vd::CharacterRecord before = vd::current_record;
+    const vd::CharacterRecord before = record_;
     ASSERT_TRUE(
         run(vd::spell_book_screen, keys_then(repeat(key::kDown, 7), {key::kEnter, key::kEsc})));
     vd::CharacterRecord expected = before;
     expected[kFirst] = 128;
-    EXPECT_EQ(vd::current_record, expected);
+    EXPECT_EQ(record_, expected);
     EXPECT_EQ(text_at(1, 8, 18), "      Lightning: T");
 }
 
@@ -115,29 +116,29 @@ TEST_F(SpellBookTest, TogglingChangesOneBitAndLeavesTheRestOfTheRecord) {
         {255, {key::kLeft, key::kEnter}, kFirst + 9, 254},  // spell 72
     };
     for (const Case& c : cases) {
-        vd::current_record = patterned_record();
+        record_ = patterned_record();
         set_spell_bytes(c.start);
-        vd::CharacterRecord expected = vd::current_record;
+        vd::CharacterRecord expected = record_;
         expected[c.byte] = c.expected;
         ASSERT_TRUE(run(vd::spell_book_screen, keys_then(c.keys, {key::kEsc})));
-        EXPECT_EQ(vd::current_record, expected) << "byte " << c.byte;
+        EXPECT_EQ(record_, expected) << "byte " << c.byte;
     }
 }
 
 TEST_F(SpellBookTest, F2GrantsEverySpellAndTouchesNothingElse) {
     set_spell_bytes(0);
-    vd::current_record[kFirst + 4] = 0x5A;
-    vd::CharacterRecord expected = vd::current_record;
+    record_[kFirst + 4] = 0x5A;
+    vd::CharacterRecord expected = record_;
     std::fill_n(expected.begin() + kFirst, kBytes, 255);
     ASSERT_TRUE(run(vd::spell_book_screen, {key::kF2, key::kEsc}));
-    EXPECT_EQ(vd::current_record, expected);
+    EXPECT_EQ(record_, expected);
     for (int i = 0; i < kSpells; ++i) EXPECT_EQ(flag_of(i), 'T') << "spell " << i;
 }
 
 TEST_F(SpellBookTest, EscWithoutChangesKeepsTheBytes) {
-    const vd::CharacterRecord before = vd::current_record;
+    const vd::CharacterRecord before = record_;
     ASSERT_TRUE(run(vd::spell_book_screen, {key::kDown, key::kRight, key::kEsc}));
-    EXPECT_EQ(vd::current_record, before);
+    EXPECT_EQ(record_, before);
     EXPECT_EQ(platform::attr_at(1, 25), kHighlightAttr);  // last line cleared on the way out
     EXPECT_EQ(con::window_left(), 1);
     EXPECT_EQ(con::window_top(), 1);
@@ -172,9 +173,9 @@ TEST_F(SpellBookTest, HelpPageListsTheKeysThenTheGridReturns) {
               std::string::npos);
 
     // An extended key dismisses the page whole: its code is not taken as a toggle.
-    const vd::CharacterRecord before = vd::current_record;
+    const vd::CharacterRecord before = record_;
     ASSERT_TRUE(run(vd::spell_book_screen, {key::kDown, key::kF1, key::kF5, key::kEsc}));
-    EXPECT_EQ(vd::current_record, before);
+    EXPECT_EQ(record_, before);
     EXPECT_EQ(text_at(1, 1, 18), "   Energy Blast: F");
     EXPECT_EQ(highlighted_spell(), 1);
 }

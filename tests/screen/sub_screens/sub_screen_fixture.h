@@ -7,13 +7,14 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "editor/screen_settings.h"
+#include "editor/screens.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "toolkit/window_routines.h"
@@ -81,17 +82,23 @@ class SubScreenTest : public ::testing::Test {
     void SetUp() override {
         vd::screen_colours = vd::kDefaultScreenColours;
         tk::setup_win_rtn();
-        vd::current_record = patterned_record();
+        record_ = patterned_record();
     }
 
-    // Runs the screen on the keys. True when the screen returned; false when
-    // it was still waiting for a key after the last one, its screen as it
-    // stood then left to inspect.
+    // Runs the screen on the keys (a character's screen on record_, its undo
+    // starting there). True when the screen returned; false when it was still
+    // waiting for a key after the last one, its screen as it stood then left
+    // to inspect.
     template <typename Screen>
     bool run(Screen screen, std::vector<int> keys) {
         display_ = &platform::attach_headless(std::move(keys));
         try {
-            screen();
+            if constexpr (std::is_invocable_v<Screen, vd::EditedCharacter&>) {
+                vd::EditedCharacter character(record_);
+                screen(character);
+            } else {
+                screen();
+            }
         } catch (const platform::ScriptExhausted&) {
             return false;
         }
@@ -99,6 +106,8 @@ class SubScreenTest : public ::testing::Test {
     }
 
     platform::HeadlessDisplay& display() { return *display_; }
+
+    vd::CharacterRecord record_{};
 
   private:
     platform::HeadlessDisplay* display_ = nullptr;

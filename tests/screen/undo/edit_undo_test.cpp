@@ -15,7 +15,6 @@
 #include "editor/statistics_screen.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
-#include "model/save_file.h"
 #include "platform/keys.h"
 #include "tests/support/screen_recorder.h"
 #include "toolkit/window_routines.h"
@@ -64,15 +63,16 @@ class EditUndoTest : public ::testing::Test {
         safe_editing = 1;
         scenario_available = 0;
         build_statistics_fields();
-        current_record = sample_record();
-        entry = current_record;
+        edited = sample_record();
+        entry = edited;
     }
     void TearDown() override { safe_editing = 1; }
 
     // Runs `screen` over the keys; at every key wait the record and the bells
     // so far are kept. True when the screen returned.
-    template <typename Screen>
-    bool run(Screen screen, const std::vector<int>& keys, std::span<std::uint8_t> record) {
+    template <typename Screen, typename Record>
+    bool run(Screen screen, const std::vector<int>& keys, Record& edited_record) {
+        const std::span<std::uint8_t> record(edited_record);
         display = &vd::test_support::attach_recorder();
         for (int k : keys) display->push_key(k);
         for (std::size_t i = 0; i <= keys.size(); ++i) {
@@ -82,7 +82,7 @@ class EditUndoTest : public ::testing::Test {
             };
         }
         try {
-            screen();
+            screen(edited_record);
         } catch (const platform::ScriptExhausted&) {
             return false;
         }
@@ -101,6 +101,7 @@ class EditUndoTest : public ::testing::Test {
         return out;
     }
 
+    CharacterRecord edited{};
     CharacterRecord entry;
     vd::test_support::RecordingDisplay* display = nullptr;
     std::vector<std::vector<std::uint8_t>> states;
@@ -176,7 +177,7 @@ TEST_F(EditUndoTest, EveryKindOfChangeGoesBackStepByStepToTheEntryThenTheBell) {
         states.clear();
         bells.clear();
         const std::vector<int> keys = join({c.changes, times(key::kCtrlZ, c.count + 1), c.leave});
-        ASSERT_TRUE(run(statistics_screen, keys, current_record));
+        ASSERT_TRUE(run(statistics_screen, keys, edited));
         const std::size_t first_undo = c.changes.size();  // the wait for the first Ctrl-Z
         const auto forward = distinct(states, 0, first_undo + 1);
         ASSERT_EQ(forward.size(), static_cast<std::size_t>(c.count + 1)) << "changes made";
@@ -186,22 +187,22 @@ TEST_F(EditUndoTest, EveryKindOfChangeGoesBackStepByStepToTheEntryThenTheBell) {
         }
         EXPECT_EQ(bells[first_undo + c.count], 0) << "no bell while there was a change to undo";
         EXPECT_EQ(bells[first_undo + c.count + 1], 1) << "one Ctrl-Z too many rings the bell";
-        EXPECT_EQ(current_record, entry) << "the screens left with the record as on entering";
+        EXPECT_EQ(edited, entry) << "the screens left with the record as on entering";
     }
 }
 
 // The statistics screen's highlight goes to the field that went back, its
 // value as it was shown.
 TEST_F(EditUndoTest, TheHighlightGoesToTheFieldThatWentBackWithItsValue) {
-    current_record[368] = 12;  // STRENGTH
-    current_record[376] = 40;  // Wand & dagger
-    entry = current_record;
+    edited[368] = 12;  // STRENGTH
+    edited[376] = 40;  // Wand & dagger
+    entry = edited;
     const std::vector<int> keys =
         join({{key::kEnter},
               typed("15"),
               times(key::kDown, 10),
               {key::kRight, key::kF4, key::kUp, key::kCtrlZ, key::kCtrlZ}});
-    ASSERT_FALSE(run(statistics_screen, keys, current_record));
+    ASSERT_FALSE(run(statistics_screen, keys, edited));
     const std::vector<Picture>& p = display->pictures;
     const FieldDescriptor& strength = statistics_fields[0];
     const FieldDescriptor& wand = statistics_fields[27];
@@ -213,7 +214,7 @@ TEST_F(EditUndoTest, TheHighlightGoesToTheFieldThatWentBackWithItsValue) {
     EXPECT_EQ(after_second.attr_at(strength.column, strength.row), kHighlight);
     EXPECT_NE(after_second.attr_at(wand.column, wand.row), kHighlight);
     EXPECT_EQ(after_second.text(strength.row, 1, 16), "    STRENGTH: 12");
-    EXPECT_EQ(current_record, entry);
+    EXPECT_EQ(edited, entry);
 }
 
 TEST_F(EditUndoTest, OnTheSubScreensTheHighlightGoesBackToo) {
@@ -242,43 +243,44 @@ TEST_F(EditUndoTest, OnTheSubScreensTheHighlightGoesBackToo) {
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
         SetUp();
-        ASSERT_FALSE(run(statistics_screen, place.keys, current_record));
+        ASSERT_FALSE(run(statistics_screen, place.keys, edited));
         const Picture& p = display->pictures.back();
         EXPECT_EQ(p.attr_at(place.column, place.row), kHighlight) << p.dump();
         const std::string shown = place.shown;
         EXPECT_EQ(
             p.text(place.row, place.column, place.column + static_cast<int>(shown.size()) - 1),
             shown);
-        EXPECT_EQ(current_record, entry);
+        EXPECT_EQ(edited, entry);
     }
 }
 
 TEST_F(EditUndoTest, InsideTheValueEditorCtrlZIsAKeyLikeAnyOther) {
     // The editor takes it as a character: the conversion stops there.
     const std::vector<int> keys = {key::kEnter, key::kCtrlY, '4', key::kCtrlZ, '9', key::kEnter};
-    ASSERT_FALSE(run(statistics_screen, keys, current_record));
-    EXPECT_EQ(current_record[368], 4);
+    ASSERT_FALSE(run(statistics_screen, keys, edited));
+    EXPECT_EQ(edited[368], 4);
     EXPECT_EQ(display->bells(), 0);
 }
 
 TEST_F(EditUndoTest, AChangeThatLeavesTheValueIsNoStep) {
-    current_record[368] = 18;
-    entry = current_record;
+    edited[368] = 18;
+    entry = edited;
     // F3 stores the 18 that is there; the one Ctrl-Z finds nothing to undo.
-    ASSERT_FALSE(run(statistics_screen, {key::kF3, key::kCtrlZ}, current_record));
+    ASSERT_FALSE(run(statistics_screen, {key::kF3, key::kCtrlZ}, edited));
     EXPECT_EQ(display->bells(), 1);
-    EXPECT_EQ(current_record, entry);
+    EXPECT_EQ(edited, entry);
 }
 
 TEST_F(EditUndoTest, EachVisitToTheScreensStartsWithNothingToUndo) {
-    ASSERT_TRUE(run(statistics_screen, {key::kF3, key::kEsc}, current_record));
-    const CharacterRecord after_first_visit = current_record;
-    ASSERT_TRUE(run(statistics_screen, {key::kCtrlZ, key::kEsc}, current_record));
+    ASSERT_TRUE(run(statistics_screen, {key::kF3, key::kEsc}, edited));
+    const CharacterRecord after_first_visit = edited;
+    ASSERT_TRUE(run(statistics_screen, {key::kCtrlZ, key::kEsc}, edited));
     EXPECT_EQ(display->bells(), 1);
-    EXPECT_EQ(current_record, after_first_visit);
+    EXPECT_EQ(edited, after_first_visit);
 }
 
 TEST_F(EditUndoTest, ThePositionEditorUndoesItsFieldsBackToTheRecordAsRead) {
+    PositionRecord position_record{};
     for (std::size_t i = 0; i < position_record.size(); ++i) {
         position_record[i] = static_cast<std::uint8_t>(i + 1);
     }

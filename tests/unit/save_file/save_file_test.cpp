@@ -336,6 +336,74 @@ TEST_F(SaveFileTest, AFileChangedOnTheDiskIsNotWrittenOver) {
     EXPECT_EQ(read_bytes(dir_ / "GAME.DBS.BAK.1"), original);
 }
 
+// A file open for update is looked at in the bytes read under its lock: a
+// record is edited from what its write is checked against, and a save by
+// someone else in between is seen at the write, never mixed into the record.
+TEST_F(SaveFileTest, AnOpenFileIsReadFromTheBytesReadAtTheOpenUntilReadAnew) {
+    const Bytes original = save_with_names(9000, kGoodNames);
+    open(original);
+    Bytes theirs = original;
+    theirs[9000 - 2 * 584 + 20] ^= 0x40;    // slot 5's gold
+    theirs[9000 - 6 * 584 - 1784] ^= 0x01;  // the position record
+    write_bytes(path_, theirs);
+
+    ASSERT_TRUE(session_.check_names(ask_keep_doubtful_name));
+    ASSERT_TRUE(session_.read_slot(4, record_));
+    EXPECT_TRUE(std::equal(record_.begin(), record_.end(), original.end() - 2 * 584));
+    PositionRecord position{};
+    ASSERT_TRUE(session_.read_position_record(position));
+    EXPECT_TRUE(std::equal(position.begin(), position.end(), original.end() - 6 * 584 - 1784));
+    record_[12] ^= 1;
+    EXPECT_FALSE(session_.write_slot(4, record_));
+    EXPECT_TRUE(session_.changed_on_disk);
+    EXPECT_EQ(read_bytes(path_), theirs);
+
+    ASSERT_TRUE(session_.reread());
+    EXPECT_EQ(session_.rereads(), 1u);
+    ASSERT_TRUE(session_.read_slot(4, record_));
+    EXPECT_TRUE(std::equal(record_.begin(), record_.end(), theirs.end() - 2 * 584));
+}
+
+TEST_F(SaveFileTest, TheSessionKnowsWhichFileItOpened) {
+    open(noise(9000, 2));
+    struct stat info {};
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(session_.device(), info.st_dev);
+    EXPECT_EQ(session_.inode(), info.st_ino);
+    // Renamed away and another file put under its name: still the one opened.
+    fs::rename(path_, dir_ / "OLD.DBS");
+    write_bytes(path_, noise(9000, 2));
+    ASSERT_EQ(::stat((dir_ / "OLD.DBS").c_str(), &info), 0);
+    EXPECT_EQ(session_.inode(), info.st_ino);
+    ASSERT_TRUE(session_.close());
+    open(noise(9000, 3), "rb");
+    ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+    EXPECT_EQ(session_.inode(), info.st_ino);
+}
+
+// A command that first makes sure the file is a save file it means to write
+// tidies what killed runs left beside it only then.
+TEST_F(SaveFileTest, LeftOversCanWaitForTheCallersWord) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path stale = dir_ / ("GAME.DBS.BAK.tmp-" + std::to_string(gone) + "-a1B2c3");
+    write_bytes(stale, Bytes{1});
+    write_bytes(path_, noise(9000, 1));
+    ASSERT_EQ(session_.open(path_.string(), "r+b", LeftOvers::kTidyLater), OpenResult::kOpened);
+    EXPECT_TRUE(fs::exists(stale));
+    session_.tidy_left_overs();
+    EXPECT_FALSE(fs::exists(stale));
+    ASSERT_TRUE(session_.close());
+
+    // Opened for reading only, the file is not locked, and nothing is tidied.
+    write_bytes(stale, Bytes{1});
+    ASSERT_EQ(session_.open(path_.string(), "rb", LeftOvers::kTidyLater), OpenResult::kOpened);
+    session_.tidy_left_overs();
+    EXPECT_TRUE(fs::exists(stale));
+}
+
 TEST_F(SaveFileTest, BackupsRotateKeepingFiveAndNamedAfterTheFileAsSpelled) {
     const fs::path twin = dir_ / "game.dbs";
     write_bytes(path_, noise(10, 0));
