@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Times veldrin's batch mode and its position listing:
-# - a batch /ALL run that changes the sample save, beside the least such a run
-#   must do to keep the file safe (fsync_floor: the copy, the directory and the
-#   write, each synced); the save is put back before every run of either;
+# Times veldrin's batch mode and its position listing, each as interleaved
+# pairs of whole processes beside its floor:
+# - a batch /ALL and a batch /HEAL run that change the sample save, beside the
+#   least such a run must do to keep the file safe (fsync_floor: the copy
+#   synced and renamed, the folder and the write synced); before every run of
+#   either the save is put back and its copies removed, outside the timed part;
 # - the listing of 1000 saves beside cat of the same files;
 # - the listing's cost per file at 10000 saves over its cost per file at 1000,
 #   which stays near 1 while the listing's work grows with the files alone.
@@ -12,10 +14,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
+source "$root/bench/pairs.bash"
 veldrin=$build/app/veldrin
 floor_program=$build/bench/fsync_floor
 sample=$build/sample/SAVEGAME.DBS
-for f in "$veldrin" "$floor_program" "$sample"; do
+for f in "$veldrin" "$floor_program" "$build/bench/pairs" "$sample"; do
   [ -e "$f" ] || { echo "missing $f: build first (cmake --build --preset default)" >&2; exit 1; }
 done
 
@@ -24,38 +27,17 @@ work=$(mktemp -d "${VELDRIN_BENCH_DIR:-$root/build}/bench-batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c 42008 /dev/zero > SCENARIO.GLD   # outside the *.DBS listing
+cp "$sample" ORIGINAL
 
-now() { date +%s%N; }
-# elapsed COMMAND...: runs the command and prints the nanoseconds it took.
-elapsed() {
-  local start end
-  start=$(now)
-  "$@" > /dev/null
-  end=$(now)
-  echo $((end - start))
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-ms() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.2f", t / n / 1e6 }'; }
-# report LABEL PROGRAM_NS FLOOR_NAME FLOOR_NS REPETITIONS AIM
-report() {
-  printf 'BENCH\t%s\t%s ms\t%s %s ms\t%s\t%s\n' "$1" "$(ms "$2" "$5")" "$3" "$(ms "$4" "$5")" \
-    "$(ratio "$2" "$4")" "$6"
-}
-
-runs=100
-batch_loop() {
-  for _ in $(seq "$runs"); do cp "$sample" SAVEGAME.DBS && "$veldrin" SAVEGAME.DBS /ALL 2>/dev/null; done
-}
-floor_loop() {
-  for _ in $(seq "$runs"); do cp "$sample" SAVEGAME.DBS && "$floor_program" SAVEGAME.DBS; done
-}
-cp "$sample" SAVEGAME.DBS
+cp ORIGINAL SAVEGAME.DBS
 "$veldrin" SAVEGAME.DBS /ALL > /dev/null 2>&1
-cmp -s "$sample" SAVEGAME.DBS && { echo "the batch run changed nothing" >&2; exit 1; }
-t_batch=$(elapsed batch_loop)
-t_floor=$(elapsed floor_loop)
-report "batch /ALL changing the sample (per run)" "$t_batch" "copy+dir+write synced" "$t_floor" \
-  "$runs" 2
+cmp -s ORIGINAL SAVEGAME.DBS && { echo "the batch run changed nothing" >&2; exit 1; }
+put_back=(--copy ORIGINAL SAVEGAME.DBS)
+for copy in SAVEGAME.DBS.BAK SAVEGAME.DBS.BAK.{1,2,3,4}; do put_back+=(--remove "$copy"); done
+for switch in /ALL /HEAL; do
+  pair_line "batch $switch changing the sample (per run)" "fsync_floor" 1.25 -- "${put_back[@]}" -- \
+    "$veldrin" SAVEGAME.DBS "$switch" --vs "$floor_program" SAVEGAME.DBS
+done
 rm -f SAVEGAME.DBS*
 
 # saves DIR COUNT: COUNT copies of the sample save in DIR, made by one process.
@@ -65,24 +47,22 @@ saves() {
   for _ in $(seq "$2"); do cat "$sample"; done |
     split -b "$(stat -c %s "$sample")" -a 5 -d --additional-suffix=.DBS - "$1/S"
 }
-# listing DIR COUNT REPETITIONS: nanoseconds per listing (its lines checked first).
-listing() {
+# check_listing DIR COUNT: the listing in DIR gives a line for each save.
+check_listing() {
   local lines
   lines=$(cd "$1" && "$veldrin" '*.DBS' /P | grep -c '^File=')
   [ "$lines" -eq "$2" ] || { echo "listing gave $lines lines, not $2" >&2; exit 1; }
-  list_loop() { for _ in $(seq "$3"); do (cd "$1" && "$veldrin" '*.DBS' /P); done; }
-  echo $(($(elapsed list_loop "$@") / $3))
 }
-cat_all() { for _ in $(seq "$2"); do (cd "$1" && cat ./*.DBS); done; }
 
 saves small 1000
 saves large 10000
-t_small=$(listing small 1000 20)
-t_cat=$(($(elapsed cat_all small 20) / 20))
-report "listing of 1000 saves (per listing)" "$t_small" cat "$t_cat" 1 1.5
-t_large=$(listing large 10000 3)
-per_small=$(awk -v t="$t_small" 'BEGIN { printf "%.2f", t / 1000 / 1000 }')
-per_large=$(awk -v t="$t_large" 'BEGIN { printf "%.2f", t / 10000 / 1000 }')
-printf 'BENCH\t%s\t%s us a file\t%s %s us a file\t%s\t%s\n' "listing of 10000 saves" \
-  "$per_large" "listing of 1000" "$per_small" \
-  "$(awk -v a="$t_large" -v b="$t_small" 'BEGIN { printf "%.2f", a / 10 / b }')" 1.3
+touch -d '1 hour ago' small large  # folders that last changed a while ago, as a player's are
+check_listing small 1000
+check_listing large 10000
+(cd small && pair_line "listing of 1000 saves (per listing)" cat 1.5 -- -n 101 -- \
+  "$veldrin" '*.DBS' /P --vs cat ./*.DBS)
+# A tenth of the pairs' ratio: the cost per file at 10000 over that at 1000.
+ratio_line=$(pair_line "listing of 10000 saves, per file over 1000" "listing of 1000" 1.3 0.1 -- \
+  -n 21 -w 1 -- "$veldrin" 'large/*.DBS' /P --vs "$veldrin" 'small/*.DBS' /P)
+awk -F'\t' -v OFS='\t' '{ $2 = "listing of 10000 saves, per file over 1000 (per listing)"; print }' \
+  <<<"$ratio_line"

@@ -20,3 +20,14 @@ function(vd_add_gtest name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endfunction()
+
+# vd_link_runtime(TARGET): links the C++ runtime into a program when
+# VELDRIN_STATIC_RUNTIME is on. Most of a short run (--check, a batch run, the
+# report) is the dynamic loader binding libstdc++, libgcc_s and libm; linked
+# in, a run costs about a millisecond less. A distribution's package turns it
+# off, so that the system's runtime and its fixes are used.
+function(vd_link_runtime target)
+  if(VELDRIN_STATIC_RUNTIME AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VELDRIN_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

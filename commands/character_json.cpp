@@ -14,6 +14,16 @@ namespace vd {
 
 namespace {
 
+// Adds a key that the object does not hold yet, at its end. The keys of an
+// export come from the layout, each once, and an ordered object's own
+// operator[] would look for each among all before it: a character has some
+// two hundred.
+template <typename Value>
+void add(Json& object, std::string key, Value&& value) {
+    object.get_ref<Json::object_t&>().emplace_back(std::move(key),
+                                                   Json(std::forward<Value>(value)));
+}
+
 using layout::Field;
 using layout::Kind;
 
@@ -469,13 +479,15 @@ std::string record_hex(const CharacterRecord& record) {
 
 Json character_json(const CharacterRecord& record, int slot, bool holds_character) {
     Json j = Json::object();
-    j["slot"] = slot >= 0 ? Json(slot + 1) : Json(nullptr);
-    j["holds_character"] = holds_character;
+    // Every field, some with a name beside it.
+    j.get_ref<Json::object_t&>().reserve(2 * std::size(layout::kCharacterFields) + 4);
+    add(j, "slot", slot >= 0 ? Json(slot + 1) : Json(nullptr));
+    add(j, "holds_character", holds_character);
     for (const Field& f : layout::kCharacterFields) {
         const std::string id(f.id);
         switch (f.kind) {
             case Kind::kText:
-                j[id] = bytes_as_utf8(record_name(record));
+                add(j, id, bytes_as_utf8(record_name(record)));
                 break;
             case Kind::kSpellBits: {
                 Json numbers = Json::array(), names = Json::array();
@@ -484,35 +496,37 @@ Json character_json(const CharacterRecord& record, int slot, bool holds_characte
                     numbers.push_back(s);
                     names.push_back(spell_names[s]);
                 }
-                j[id] = std::move(numbers);
-                j[kSpellNamesKey] = std::move(names);
+                add(j, id, std::move(numbers));
+                add(j, kSpellNamesKey, std::move(names));
                 break;
             }
             case Kind::kInventory: {
                 Json entries = Json::array();
                 for (int k = 0; k < f.count; ++k) {
                     Json entry = Json::object();
+                    entry.get_ref<Json::object_t&>().reserve(std::size(layout::kInventoryMembers) +
+                                                             1);
                     for (const Field& m : layout::kInventoryMembers) {
                         const std::int64_t v =
                             layout::get_value(layout::entry_member(m, k), record);
-                        entry[std::string(m.id)] = v;
+                        add(entry, std::string(m.id), v);
                         if (m.kind == Kind::kItemNumber) {
-                            entry[kDescription] = printable(item_description(v));
+                            add(entry, kDescription, printable(item_description(v)));
                         }
                     }
                     entries.push_back(std::move(entry));
                 }
-                j[id] = std::move(entries);
+                add(j, id, std::move(entries));
                 break;
             }
             default: {
                 const std::int64_t v = layout::get_value(f, record);
-                j[id] = v;
-                if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
+                add(j, id, v);
+                if (f.kind == Kind::kNameTable) add(j, name_key(f), name_json(f, v));
             }
         }
     }
-    j[kRecord] = record_hex(record);
+    add(j, kRecord, record_hex(record));
     return j;
 }
 
@@ -520,27 +534,28 @@ Json position_json(const PositionRecord& record) {
     Json j = Json::object();
     for (const Field& f : layout::kPositionFields) {
         const std::int64_t v = layout::get_value(f, record);
-        j[std::string(f.id)] = v;
-        if (f.kind == Kind::kNameTable) j[name_key(f)] = name_json(f, v);
+        add(j, std::string(f.id), v);
+        if (f.kind == Kind::kNameTable) add(j, name_key(f), name_json(f, v));
     }
     return j;
 }
 
 Json file_json(const InspectedFile& file, std::optional<int> only) {
     Json out = Json::object();
-    out["format"] = kJsonFormat;
-    out["file"] = printable(file.path);
-    out["kind"] = file.kind == FileKind::kSaveFile        ? "save file"
-                  : file.kind == FileKind::kCharacterFile ? "character file"
-                                                          : "export";
-    if (file.kind == FileKind::kSaveFile) out["party_count"] = file.party_count;
+    add(out, "format", kJsonFormat);
+    add(out, "file", printable(file.path));
+    add(out, "kind",
+        file.kind == FileKind::kSaveFile        ? "save file"
+        : file.kind == FileKind::kCharacterFile ? "character file"
+                                                : "export");
+    if (file.kind == FileKind::kSaveFile) add(out, "party_count", file.party_count);
     Json characters = Json::array();
     for (const InspectedSlot& s : file.slots) {
         if (only && s.slot != *only) continue;
         characters.push_back(character_json(s.record, s.slot, s.holds_character));
     }
-    out["characters"] = std::move(characters);
-    if (!only && file.position) out["position"] = position_json(*file.position);
+    add(out, "characters", std::move(characters));
+    if (!only && file.position) add(out, "position", position_json(*file.position));
     return out;
 }
 

@@ -125,7 +125,10 @@ int diff_command(int argc, char** argv) {
     } else if (has(w, "--json")) {
         out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
     } else {
-        for (const std::string& line : diff_lines(diff)) out += line + "\n";
+        for (const std::string& line : diff_lines(diff)) {
+            out += line;
+            out += '\n';
+        }
     }
     if (!write_out(out)) {
         return refuse(kTrouble,
@@ -175,7 +178,12 @@ std::string character_sheet(const CharacterRecord& record) {
             }
             continue;
         }
-        out += "  " + field_name(f) + ": " + field_text(f, record) + "\n";
+        // Appended in place: a character has some two hundred lines.
+        out += "  ";
+        out += field_name(f);
+        out += ": ";
+        out += field_text(f, record);
+        out += '\n';
     }
     end_entry();
     out += "  spells known: " + std::to_string(spells.size()) + " of " +

@@ -55,7 +55,7 @@ std::optional<platform::ExitStatus> list_positions(const std::string& spec,
         con::out("\n");
         if (listed) {
             listed->push_back({match.path, file.slot_empty, file.slot_names, file.party_count,
-                               match.device, match.inode});
+                               file.device(), file.inode()});
         }
     }
     return std::nullopt;

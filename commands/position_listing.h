@@ -21,7 +21,7 @@ struct ListedParty {
     std::array<std::int16_t, kSlotCount> slot_empty{};
     std::array<std::array<char, 9>, kSlotCount> slot_names{};
     std::int16_t party_count = 0;
-    dev_t device = 0;  // which file it is, as the listing found it
+    dev_t device = 0;  // which file it is, as the listing read it
     ino_t inode = 0;
 };
 

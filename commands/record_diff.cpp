@@ -1,13 +1,26 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <span>
+#include <string_view>
 
 #include "commands/named_fields.h"
 
 namespace vd {
 
 namespace {
+
+// The parts in one string, made with one allocation: a diff of two unlike
+// files has a line for each of some thousand fields.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
 
 std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
                                     ByteView after) {
@@ -20,8 +33,8 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
             if (c.before_text == c.after_text) continue;
             c.key = layout::field_key(f);
             c.is_text = true;
-            c.line =
-                field_name(f) + " " + printable(c.before_text) + " -> " + printable(c.after_text);
+            c.line = joined(
+                {field_name(f), " ", printable(c.before_text), " -> ", printable(c.after_text)});
             changes.push_back(std::move(c));
             continue;
         }
@@ -31,11 +44,11 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
         c.key = layout::field_key(f);
         const std::string name = field_name(f);
         if (f.is_spell()) {
-            c.line = (c.after ? "learned " : "forgot ") + name;
+            c.line = joined({c.after ? "learned " : "forgot ", name});
         } else if (f.field->kind == layout::Kind::kItemNumber) {
-            c.line = name + " " + std::to_string(c.before) + " -> " + field_text(f, after);
+            c.line = joined({name, " ", std::to_string(c.before), " -> ", field_text(f, after)});
         } else {
-            c.line = name + " " + field_text(f, before) + " -> " + field_text(f, after);
+            c.line = joined({name, " ", field_text(f, before), " -> ", field_text(f, after)});
         }
         changes.push_back(std::move(c));
     }
@@ -176,9 +189,13 @@ std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
     if (diff.length) lines.push_back(*diff.length);
     for (const CharacterChanges& c : diff.characters) {
-        for (const FieldChange& change : c.changes) lines.push_back(c.label + ": " + change.line);
+        for (const FieldChange& change : c.changes) {
+            lines.push_back(joined({c.label, ": ", change.line}));
+        }
     }
-    for (const FieldChange& change : diff.position) lines.push_back("position: " + change.line);
+    for (const FieldChange& change : diff.position) {
+        lines.push_back(joined({"position: ", change.line}));
+    }
     if (diff.unnamed_bytes > 0) {
         lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
                                                                   ? " unnamed byte differs"

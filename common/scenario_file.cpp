@@ -87,6 +87,12 @@ bool is_scenario_database(const std::string& path) {
     return false;
 }
 
+bool is_scenario_database(const std::string& path, dev_t device, ino_t inode) {
+    if (has_scenario_name(path)) return true;
+    if (pinned_identity) return pinned_identity->holds(device, inode);
+    return is_scenario_database(path);
+}
+
 bool read_item_record(std::FILE* stream, int item_number, ScenarioItemRecord& record) {
     if (item_number < 0 || item_number >= kItemCount) return false;
     const long offset = kItemAreaStart + item_number * static_cast<long>(kItemRecordSize);

@@ -26,6 +26,8 @@ std::FILE* open_scenario_file(std::string* opened_name = nullptr);
 // those names in the current directory (a file with one name only is that
 // only by its name). It is never opened as a save file.
 bool is_scenario_database(const std::string& path);
+// The same for a file already opened, whose fstat gave `device` and `inode`.
+bool is_scenario_database(const std::string& path, dev_t device, ino_t inode);
 
 // While one of these lives, the scenario databases of the current directory
 // are the files they were when it was made (found once: a listing asks about

@@ -17,20 +17,86 @@
 #include "fuzz/field_command.h"
 #include "fuzz/fuzz_support.h"
 
+namespace {
+
+// What --check --json said, read as the parser goes (no document is built:
+// the findings are many): whether it is an object with an array of findings,
+// the findings' messages each followed by a line feed, and "sound".
+class CheckJson : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool has_findings = false;
+    std::string messages;
+    bool sound = false;
+
+    bool null() override { return value(); }
+    bool boolean(bool b) override {
+        if (depth_ == 1 && key_ == "sound") sound = b;
+        return value();
+    }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& text) override {
+        if (depth_ == 3 && in_findings_ && key_ == "message") messages += text;
+        return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 1 && key_ == "findings") {
+            has_findings = true;
+            in_findings_ = true;
+        }
+        return open();
+    }
+    bool end_array() override {
+        if (depth_ == 2) in_findings_ = false;
+        return close();
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        has_findings = false;
+        return false;
+    }
+
+  private:
+    // A finding ends at depth 2 in the findings' array: a line feed for it.
+    bool value() {
+        if (depth_ == 2 && in_findings_) messages += '\n';
+        return true;
+    }
+    bool open() {
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return value();
+    }
+    int depth_ = 0;
+    bool in_findings_ = false;
+    std::string key_;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return -1;
     const int slot_choice = data[0] % 8;
     const int scenario = data[1] % 3;
     const std::string_view file(reinterpret_cast<const char*>(data + 2), size - 2);
+    static const std::string whole_database(vd::kItemAreaEnd, '\0');
+    static const std::string hundred_items(vd::kItemAreaStart + 100 * vd::kItemRecordSize, '\0');
 
     fuzz::clear_scratch();
     fuzz::reset_program_state();
     fuzz::write_file("FILE.DBS", file);
-    if (scenario == 1) fuzz::write_file("SCENARIO.DBS", std::string(vd::kItemAreaEnd, '\0'));
-    if (scenario == 2) {
-        fuzz::write_file("SCENARIO.DBS",
-                         std::string(vd::kItemAreaStart + 100 * vd::kItemRecordSize, '\0'));
-    }
+    if (scenario == 1) fuzz::write_file("SCENARIO.DBS", whole_database);
+    if (scenario == 2) fuzz::write_file("SCENARIO.DBS", hundred_items);
     const fuzz::Snapshot before = fuzz::snapshot();
     fuzz::begin_capture();
     fuzz::end_capture();
@@ -59,13 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("--check --json ended with %d, without --json %d", as_json.status, text.status);
     }
     if (text.status != 2) {
-        const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-        if (!doc.is_object() || !doc.contains("findings") || !doc["findings"].is_array())
+        CheckJson said;
+        said.messages.reserve(lines.size());
+        const bool parsed = nlohmann::json::sax_parse(json, &said);
+        if (!parsed || !json.starts_with('{') || !said.has_findings)
             fuzz::fail("--check --json printed no object with findings");
-        std::string messages;
-        for (const auto& f : doc["findings"]) messages += f.value("message", "") + "\n";
-        if (messages != lines) fuzz::fail("--check --json said other things than --check");
-        if (doc.value("sound", false) != (text.status == 0))
+        if (said.messages != lines) fuzz::fail("--check --json said other things than --check");
+        if (said.sound != (text.status == 0))
             fuzz::fail("--check --json: sound is not what the status says");
     }
 

@@ -1,8 +1,10 @@
 // veldrin --diff and --show on any two files.
 //
-// Input: byte 0 picks a slot argument (taken modulo 8: 0 none, 1-6 the slot,
-// 7 one that is no slot); bytes 1-2 are the length of OLD (little-endian,
-// cut to what follows); then OLD's bytes, and the rest is NEW.
+// Input: byte 0 picks a slot argument (its low three bits: 0 none, 1-6 the
+// slot, 7 one that is no slot) and the command (the rest, modulo 5: --diff
+// OLD NEW, or --show of OLD or NEW, as text or as JSON); bytes 1-2 are the
+// length of OLD (little-endian, cut to what follows); then OLD's bytes, and
+// the rest is NEW. One command an input: the fuzzer learns which it ran.
 //
 // After every run: no file changed; --diff ended with 0, 1 or 2, with 0 only
 // for two files whose compared bytes are the same and 1 only with something
@@ -50,41 +52,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int descriptors = fuzz::open_descriptors();
     fuzz::feed_stdin("");
 
-    std::vector<std::string> words = {"veldrin", "--diff", "OLD.DBS", "NEW.DBS"};
-    if (slot_choice == 7) words.push_back("0");
-    if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
+    const int command = (data[0] >> 3) % 5;
     std::string output;
-    const fuzz::Outcome diff = fuzz::run_field_command(words, &output);
-    if (diff.status < 0 || diff.status > 2) fuzz::fail("--diff ended with %d", diff.status);
-    check_text(output, "--diff");
-    if (diff.status == 0 && !output.empty())
-        fuzz::fail("--diff said the files are the same and printed");
-    if (diff.status == 1 && output.empty())
-        fuzz::fail("--diff said the files differ and printed nothing");
-    // With no slot named, "the same" is the same bytes, except that a save
-    // file and a character file compare one slot, and an export (a JSON
-    // text) is compared by what it describes.
-    const std::vector<std::uint8_t> old_vector(old_bytes.begin(), old_bytes.end());
-    const std::vector<std::uint8_t> new_vector(new_bytes.begin(), new_bytes.end());
-    const bool any_export = vd::looks_like_json(old_vector) || vd::looks_like_json(new_vector);
-    const bool one_character_file =
-        (old_length == vd::kRecordSize) != (new_bytes.size() == vd::kRecordSize);
-    if (diff.status == 0 && slot_choice == 0 && !one_character_file && !any_export &&
-        old_bytes != new_bytes) {
-        fuzz::fail("--diff took two different files for the same");
-    }
-
-    for (const char* file : {"OLD.DBS", "NEW.DBS"}) {
-        for (const bool json : {false, true}) {
-            std::vector<std::string> show = {"veldrin", "--show", file};
-            if (json) show.push_back("--json");
-            if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
-            const fuzz::Outcome shown = fuzz::run_field_command(show, &output);
-            // 2 only for a slot the file has not: a character file has none.
-            if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
-                fuzz::fail("--show ended with %d", shown.status);
-            check_text(output, "--show");
+    if (command == 0) {
+        std::vector<std::string> words = {"veldrin", "--diff", "OLD.DBS", "NEW.DBS"};
+        if (slot_choice == 7) words.push_back("0");
+        if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
+        const fuzz::Outcome diff = fuzz::run_field_command(words, &output);
+        if (diff.status < 0 || diff.status > 2) fuzz::fail("--diff ended with %d", diff.status);
+        check_text(output, "--diff");
+        if (diff.status == 0 && !output.empty())
+            fuzz::fail("--diff said the files are the same and printed");
+        if (diff.status == 1 && output.empty())
+            fuzz::fail("--diff said the files differ and printed nothing");
+        // With no slot named, "the same" is the same bytes, except that a save
+        // file and a character file compare one slot, and an export (a JSON
+        // text) is compared by what it describes.
+        const std::vector<std::uint8_t> old_vector(old_bytes.begin(), old_bytes.end());
+        const std::vector<std::uint8_t> new_vector(new_bytes.begin(), new_bytes.end());
+        const bool any_export = vd::looks_like_json(old_vector) || vd::looks_like_json(new_vector);
+        const bool one_character_file =
+            (old_length == vd::kRecordSize) != (new_bytes.size() == vd::kRecordSize);
+        if (diff.status == 0 && slot_choice == 0 && !one_character_file && !any_export &&
+            old_bytes != new_bytes) {
+            fuzz::fail("--diff took two different files for the same");
         }
+    } else {
+        const int shown_choice = command - 1;
+        const char* const file = shown_choice % 2 == 0 ? "OLD.DBS" : "NEW.DBS";
+        std::vector<std::string> show = {"veldrin", "--show", file};
+        if (shown_choice >= 2) show.push_back("--json");
+        if (slot_choice >= 1 && slot_choice <= 6) show.push_back(std::to_string(slot_choice));
+        const fuzz::Outcome shown = fuzz::run_field_command(show, &output);
+        // 2 only for a slot the file has not: a character file has none.
+        if (shown.status < 0 || shown.status > 2 || (shown.status == 2 && slot_choice == 0))
+            fuzz::fail("--show ended with %d", shown.status);
+        check_text(output, "--show");
     }
     fuzz::reset_program_state();
     if (fuzz::snapshot() != before) fuzz::fail("--diff or --show changed a file");

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "editor/screen_settings.h"
@@ -76,21 +76,43 @@ const fs::path& scratch() {
     return dir;
 }
 
+// The scratch files are handled with the system's calls: every input clears,
+// writes and reads them, and the streams' own set-up would cost more than the
+// files do.
 void clear_scratch() {
     const fs::path& dir = scratch();
     fs::current_path(dir);
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) fail("cannot read %s", dir.c_str());
+    std::vector<std::string> folders;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (::unlinkat(::dirfd(d), name.c_str(), 0) != 0) folders.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : folders) {
+        const fs::path entry = dir / name;
         std::error_code error;
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(entry.path(), error);
-        if (error) fail("cannot clear %s: %s", entry.path().c_str(), error.message().c_str());
+        fs::permissions(entry, fs::perms::owner_all, fs::perm_options::add, error);
+        for (const auto& inner : fs::recursive_directory_iterator(entry, error)) {
+            fs::permissions(inner.path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+        fs::remove_all(entry, error);
+        if (error) fail("cannot clear %s: %s", entry.c_str(), error.message().c_str());
     }
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) fail("cannot write %s", path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot write %s", path.c_str());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) fail("cannot write %s", path.c_str());
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 void write_file(const fs::path& path, const Bytes& bytes) {
@@ -98,24 +120,35 @@ void write_file(const fs::path& path, const Bytes& bytes) {
 }
 
 Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) fail("cannot read %s", path.c_str());
-    Bytes bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) fail("cannot read %s", path.c_str());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) fail("cannot read %s", path.c_str());
+    Bytes bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) fail("cannot read %s", path.c_str());
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
     return bytes;
 }
 
 Snapshot snapshot() {
     Snapshot files;
-    for (const auto& entry : fs::directory_iterator(scratch())) {
-        if (entry.is_regular_file()) {
-            files[entry.path().filename().string()] = read_file(entry.path());
+    DIR* d = ::opendir(scratch().c_str());
+    if (!d) fail("cannot read %s", scratch().c_str());
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(d), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
+            files[name] = read_file(scratch() / name);
         } else {
-            files[entry.path().filename().string() + "/"] = {};
+            files[name + "/"] = {};
         }
     }
+    ::closedir(d);
     return files;
 }
 

@@ -10,6 +10,7 @@
 // error message and where the report stops are checked); the database is unchanged; no file
 // descriptor is left open; the editor's single-record reader gives the bytes at 896 + 72 n.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -113,6 +114,29 @@ std::string item_line(long n, const std::uint8_t* r) {
     return line + "\n";
 }
 
+// An item's line, written out once for a record and its number and then
+// looked up: the inputs are mostly small changes of the few in the corpus, so
+// most records come back. The table is of a fixed size and a line is replaced
+// in place (no memory taken per input once it is full, which a leak check
+// would count).
+const std::string& remembered_item_line(long n, const std::uint8_t* r) {
+    struct Remembered {
+        long number = -1;
+        std::array<std::uint8_t, kRecord> record{};
+        std::string line;
+    };
+    static std::vector<Remembered> lines(1 << 15);
+    std::uint64_t hash = 1469598103934665603ull ^ static_cast<std::uint64_t>(n);
+    for (std::size_t i = 0; i < kRecord; ++i) hash = (hash ^ r[i]) * 1099511628211ull;
+    Remembered& kept = lines[hash % lines.size()];
+    if (kept.number != n || !std::equal(kept.record.begin(), kept.record.end(), r)) {
+        std::copy(r, r + kRecord, kept.record.begin());
+        kept.number = n;
+        kept.line = item_line(n, r);
+    }
+    return kept.line;
+}
+
 // The report that the database `db` must give.
 std::string expected_report(const Bytes* db) {
     if (!db) {
@@ -128,7 +152,9 @@ std::string expected_report(const Bytes* db) {
             : std::min<std::size_t>(kItems, (db->size() - kAreaStart) / kRecord);
     const auto record = [&](int n) { return db->data() + kAreaStart + kRecord * n; };
     const FixedTexts& texts = fixed_texts();
-    std::string out = texts.contents;
+    std::string out;
+    out.reserve(80 * 1024);
+    out += texts.contents;
     const auto selected = [&](int section, auto wanted) {
         out += "\n\n" + texts.titles[section] + texts.header;
         for (int n = 0; n < kItems; ++n) {
@@ -136,7 +162,7 @@ std::string expected_report(const Bytes* db) {
                 out += "Error reading from the file";
                 return false;
             }
-            if (wanted(record(n))) out += item_line(n, record(n));
+            if (wanted(record(n))) out += remembered_item_line(n, record(n));
         }
         return true;
     };
@@ -146,7 +172,7 @@ std::string expected_report(const Bytes* db) {
     for (int c = 0; c < 17; ++c) {
         out += "\n\n" + texts.titles[3 + c] + texts.header;
         for (int n = 0; n < kItems; ++n) {
-            if (record(n)[56] == c) out += item_line(n, record(n));
+            if (record(n)[56] == c) out += remembered_item_line(n, record(n));
         }
         out += "\n";
     }

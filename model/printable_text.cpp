@@ -7,6 +7,7 @@ namespace vd {
 
 std::string printable(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b == '\\') {

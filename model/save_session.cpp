@@ -488,14 +488,24 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     read_only_tail_ = ReadOnlyTail{};
     const bool update = std::strchr(mode, '+') != nullptr;
     if (update) contents_at_open_.clear();
-    if (is_scenario_database(opened_path)) {
+    const auto scenario_database = [&] {
         last_error =
             opened_path + " is the game's scenario database, not a saved game; it is not opened";
         return OpenResult::kScenarioDatabase;
-    }
+    };
+    // A file opened for reading only is told from the database by its own
+    // fstat, after the open (a listing opens thousands); one about to be
+    // written is never opened for writing at all.
+    if (update && is_scenario_database(opened_path)) return scenario_database();
     bool not_regular = false;
     struct stat opened {};
     fd_ = platform::open_regular_descriptor(opened_path, mode, &not_regular, &opened);
+    if (fd_ < 0 && !update && is_scenario_database(opened_path)) return scenario_database();
+    if (fd_ >= 0 && !update && is_scenario_database(opened_path, opened.st_dev, opened.st_ino)) {
+        ::close(fd_);
+        fd_ = -1;
+        return scenario_database();
+    }
     if (fd_ < 0) {
         if (not_regular) {
             struct stat info {};

@@ -35,15 +35,24 @@ std::string join(const std::string& dir, const std::string& name) {
 
 std::size_t reads_of_directories = 0;
 
-std::vector<std::string> directory_names(const std::string& dir) {
+// One entry of a directory as its read gave it: the type and inode spare a
+// stat of the ones that are ordinary files.
+struct Entry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+    ino_t inode = 0;
+};
+
+std::vector<Entry> directory_entries(const std::string& dir) {
     ++reads_of_directories;
-    std::vector<std::string> names;
+    std::vector<Entry> entries;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return names;
-    while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    if (!d) return entries;
+    while (dirent* e = ::readdir(d)) entries.push_back({e->d_name, e->d_type, e->d_ino});
     ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
 }
 
 // What a directory's stat says about its entries: any entry made, removed or
@@ -68,8 +77,8 @@ bool same_state(const DirectoryState& a, const DirectoryState& b) {
 
 struct DirectoryScan {
     DirectoryState state;
-    bool settled = false;  // the state can vouch for the names
-    std::vector<std::string> names;
+    bool settled = false;  // the state can vouch for the entries
+    std::vector<Entry> entries;
 };
 
 // A file system stamps times by a clock that ticks in steps (a few
@@ -79,28 +88,29 @@ struct DirectoryScan {
 // any later change of an entry moves that time on).
 constexpr time_t kSettledSeconds = 2;
 
-// The sorted names of `dir`, read again only when the directory may have
-// changed since the last read: case-insensitive lookups of names that do not
-// exist as typed ask the same directories over and over.
-const std::vector<std::string>& scanned_names(const std::string& dir) {
+// The entries of `dir` sorted by name, read again only when the directory may
+// have changed since the last read: case-insensitive lookups of names that do
+// not exist as typed ask the same directories over and over, and a listing
+// asks its own directory once more.
+const DirectoryScan& scanned(const std::string& dir) {
     static std::map<std::string, DirectoryScan> scans;
     DirectoryScan& scan = scans[dir];
     struct stat st {};
     if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) {
         scan = DirectoryScan{};
-        return scan.names;
+        return scan;
     }
     const DirectoryState now_state{st.st_dev,  st.st_ino,  st.st_mtim,
                                    st.st_ctim, st.st_size, st.st_nlink};
-    if (scan.settled && same_state(scan.state, now_state)) return scan.names;
+    if (scan.settled && same_state(scan.state, now_state)) return scan;
     // The state is taken before the read: a change during the read shows as
     // a state that differs from the one kept.
     timespec clock{};
     ::clock_gettime(CLOCK_REALTIME, &clock);
     scan.state = now_state;
     scan.settled = st.st_mtim.tv_sec + kSettledSeconds < clock.tv_sec;
-    scan.names = directory_names(dir);
-    return scan.names;
+    scan.entries = directory_entries(dir);
+    return scan;
 }
 
 bool exists(const std::string& path) {
@@ -229,7 +239,8 @@ std::optional<std::string> find_entry(const std::string& dir, const std::string&
     const std::u32string cp437_key = fold_case(as_cp437);
     std::optional<std::u32string> utf8_key;
     if (auto decoded = decode_utf8(typed)) utf8_key = fold_case(*decoded);
-    for (const std::string& name : scanned_names(dir)) {
+    for (const Entry& entry : scanned(dir).entries) {
+        const std::string& name = entry.name;
         if (name == "." || name == "..") continue;
         const std::u32string key = name_key(name);
         if ((key == cp437_key || key == utf8_key) && usable(name)) return name;
@@ -285,10 +296,20 @@ std::vector<DosMatch> find_dos_files(const std::string& spec) {
     SplitPath sp = split_path(spec);
     if (sp.name.empty()) return matches;
     if (!sp.dir.empty()) sp.dir = find_dos_name(sp.dir);
-    for (const std::string& name : directory_names(sp.dir)) {
+    const DirectoryScan& scan = scanned(sp.dir);
+    for (const Entry& entry : scan.entries) {
+        const std::string& name = entry.name;
         if (name.empty() || name[0] == '.') continue;
         if (!dos_pattern_matches(sp.name, name)) continue;
         std::string path = join(sp.dir, name);
+        // An entry the directory says is an ordinary file is one, on the
+        // directory's device: only the others (links, file systems that do
+        // not say) cost a stat of their own.
+        if (entry.type == DT_REG) {
+            matches.push_back({path, name, scan.state.device, entry.inode});
+            continue;
+        }
+        if (entry.type != DT_UNKNOWN && entry.type != DT_LNK) continue;
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         matches.push_back({path, name, st.st_dev, st.st_ino});

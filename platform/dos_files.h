@@ -42,7 +42,9 @@ struct DosMatch {
 // and in either text form as above, in the 8.3 sense: name and
 // extension are matched apart, so "*.*" matches every file and "*" only names
 // without an extension). Ordinary files only: no directories, no dot files.
-// Sorted by name.
+// Sorted by name. The directory's entries are read as find_dos_name reads
+// them, kept while it stays as it was: a listing after a lookup there reads it
+// once.
 std::vector<DosMatch> find_dos_files(const std::string& spec);
 
 // True when `name` matches `pattern` by the rules above (no directory parts).

@@ -38,7 +38,9 @@ int open_regular_descriptor(const std::string& path, const char* mode, bool* not
         return -1;
     }
     // Of the flags F_SETFL can change, the open set O_APPEND and O_NONBLOCK.
-    if (::fcntl(fd, F_SETFL, access & O_APPEND) != 0) {
+    // Reads of an ordinary file do not heed O_NONBLOCK (open(2)), so a file
+    // opened for reading keeps it: the listing opens thousands.
+    if (access != O_RDONLY && ::fcntl(fd, F_SETFL, access & O_APPEND) != 0) {
         const int saved = errno;
         ::close(fd);
         errno = saved;

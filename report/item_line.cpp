@@ -24,12 +24,16 @@ void append_padded(std::string& out, const std::string& text, std::size_t width)
 
 }  // namespace
 
-std::string format_item_line(long item_number, const ScenarioItemRecord& record) {
-    std::string line;
-    line.reserve(96);
+void append_item_line(std::string& line, long item_number, const ScenarioItemRecord& record) {
     append_number(line, item_number, 3, false);
     line += ") ";
-    append_padded(line, item_name(record), item_field::name_length);
+    // The name up to its first NUL, in a column of its field's width.
+    std::size_t name_length = 0;
+    while (name_length < item_field::name_length && record[item_field::name + name_length] != 0) {
+        ++name_length;
+    }
+    line.append(reinterpret_cast<const char*>(record.data()) + item_field::name, name_length);
+    line.append(item_field::name_length - name_length, ' ');
 
     const std::uint8_t to_hit = get_u8(record, item_field::to_hit);
     const std::uint8_t armor_class = get_u8(record, item_field::armor_class);
@@ -76,6 +80,12 @@ std::string format_item_line(long item_number, const ScenarioItemRecord& record)
         line += '%';
     }
     line += '\n';
+}
+
+std::string format_item_line(long item_number, const ScenarioItemRecord& record) {
+    std::string line;
+    line.reserve(96);
+    append_item_line(line, item_number, record);
     return line;
 }
 

@@ -9,5 +9,7 @@ namespace vd {
 
 // The line for item `item_number`, line feed included.
 std::string format_item_line(long item_number, const ScenarioItemRecord& record);
+// The same line added at the end of `line`.
+void append_item_line(std::string& line, long item_number, const ScenarioItemRecord& record);
 
 }  // namespace vd

@@ -84,7 +84,10 @@ void print_column_header() {
 }
 
 void print_item_line(long item_number, const ScenarioItemRecord& record) {
-    const std::string line = format_item_line(item_number, record);
+    // One buffer for every line of the report.
+    static std::string line;
+    line.clear();
+    append_item_line(line, item_number, record);
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 

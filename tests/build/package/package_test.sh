@@ -22,15 +22,17 @@ fi
 [ "$(basename "$deb")" = "veldrin_${version}-1_$(dpkg --print-architecture).deb" ] \
     || fail "package named $(basename "$deb")"
 
-# check_package DEB: the control file, the files, the programs in it.
+# check_package DEB [static]: the control file, the files, the programs in it;
+# with `static`, programs that link the C++ runtime in (no libstdc++6 needed).
 check_package() {
-    local deb=$1 root listing
+    local deb=$1 root listing libraries=(libc6 libncursesw6 libstdc++6)
+    [ "${2:-}" = static ] && libraries=(libc6 libncursesw6)
     # --- the control file --------------------------------------------------------
     field() { dpkg-deb -f "$deb" "$1"; }
     [ "$(field Package)" = veldrin ] || fail "Package: $(field Package)"
     [ "$(field Version)" = "${version}-1" ] || fail "Version: $(field Version)"
     [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-    for library in libc6 libncursesw6 libstdc++6; do
+    for library in "${libraries[@]}"; do
         field Depends | grep -q "$library" || fail "Depends does not name $library: $(field Depends)"
     done
     field Description | awk 'length > 80 { bad = 1 } END { exit bad }' || fail "a description line is over 80 columns"
@@ -76,7 +78,10 @@ if (cd "$build" && cpack -G DEB -B "$work/plain" >"$work/cpack.log" 2>&1); then
             fail "lintian on the package of a plain cpack"
         fi
         rm -rf "$work/root"
-        check_package "$plain"
+        # The build of the tests links the runtime in unless it was told not to.
+        runtime=static
+        grep -q '^VELDRIN_STATIC_RUNTIME:BOOL=OFF' "$build/CMakeCache.txt" && runtime=system
+        check_package "$plain" "$runtime"
     else
         fail "cpack made no package: $(tail -n 5 "$work/cpack.log")"
     fi

@@ -141,6 +141,34 @@ TEST_F(DosNameReads, FilesMadeOrRenamedAfterAReadAreFound) {
     }
 }
 
+// The listing reads its directory as the lookups do: once while it stays as
+// it was, and again as soon as a file is made there; links to files are
+// listed, links to directories and dangling ones are not.
+TEST_F(DosNameReads, TheListingSharesTheLookupsReadAndSeesNewFiles) {
+    const fs::path dir = temp_.path() / "GAMES";
+    fs::create_symlink("SAVE.DBS", dir / "LINK.DBS");
+    fs::create_symlink("/", dir / "ROOT.DBS");
+    fs::create_symlink("NOWHERE", dir / "DANGLING.DBS");
+    fs::create_directory(dir / "FOLDER.DBS");
+    settle(dir);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const platform::DosMatch& m : platform::find_dos_files(games() + "*.dbs")) {
+            found.push_back(m.name);
+        }
+        return found;
+    };
+    EXPECT_EQ(find(games() + "hero.chr").second, 1u);
+    std::size_t before = platform::directory_reads();
+    EXPECT_EQ(names(), (std::vector<std::string>{"LINK.DBS", "PARTY.DBS", "SAVE.DBS"}));
+    EXPECT_EQ(platform::directory_reads() - before, 0u);
+
+    std::ofstream(dir / "NEW.DBS") << "x";
+    before = platform::directory_reads();
+    EXPECT_EQ(names(), (std::vector<std::string>{"LINK.DBS", "NEW.DBS", "PARTY.DBS", "SAVE.DBS"}));
+    EXPECT_EQ(platform::directory_reads() - before, 1u);
+}
+
 TEST(DosPattern, MatchesNameAndExtensionApartIgnoringCase) {
     const struct {
         const char* pattern;
