@@ -1,5 +1,6 @@
 #include "commands/input_file.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ bool read_standard_input(std::vector<std::uint8_t>* bytes, std::string* error) {
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
+        // A pipe some parent left non-blocking: wait for it as for any other.
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         if (got < 0) {
             *error = std::string("Cannot read standard input: ") + std::strerror(errno);
             return false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -276,6 +277,42 @@ TEST_F(Pipes, StandardStreamsWhereTheyCannotServe) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.script << "\n" << r.err;
         EXPECT_EQ(files(), before) << c.script;
     }
+}
+
+// A pipe its writer left non-blocking is read to its end all the same.
+TEST_F(Pipes, ANonBlockingPipeIsReadWhole) {
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::fcntl(input[0], F_SETFL, ::fcntl(input[0], F_GETFL) | O_NONBLOCK), 0);
+    const fs::path out = dir() / ".out";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::chdir(dir().c_str()) != 0 || out_fd < 0) ::_exit(127);
+        ::dup2(input[0], 0);
+        ::dup2(out_fd, 1);
+        ::close(input[1]);
+        ::execl(VELDRIN_BINARY, VELDRIN_BINARY, "--get", "-", "2", "strength",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // A reader that gave up must fail the test, not end it.
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    // The export arrives late and in two parts, so that the first read finds nothing.
+    const std::string edited = read_text(dir() / "EDITED.json");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t half = edited.size() / 2;
+    EXPECT_EQ(::write(input[1], edited.data(), half), static_cast<ssize_t>(half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(input[1], edited.data() + half, edited.size() - half),
+              static_cast<ssize_t>(edited.size() - half));
+    ::close(input[1]);
+    std::signal(SIGPIPE, old_handler);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_text(out), "18\n");
 }
 
 // A file that is really called "-" is reached as ./-, by every command.
