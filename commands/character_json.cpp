@@ -245,14 +245,16 @@ class Reader {
         const std::optional<std::string> bytes = utf8_as_bytes(v.get<std::string>());
         if (!bytes) return fail(key, "holds a character that is no single byte (above U+00FF)");
         if (*bytes == record_name(*record)) return true;  // the bytes after the NUL stay
-        if (bytes->size() > rec::kNameLength) {
-            return fail(key, "is longer than " + std::to_string(rec::kNameLength) + " characters");
+        constexpr const Field& field = layout::character_field("name");
+        const auto width = static_cast<std::size_t>(field.width);
+        if (bytes->size() > width) {
+            return fail(key, "is longer than " + std::to_string(width) + " characters");
         }
         if (bytes->find('\0') != std::string::npos) return fail(key, "holds a NUL");
         for (std::size_t i = 0; i < bytes->size(); ++i) {
-            (*record)[rec::kName + i] = static_cast<std::uint8_t>((*bytes)[i]);
+            (*record)[field.offset + i] = static_cast<std::uint8_t>((*bytes)[i]);
         }
-        if (bytes->size() < rec::kNameLength) (*record)[rec::kName + bytes->size()] = 0;
+        if (bytes->size() < width) (*record)[field.offset + bytes->size()] = 0;
         return true;
     }
 
@@ -278,7 +280,9 @@ class Reader {
             }
             if (!known.insert(n).second) return fail(key, item.dump() + " is listed twice");
         }
-        for (int s = 0; s < set.count; ++s) layout::set_spell_known(*record, s, known.count(s));
+        for (int s = 0; s < set.count; ++s) {
+            layout::set_value(layout::FieldRef(set, s), *record, known.count(s));
+        }
         return true;
     }
 
@@ -483,47 +487,42 @@ Json character_json(const CharacterRecord& record, int slot, bool holds_characte
     j.get_ref<Json::object_t&>().reserve(2 * std::size(layout::kCharacterFields) + 4);
     add(j, "slot", slot >= 0 ? Json(slot + 1) : Json(nullptr));
     add(j, "holds_character", holds_character);
-    for (const Field& f : layout::kCharacterFields) {
-        const std::string id(f.id);
-        switch (f.kind) {
-            case Kind::kText:
-                add(j, id, bytes_as_utf8(record_name(record)));
-                break;
-            case Kind::kSpellBits: {
-                Json numbers = Json::array(), names = Json::array();
-                for (int s = 0; s < f.count; ++s) {
-                    if (!layout::spell_known(record, s)) continue;
-                    numbers.push_back(s);
-                    names.push_back(spell_names[s]);
-                }
-                add(j, id, std::move(numbers));
+    // The flattening in its order; the spell set and the inventory are each
+    // one key, added at their last field once the walk has filled them.
+    constexpr const Field& last_member = std::end(layout::kInventoryMembers)[-1];
+    Json spells = Json::array(), names = Json::array(), entries = Json::array();
+    for (const layout::FieldRef& f : layout::kCharacterRecord) {
+        const Field& field = *f.field;
+        if (f.is_spell()) {
+            if (layout::get_value(f, record)) {
+                spells.push_back(f.index);
+                names.push_back(spell_names[f.index]);
+            }
+            if (f.index == field.count - 1) {
+                add(j, kSpellsKey, std::move(spells));
                 add(j, kSpellNamesKey, std::move(names));
-                break;
             }
-            case Kind::kInventory: {
-                Json entries = Json::array();
-                for (int k = 0; k < f.count; ++k) {
-                    Json entry = Json::object();
-                    entry.get_ref<Json::object_t&>().reserve(std::size(layout::kInventoryMembers) +
-                                                             1);
-                    for (const Field& m : layout::kInventoryMembers) {
-                        const std::int64_t v =
-                            layout::get_value(layout::entry_member(m, k), record);
-                        add(entry, std::string(m.id), v);
-                        if (m.kind == Kind::kItemNumber) {
-                            add(entry, kDescription, printable(item_description(v)));
-                        }
-                    }
-                    entries.push_back(std::move(entry));
-                }
-                add(j, id, std::move(entries));
-                break;
+        } else if (f.is_entry_member()) {
+            if (&field == &layout::kInventoryMembers[0]) {
+                entries.push_back(Json::object());
+                entries.back().get_ref<Json::object_t&>().reserve(
+                    std::size(layout::kInventoryMembers) + 1);
             }
-            default: {
-                const std::int64_t v = layout::get_value(f, record);
-                add(j, id, v);
-                if (f.kind == Kind::kNameTable) add(j, name_key(f), name_json(f, v));
+            Json& entry = entries.back();
+            const std::int64_t v = layout::get_value(f, record);
+            add(entry, std::string(field.id), v);
+            if (field.kind == Kind::kItemNumber) {
+                add(entry, kDescription, printable(item_description(v)));
             }
+            if (&field == &last_member && f.index == layout::character_field(kItemsKey).count - 1) {
+                add(j, kItemsKey, std::move(entries));
+            }
+        } else if (field.kind == Kind::kText) {
+            add(j, std::string(field.id), bytes_as_utf8(record_name(record)));
+        } else {
+            const std::int64_t v = layout::get_value(f, record);
+            add(j, std::string(field.id), v);
+            if (field.kind == Kind::kNameTable) add(j, name_key(field), name_json(field, v));
         }
     }
     add(j, kRecord, record_hex(record));
@@ -532,10 +531,10 @@ Json character_json(const CharacterRecord& record, int slot, bool holds_characte
 
 Json position_json(const PositionRecord& record) {
     Json j = Json::object();
-    for (const Field& f : layout::kPositionFields) {
+    for (const layout::FieldRef& f : layout::kPositionRecord) {
         const std::int64_t v = layout::get_value(f, record);
-        add(j, std::string(f.id), v);
-        if (f.kind == Kind::kNameTable) add(j, name_key(f), name_json(f, v));
+        add(j, layout::field_key(f), v);
+        if (f.field->kind == Kind::kNameTable) add(j, name_key(*f.field), name_json(*f.field, v));
     }
     return j;
 }

@@ -124,14 +124,17 @@ bool read_number(const Assignment& a, std::int64_t* out, std::string* error) {
 
 bool set_name(const Assignment& a, CharacterRecord* record, std::string* error) {
     const std::string& name = a.value;
-    if (name.size() > rec::kNameLength) {
-        *error = a.key.key + ": " + in_quotes(name) + " is longer than " +
-                 std::to_string(rec::kNameLength) + " characters";
+    const layout::Field& field = *a.key.field.field;
+    const auto width = static_cast<std::size_t>(field.width);
+    if (name.size() > width) {
+        *error = a.key.key + ": " + in_quotes(name) + " is longer than " + std::to_string(width) +
+                 " characters";
         return false;
     }
     if (name == record_name(*record)) return true;  // the bytes after the NUL stay
-    std::copy(name.begin(), name.end(), record->begin() + rec::kName);
-    if (name.size() < rec::kNameLength) (*record)[rec::kName + name.size()] = 0;
+    std::copy(name.begin(), name.end(),
+              record->begin() + static_cast<std::ptrdiff_t>(field.offset));
+    if (name.size() < width) (*record)[field.offset + name.size()] = 0;
     return true;
 }
 

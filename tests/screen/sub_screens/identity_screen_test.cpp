@@ -1,6 +1,7 @@
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "sub_screen_fixture.h"
+#include "tests/support/record_offsets.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ TEST_F(IdentityTest, UpAndDownWrapOverTheFiveFields) {
 TEST_F(IdentityTest, HelpPageAndEscLeaveTheWholeScreenWindow) {
     ASSERT_FALSE(run(vd::identity_screen, {key::kF1}));
     EXPECT_EQ(platform::row_trimmed(1), "F1 - help screen");
-    EXPECT_EQ(platform::row_trimmed(2), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(platform::row_trimmed(2),
+              "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it");
     EXPECT_EQ(platform::row_trimmed(5),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
 

@@ -8,6 +8,7 @@
 #include "commands/field_assignment.h"
 #include "commands/json_reference.h"
 #include "model/inspected_file.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd {
 namespace {
