@@ -134,6 +134,12 @@ const std::vector<Command>& commands() {
         {"import", false, {"--import", "SAVE.DBS", "1", "HERO.CHR"}, {}, "SAVE.DBS"},
         // A character and the party's position, in one write.
         {"import_position", false, {"--import", "SAVE.DBS", "1", "MOVED.json"}, {}, "SAVE.DBS"},
+        // A character's field and the party's position, in one write.
+        {"set",
+         false,
+         {"--set", "SAVE.DBS", "1", "strength=18", "race_name=Dwarf", "position.x=4"},
+         {},
+         "SAVE.DBS"},
         {"field_write",
          true,
          {"SAVE.DBS"},
