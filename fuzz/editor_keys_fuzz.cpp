@@ -265,6 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         save.erase(save.begin(), save.end() - static_cast<std::ptrdiff_t>(cut_length));
     }
     fuzz::write_file(save_name, save);
+    // A file where the save's history would go: the history is refused at
+    // once, so that no input pays for its syncs (the fault walk and the unit
+    // tests hold the history's writes).
+    fuzz::write_file(std::string(save_name) + ".history", Bytes{});
     const Bytes character(save.end() - static_cast<std::ptrdiff_t>(vd::kRecordSize), save.end());
     fuzz::write_file("CHAR.CHR", character);
     fuzz::write_file("SHORT.CHR", Bytes(character.begin(), character.begin() + 100));
