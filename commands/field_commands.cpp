@@ -217,7 +217,7 @@ int show_command(int argc, char** argv) {
         }
     }
     if (has(w, "--json")) {
-        say(file_json(file, only).dump(2, ' ', true) + "\n");
+        say(file_json_text(file, only));
         return kDone;
     }
     std::string out;
@@ -312,7 +312,7 @@ int export_command(int argc, char** argv) {
     if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
     const std::string& target = w.plain[2];
     if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
-    const std::string text = file_json(save, slot).dump(2, ' ', true) + "\n";
+    const std::string text = file_json_text(save, slot);
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
