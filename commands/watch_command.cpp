@@ -172,12 +172,13 @@ int watch_command(int argc, char** argv) {
     }
     if (plain.size() != 1) return misuse("--watch");
     const std::string path = platform::find_dos_name(plain[0]);
+    // Watched before it is first read, so that a save in between is seen.
+    platform::FileWatch watch(path);
     Watcher watcher(path, json);
     std::string error;
     if (!watcher.start(&error)) return refuse(kTrouble, printable(error));
     stop_requested = 0;
     on_stop_signals();
-    platform::FileWatch watch(path);
     while (!stop_requested) {
         if (!watch.wait()) continue;
         if (!watcher.saved(std::time(nullptr))) {

@@ -1,7 +1,8 @@
 // Undo on the editing screens: before each change the bytes of the record as
 // they were, with the screen and the field the change was made on. Ctrl-Z
-// puts the last of them back; the stack starts empty each time a record's
-// screens are entered, so undoing goes no further back than that.
+// puts the last of them back, and Ctrl-Y what an undo took, until a new
+// change; the stacks start empty each time a record's screens are entered,
+// so undoing goes no further back than that.
 #pragma once
 
 #include <cstdint>
@@ -37,18 +38,22 @@ class EditUndo {
     // Puts the record back as it was before the last change; nothing when no
     // change is left.
     std::optional<UndoneChange> undo();
+    // Puts back what the last undo took; nothing when a change came since.
+    std::optional<UndoneChange> redo();
     bool empty() const { return steps_.empty(); }
     std::size_t size() const { return steps_.size(); }
 
   private:
     struct Step {
-        std::vector<std::uint8_t> before;
+        std::vector<std::uint8_t> bytes;  // before the change; for a redo, after it
         UndoneChange change;
     };
+    std::optional<UndoneChange> step_over(std::vector<Step>& from, std::vector<Step>& to);
     void keep(std::vector<std::uint8_t> before, EditScreen screen, int field);
 
     std::span<std::uint8_t> record_;
     std::vector<Step> steps_;
+    std::vector<Step> undone_;
 };
 
 }  // namespace vd

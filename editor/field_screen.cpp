@@ -51,8 +51,9 @@ std::optional<int> move_target(const FieldScreen& screen, int k) {
     return std::nullopt;
 }
 
-void undo_on_field_screen(FieldScreen& screen) {
-    const std::optional<UndoneChange> undone = screen.undo->undo();
+// Ctrl-Z or Ctrl-Y: the highlight goes to the field that changed back.
+void undo_on_field_screen(FieldScreen& screen, bool redo) {
+    const std::optional<UndoneChange> undone = redo ? screen.undo->redo() : screen.undo->undo();
     if (!undone) {
         tk::beep();
         return;
@@ -71,8 +72,8 @@ int next_field_key(FieldScreen& screen) {
         draw_highlight(screen);
         if (screen.after_highlight != nullptr) screen.after_highlight(screen.current);
         const int k = con::read_key();
-        if (k == key::kCtrlZ && screen.undo != nullptr) {
-            undo_on_field_screen(screen);
+        if ((k == key::kCtrlZ || k == key::kCtrlY) && screen.undo != nullptr) {
+            undo_on_field_screen(screen, k == key::kCtrlY);
             continue;
         }
         const std::optional<int> to = move_target(screen, k);

@@ -61,7 +61,7 @@ void open_field_screen(FieldScreen& screen);
 // The head of every field screen's loop: the previous field drawn in the
 // normal colours and the current one in the highlight colours, a key read,
 // and Up and Down (and Left and Right on a grid) moving the highlight, with
-// the wrap, and Ctrl-Z undoing on a screen with an undo, until a key comes
+// the wrap, and Ctrl-Z undoing (Ctrl-Y redoing) on a screen with an undo, until a key comes
 // that the screen handles itself; that key is returned. The undo puts the last
 // change back, the highlight on the field that went back when it was made on
 // this screen, and redraws the whole screen; the bell when nothing is left.
@@ -82,9 +82,9 @@ void edit_on_field_screen(FieldScreen& screen, Edit edit) {
 // The redraw that stands for an edit on screens where a key edits nothing.
 void redraw_as_after_edit(FieldScreen& screen);
 
-// The line the help pages give Ctrl-Z.
+// The line the help pages give Ctrl-Z and Ctrl-Y.
 inline constexpr const char* kUndoHelpLine =
-    "  Ctrl-Z - Undo the last change (again: the one before)";
+    "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it";
 
 // The whole loop of the identity and resistances screens, whose keys are the
 // same: Enter edits the current byte of `record` (any number, its low 8 bits

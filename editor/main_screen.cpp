@@ -14,15 +14,18 @@
 #include <vector>
 
 #include "editor/character_files.h"
+#include "editor/game_watch.h"
 #include "editor/message_window.h"
 #include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "editor/session_history.h"
+#include "editor/visit_write.h"
 #include "editor/write_back.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "model/printable_text.h"
 #include "model/save_backup.h"
+#include "model/save_history.h"
 #include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -103,7 +106,7 @@ void draw_notice(const std::string& path) {
     con::print(
         "Every change goes into the save file at once: on leaving a character's screens\r\n");
     con::print(
-        "or the position editor (F1), and with ^M and ^L; ^Z takes them back one by one,\r\n");
+        "or the position editor (F1), and with ^M and ^L; ^Z takes them back, ^Y again;\r\n");
     con::print("%s\r\n", backup_notice_line(backup).c_str());
     con::print("%s\r\n", diff_notice_line(backup, path).c_str());
     con::print("Leave the game before you edit its saved game, or it may undo your work.");
@@ -190,7 +193,7 @@ bool file_is_as_read(SaveSession& session) {
     return false;
 }
 
-void edit_character(SaveSession& session, int slot) {
+void edit_character(SaveSession& session, const VisitContext& context, int slot) {
     const bool holds_character = session.slot_is_empty(slot) == 0;
     if (holds_character && !file_is_as_read(session)) return;
     // An empty slot is read too, but shows nothing.
@@ -200,11 +203,9 @@ void edit_character(SaveSession& session, int slot) {
         return;
     }
     if (!holds_character) return;
+    const CharacterRecord entered = record;
     statistics_screen(record);
-    const CharacterRecord edited = record;
-    write_to_save_file(
-        session, [&] { return session.write_slot(slot, edited); },
-        "The changes to slot " + std::to_string(slot + 1) + " are", &edited);
+    write_character_visit(session, context, slot, entered, record);
     whole_screen();
 }
 
@@ -238,13 +239,49 @@ void maximise_party(SaveSession& session) {
         session, [&] { return session.write_party(party); }, "The maximised party is", nullptr);
 }
 
-void undo_on_main_screen(SessionHistory& history) {
+void undo_on_main_screen(SessionHistory& history, bool redo) {
     // An undo that was done or failed has said so itself.
-    if (history.undo_last_session_write(&status_line) == UndoOutcome::kNothingToUndo) {
-        status_line = "Nothing to undo: the file is as it was opened (or read again).";
-        con::out("\a");
+    switch (redo ? history.redo_last_undo(&status_line)
+                 : history.undo_last_session_write(&status_line)) {
+        case UndoOutcome::kNothingToUndo:
+            status_line = redo ? "Nothing to redo: ^Y puts back what ^Z took, until a new change."
+                               : "Nothing to undo: the file is as it was opened (or read again).";
+            con::out("\a");
+            break;
+        case UndoOutcome::kEndedByASave:
+            status_line = redo ? "The game's save ended what could be redone; nothing was written."
+                               : "The game's save ended this session's undo; nothing was written.";
+            con::out("\a");
+            break;
+        case UndoOutcome::kUndone:
+        case UndoOutcome::kNotWritten:
+            break;
     }
     whole_screen();
+}
+
+// The watch saw the game save the file (or the file go or come back) while
+// the main screen waited, or during a command that has ended: the party list
+// shows the file as it is now.
+void follow_the_game(SaveSession& session, GameWatch& watch) {
+    if (watch.missing()) {
+        status_line = printable(session.save_file_name) +
+                      " is missing: nothing is written until it is back (^S still saves).";
+        return;
+    }
+    if (!watch.saved()) {
+        status_line.clear();
+        return;
+    }
+    const std::string saved = watch.saved_words();
+    take_game_save(session, {&watch, nullptr});
+    status_line = saved + "; the party list shows it now.";
+}
+
+// Keys that write the save file, refused while it is missing.
+bool writes_the_file(int k) {
+    return (k >= '1' && k <= '6') || k == key::kF1 || k == key::kEnter || k == key::kCtrlL ||
+           k == key::kCtrlZ || k == key::kCtrlY;
 }
 
 platform::ExitStatus end_of_program(SaveSession& session) {
@@ -320,11 +357,44 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
             return end_on_failure(why);
         }
     }
+    // The file as it was opened is kept in its history, and every save of
+    // the game the editor notices from now on.
+    std::string unkept;
+    if (keep_state(session.path, session.contents(), &unkept) == KeepResult::kFailed) {
+        // The system's reason comes last in the words, and must be seen.
+        const std::size_t reason = unkept.rfind(": ");
+        status_line = "The file as opened is not kept in its history: " +
+                      printable(reason == std::string::npos ? unkept : unkept.substr(reason + 2));
+    }
+    GameWatch watch(session);
+    con::set_wake_source(&watch);
+    struct StopWatching {
+        ~StopWatching() { con::set_wake_source(nullptr); }
+    } stop_watching;
+    const VisitContext visit{&watch, &history};
     for (;;) {
+        // A save noticed during a command that has ended is taken now (the
+        // command may have read the file again itself).
+        if (watch.saved() && session.contents() == watch.saved_bytes()) {
+            keep_state(session.path, session.contents(), &unkept);
+            watch.taken();
+        }
+        if (watch.saved()) follow_the_game(session, watch);
         draw_main_screen(session);
-        const int k = con::read_key();
+        watch.draw_notices(false);
+        const int k = con::read_key_or_wake();
+        watch.draw_notices(true);
+        if (k == key::kWoken) {
+            follow_the_game(session, watch);
+            continue;
+        }
         status_line.clear();
         if (k == key::kEsc) break;
+        if (watch.missing() && writes_the_file(k)) {
+            follow_the_game(session, watch);
+            con::out("\a");
+            continue;
+        }
         switch (k) {
             case '1':
             case '2':
@@ -332,12 +402,13 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
             case '4':
             case '5':
             case '6':
-                history.keep_session_write(SessionCommand::kCharacterScreens,
-                                           [&session, k] { edit_character(session, k - '1'); });
+                history.keep_session_write(
+                    SessionCommand::kCharacterScreens,
+                    [&session, &visit, k] { edit_character(session, visit, k - '1'); });
                 break;
             case key::kF1:
                 history.keep_session_write(SessionCommand::kPosition,
-                                           [&session] { edit_position(session); });
+                                           [&session, &visit] { edit_position(session, visit); });
                 whole_screen();
                 break;
             case key::kCtrlE:
@@ -355,7 +426,8 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
                                            [&session] { load_character_from_file(session); });
                 break;
             case key::kCtrlZ:
-                undo_on_main_screen(history);
+            case key::kCtrlY:
+                undo_on_main_screen(history, k == key::kCtrlY);
                 break;
             default:
                 con::out("\a");

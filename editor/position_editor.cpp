@@ -9,6 +9,7 @@
 #include "editor/message_window.h"
 #include "editor/screen_settings.h"
 #include "editor/screens.h"
+#include "editor/visit_write.h"
 #include "editor/write_back.h"
 #include "model/editor_state.h"
 #include "model/record_layout.h"
@@ -131,18 +132,17 @@ void position_screen(PositionRecord& record) {
     }
 }
 
-void edit_position(SaveSession& session) {
+void edit_position(SaveSession& session, const VisitContext& context) {
     // Nothing is edited, and so nothing written back, unless all 18 bytes were read.
     PositionRecord record{};
     if (!session.read_position_record(record)) {
         show_message(session.last_error + ". The party's position was not changed.");
         return;
     }
+    const PositionRecord entered = record;
     build_position_fields();
     position_screen(record);
-    write_to_save_file(
-        session, [&] { return session.write_position_record(record); },
-        "The party's new position is", nullptr);
+    write_position_visit(session, context, entered, record);
 }
 
 }  // namespace vd

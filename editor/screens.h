@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/edit_undo.h"
+#include "editor/visit_write.h"
 #include "model/character_record.h"
 #include "model/save_session.h"
 
@@ -26,6 +27,7 @@ void identity_screen(EditedCharacter& character);
 void resistances_screen(EditedCharacter& character);
 void inventory_screen(EditedCharacter& character);
 // F1 on the main screen: the party's position read, edited and written back.
-void edit_position(SaveSession& session);
+// A game save meanwhile meets the edits as write_position_visit says.
+void edit_position(SaveSession& session, const VisitContext& context = {});
 
 }  // namespace vd

@@ -7,6 +7,7 @@
 #include "editor/message_window.h"
 #include "editor/write_back.h"
 #include "model/character_record.h"
+#include "model/save_history.h"
 
 namespace vd {
 
@@ -50,7 +51,9 @@ SessionHistory::SessionHistory(SaveSession& save) : save_(save), rereads_seen_(s
 void SessionHistory::forget_steps_of_an_earlier_read() {
     if (save_.rereads() == rereads_seen_) return;
     rereads_seen_ = save_.rereads();
+    ended_by_a_save_ = true;
     steps_.clear();
+    undone_.clear();
     complete_ = false;
 }
 
@@ -106,15 +109,15 @@ void SessionHistory::refresh_names(const std::vector<int>& slots) {
 
 void SessionHistory::keep_session_write(SessionCommand kind, const std::function<void()>& command) {
     forget_steps_of_an_earlier_read();
-    const unsigned started = save_.rereads();
-    Bytes before = save_.contents();
+    restart_step();
     const auto keep = [&] {
         forget_steps_of_an_earlier_read();
-        if (save_.rereads() != started || before.empty() || save_.contents() == before ||
-            save_.contents().size() != before.size()) {
+        if (save_.rereads() != step_started_ || step_before_.empty() ||
+            save_.contents() == step_before_ || save_.contents().size() != step_before_.size()) {
             return;
         }
-        steps_.push_back({kind, std::move(before), save_.contents()});
+        steps_.push_back({kind, std::move(step_before_), save_.contents()});
+        undone_.clear();
     };
     try {
         command();
@@ -127,42 +130,83 @@ void SessionHistory::keep_session_write(SessionCommand kind, const std::function
     keep();
 }
 
-UndoOutcome SessionHistory::undo_last_session_write(std::string* said) {
-    forget_steps_of_an_earlier_read();
-    if (steps_.empty()) return UndoOutcome::kNothingToUndo;
-    const SessionWrite step = steps_.back();
-    const std::string what = describe(step);
-    if (save_.contents() != step.after) {
+void SessionHistory::restart_step() {
+    step_before_ = save_.contents();
+    step_started_ = save_.rereads();
+}
+
+bool SessionHistory::step_file(const SessionWrite& step, const Bytes& from, const Bytes& to,
+                               const std::string& what, const std::string& done) {
+    if (save_.contents() != from) {
         // Cannot happen while every write is kept; never write on a guess.
         steps_.clear();
+        undone_.clear();
         complete_ = false;
-        show_message("The save file is not as the last change left it; nothing was undone.");
-        return UndoOutcome::kNotWritten;
+        show_message("The save file is not as the last change left it; nothing was " + done + ".");
+        return false;
     }
     if (!save_.unchanged_on_disk()) {
         if (!save_.changed_on_disk) {
-            show_message(save_.last_error + ". Nothing was undone.");
-            return UndoOutcome::kNotWritten;
+            show_message(save_.last_error + ". Nothing was " + done + ".");
+            return false;
         }
-        show_message(save_.last_error +
-                     ". Nothing was undone, so that what was saved there is not lost. The file is"
-                     " read again now; what this session wrote before can no longer be undone"
-                     " here (veldrin --restore puts a copy back).");
+        show_message(save_.last_error + ". Nothing was " + done +
+                     ", so that what was saved there is not lost. The file is read again now;"
+                     " what this session wrote before can no longer be undone here (veldrin"
+                     " --restore puts a copy back).");
         read_save_file_again(save_);
         forget_steps_of_an_earlier_read();
-        return UndoOutcome::kNotWritten;
+        return false;
     }
     const unsigned started = save_.rereads();
     const bool written = write_to_save_file(
-        save_, [&] { return put_back(step.before); }, "The undo of " + what + " is", nullptr);
+        save_, [&] { return put_back(to); }, what, nullptr);
     if (!written || save_.rereads() != started) {
         forget_steps_of_an_earlier_read();
+        return false;
+    }
+    refresh_names(changed_slots(step.before, step.after));
+    return true;
+}
+
+UndoOutcome SessionHistory::undo_last_session_write(std::string* said) {
+    forget_steps_of_an_earlier_read();
+    if (steps_.empty()) {
+        return ended_by_a_save_ ? UndoOutcome::kEndedByASave : UndoOutcome::kNothingToUndo;
+    }
+    const SessionWrite step = steps_.back();
+    const std::string what = describe(step);
+    // What the undo replaces is never lost: Ctrl-Y brings it back in this
+    // session, and the history keeps it after.
+    std::string unkept;
+    const bool kept = keep_state(save_.path, step.after, &unkept) != KeepResult::kFailed;
+    if (!step_file(step, step.after, step.before, "The undo of " + what + " is", "undone")) {
         return UndoOutcome::kNotWritten;
     }
     steps_.pop_back();
-    const std::vector<int> slots = changed_slots(step.before, step.after);
-    refresh_names(slots);
-    if (said) *said = "Undone: " + what;
+    undone_.push_back(step);
+    if (said) {
+        // The system's reason first, so that a long line cuts the rest.
+        const std::size_t reason = unkept.rfind(": ");
+        const std::string why = unkept.substr(reason == std::string::npos ? 0 : reason + 2);
+        *said = kept ? "Undone: " + what : "History not kept (" + why + "); undone: " + what;
+    }
+    return UndoOutcome::kUndone;
+}
+
+UndoOutcome SessionHistory::redo_last_undo(std::string* said) {
+    forget_steps_of_an_earlier_read();
+    if (undone_.empty()) {
+        return ended_by_a_save_ ? UndoOutcome::kEndedByASave : UndoOutcome::kNothingToUndo;
+    }
+    const SessionWrite step = undone_.back();
+    const std::string what = describe(step);
+    if (!step_file(step, step.before, step.after, "The redo of " + what + " is", "redone")) {
+        return UndoOutcome::kNotWritten;
+    }
+    undone_.pop_back();
+    steps_.push_back(step);
+    if (said) *said = "Redone: " + what;
     return UndoOutcome::kUndone;
 }
 

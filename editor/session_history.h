@@ -21,6 +21,7 @@ enum class UndoOutcome {
     kNothingToUndo,  // the file is as it was opened (or read anew)
     kUndone,         // *said tells what
     kNotWritten,     // the user has been told why
+    kEndedByASave,   // nothing to undo or redo since someone else saved the file
 };
 
 class SessionHistory {
@@ -33,9 +34,16 @@ class SessionHistory {
     // meanwhile (the game saved it): the file as this run knows it is then no
     // longer what the earlier steps wrote, and they are forgotten.
     void keep_session_write(SessionCommand kind, const std::function<void()>& command);
+    // Inside such a command, after the file was read anew (the game saved
+    // it): the step starts from the file as it is now, so that what the
+    // command writes on it (a merge) is a step Ctrl-Z can take back.
+    void restart_step();
 
-    // Ctrl-Z on the main screen: writes back the bytes the last kept step changed.
+    // Ctrl-Z on the main screen: writes back the bytes the last kept step
+    // changed. What the undo replaced is kept in the file's history, and
+    // Ctrl-Y (redo_last_undo) puts it back until a new write is kept.
     UndoOutcome undo_last_session_write(std::string* said);
+    UndoOutcome redo_last_undo(std::string* said);
 
     // How many steps an undo could still take back.
     std::size_t session_writes();
@@ -57,11 +65,21 @@ class SessionHistory {
     std::string describe(const SessionWrite& step) const;
     std::string slot_and_name(int slot) const;
     bool put_back(const Bytes& wanted);
+    // Writes `to` where the file holds `from`; false when it did not (said).
+    bool step_file(const SessionWrite& step, const Bytes& from, const Bytes& to,
+                   const std::string& what, const std::string& done);
     void refresh_names(const std::vector<int>& slots);
 
     SaveSession& save_;
     std::vector<SessionWrite> steps_;
+    std::vector<SessionWrite> undone_;
     unsigned rereads_seen_;
+    // The file was read anew (the game saved it) since the session began:
+    // what could be undone or redone before is gone for good.
+    bool ended_by_a_save_ = false;
+    // The step the command under way makes: the file as it began.
+    Bytes step_before_;
+    unsigned step_started_ = 0;
     bool complete_ = true;
 };
 

@@ -77,15 +77,21 @@ bool trusted_state(int dir_fd, const char* name, struct stat* info) {
 }
 
 // The states in the folder, newest first; stale temporaries of a killed run
-// that was keeping one are removed on the way.
-std::vector<KeptState> list_states(const std::string& folder) {
-    std::vector<KeptState> states;
+// that was keeping one are removed on the way. False with *error when the
+// folder cannot be read.
+bool list_states(const std::string& folder, std::vector<KeptState>* found, std::string* error) {
+    std::vector<KeptState>& states = *found;
+    states.clear();
     const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir_fd < 0) return states;
+    if (dir_fd < 0) {
+        *error = with_reason("cannot read the folder " + folder, errno);
+        return false;
+    }
     DIR* dir = ::fdopendir(dir_fd);
     if (!dir) {
+        *error = with_reason("cannot read the folder " + folder, errno);
         ::close(dir_fd);
-        return states;
+        return false;
     }
     std::vector<std::string> temporaries_of;
     while (const dirent* entry = ::readdir(dir)) {
@@ -108,7 +114,7 @@ std::vector<KeptState> list_states(const std::string& folder) {
     }
     std::sort(states.begin(), states.end(),
               [](const KeptState& a, const KeptState& b) { return a.number > b.number; });
-    return states;
+    return true;
 }
 
 }  // namespace
@@ -125,7 +131,10 @@ std::vector<KeptState> kept_states(const std::string& save_path, std::string* er
         if (error) *error = why;
         return {};
     }
-    return exists ? list_states(folder) : std::vector<KeptState>{};
+    std::vector<KeptState> states;
+    std::string why_not;
+    if (exists && !list_states(folder, &states, &why_not) && error) *error = why_not;
+    return states;
 }
 
 bool read_kept_state(const KeptState& state, std::vector<std::uint8_t>* bytes, std::string* error) {
@@ -177,7 +186,8 @@ KeepResult keep_state(const std::string& save_path, std::span<const std::uint8_t
             return KeepResult::kFailed;
         }
     }
-    std::vector<KeptState> states = list_states(folder);
+    std::vector<KeptState> states;
+    if (!list_states(folder, &states, error)) return KeepResult::kFailed;
     if (!states.empty()) {
         std::vector<std::uint8_t> newest;
         std::string ignored;

@@ -345,6 +345,7 @@ int read_raw_key() {
         if (s.line_open && stdout_is_terminal()) write_stdout("\n");
         return k;
     }
+    if (s.wake) s.wake->before_present();
     s.display->present(vm());
     int k = 0;
     do {
@@ -355,6 +356,7 @@ int read_raw_key() {
         const int code = s.display->wait_key_or(s.wake->fd(), s.wake->timeout_ms());
         if (code == platform::Display::kNoKey) {
             const bool heard = s.wake->woke() && s.hear_wake;
+            s.wake->before_present();
             s.display->present(vm());
             if (heard) return key::kWoken;
             k = 0;

@@ -115,6 +115,9 @@ class WakeSource {
     // May draw into the video memory, which is presented again after it.
     // True when a caller of read_key_or_wake() should hear of it now.
     virtual bool woke() = 0;
+    // Before the screen is shown while a key is awaited: what the source
+    // keeps on the screen (a notice) is drawn again.
+    virtual void before_present() {}
 };
 // The source every key wait on the screen watches from now on (null: none).
 void set_wake_source(WakeSource* source);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "model/character_record.h"
+#include "model/save_history.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/game_stand_in.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -263,11 +265,13 @@ TEST_F(EditorSessionTest, ThePromptOpensAPathWithDirectories) {
     }
 }
 
-// Every file in the directory and its bytes (FIFOs by name only).
+// Every file in the directory and its bytes (FIFOs by name only), but the
+// history the editor keeps of the save it opens.
 std::map<std::string, Bytes> directory_files(const fs::path& dir) {
     std::map<std::string, Bytes> all;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
+        if (name.ends_with(".history")) continue;
         all[name] = entry.is_regular_file() ? read_file(entry.path()) : Bytes{};
     }
     return all;
@@ -341,123 +345,149 @@ TEST_F(EditorSessionTest, ASecondVeldrinOnTheSameFileSaysWhoHasItAndOpensNothing
     ASSERT_TRUE(third->wait_for_text("status=0")) << third->capture();
 }
 
-TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileNeitherChangeIsLost) {
+// The game saves while a character is edited: a notice says so at once, and
+// Esc asks. Y puts the player's changed fields onto the game's save (the
+// game's own changes, to this character too, stay), N keeps the game's save
+// exactly; nothing is written without Y.
+TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileYMergesAndNKeepsTheGamesSave) {
     Bytes theirs = original;
-    theirs[slot_start(1) + vd::rec::kGold] ^= 0x40;  // the game saved slot 2 meanwhile
-    Bytes mine(original.begin() + slot_start(1), original.begin() + slot_start(1) + 584);
-    mine[vd::rec::kAttributes] = 18;
-
-    auto s = open_sample();
-    s->send_keys({"2"});
-    ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
-    s->send_keys({"Enter", "C-y"});
-    s->send_text("18");
-    s->send_keys({"Enter"});
-    ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
-    vd::test_support::write_bytes(dir / "SAVEGAME.DBS", theirs);
-    s->send_keys({"Escape"});
-    ASSERT_TRUE(s->wait_for_text("R - read the file again")) << s->capture();
-    EXPECT_NE(s->capture().find("S - save this character"), std::string::npos) << s->capture();
-    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs) << "nothing written over their save";
-    s->send_keys({"s"});
-    ASSERT_TRUE(s->wait_for_text("Filename?")) << s->capture();
-    s->send_text("mine.chr");
-    s->send_keys({"Enter"});
-    ASSERT_TRUE(s->wait_for_text("^L")) << s->capture();
-    s->send_keys({"x"});
-    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
-    EXPECT_EQ(read_file(dir / "mine.chr"), mine);
-
-    // The file was read again: loading the character now writes it, over their version.
-    s->send_keys({"C-l"});
-    ASSERT_TRUE(s->wait_for_text("Load the Character into(1-6)?")) << s->capture();
-    s->send_text("2");
-    s->send_keys({"Enter"});
-    ASSERT_TRUE(s->wait_for_text("Filename?"));
-    s->send_text("mine.chr");
-    s->send_keys({"Enter"});
-    ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
-    s->send_keys({"Escape"});
-    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
-    Bytes expected = theirs;
-    std::copy(mine.begin(), mine.end(), expected.begin() + slot_start(1));
-    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
-    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << "their version is the one kept";
+    theirs[slot_start(1) + vd::rec::kHitPoints] ^= 0x21;  // the game changed slot 2's HP ...
+    theirs[slot_start(2) + vd::rec::kGold] ^= 0x40;       // ... and slot 3's gold
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Y" : "N");
+        vd::test_support::write_bytes(dir / "SAVEGAME.DBS", original);
+        fs::remove(dir / "SAVEGAME.DBS.BAK");
+        auto s = open_sample();
+        s->send_keys({"2"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
+        s->send_keys({"Enter", "C-y"});
+        s->send_text("18");
+        s->send_keys({"Enter"});
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+        vd::test_support::write_bytes(dir / "SAVEGAME.DBS", theirs);
+        ASSERT_TRUE(s->wait_for_text("The game saved SAVEGAME.DBS at ")) << s->capture();
+        s->send_keys({"Escape"});
+        ASSERT_TRUE(s->wait_for_text("Put your changes onto the game's save? (Y/N)"))
+            << s->capture();
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs) << "nothing written before the answer";
+        s->send_keys({yes ? "y" : "n"});
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
+        Bytes expected = theirs;
+        if (yes) expected[slot_start(1) + vd::rec::kAttributes] = 18;
+        for (int waited = 0; waited < 100 && read_file(dir / "SAVEGAME.DBS") != expected;
+             ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+        if (yes) {
+            // The merge is a write like any other: Ctrl-Z takes it back to the game's save.
+            s->send_keys({"C-z"});
+            ASSERT_TRUE(s->wait_for_text("Undone: ")) << s->capture();
+            EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs);
+            // Undoing further would write over the game's save: the bell, and words.
+            s->send_keys({"C-z"});
+            ASSERT_TRUE(s->wait_for_text("The game's save ended this session's undo"))
+                << s->capture();
+            EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs);
+            // ^Y puts the merge back.
+            s->send_keys({"C-y"});
+            ASSERT_TRUE(s->wait_for_text("Redone: ")) << s->capture();
+            EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+        }
+        s->send_keys({"Escape"});
+        ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+        // Both the file as opened and the game's save are kept in the history.
+        const std::vector<vd::KeptState> kept = vd::kept_states((dir / "SAVEGAME.DBS").string());
+        ASSERT_GE(kept.size(), 2u);
+        Bytes newest_kept;
+        std::string error;
+        const bool found_theirs =
+            std::any_of(kept.begin(), kept.end(), [&](const vd::KeptState& k) {
+                return vd::read_kept_state(k, &newest_kept, &error) && newest_kept == theirs;
+            });
+        EXPECT_TRUE(found_theirs) << "the game's save is in the history";
+    }
 }
 
-// The game saves a new file under the name instead of writing in place (a
-// rename over it, or a removal and a new file), or removes it: the edit goes
-// into no file that is gone, nothing is written over theirs, and after R the
-// session works on the file now under the name.
+// While the main screen waits, the party list follows the game's saves: in
+// place, by a rename over the file, and deleted and made again; a file that
+// stays deleted is said, and nothing is written until it is back.
+TEST_F(EditorSessionTest, TheMainScreenFollowsTheGamesSaves) {
+    auto s = open_sample();
+    Bytes game = original;
+    const char* const names[] = {"ZORAN", "YSOLDE", "XAVIER"};
+    int i = 0;
+    for (const auto how :
+         {vd::test_support::GameSave::kInPlace, vd::test_support::GameSave::kByRename,
+          vd::test_support::GameSave::kDeleteAndCreate}) {
+        SCOPED_TRACE(vd::test_support::game_save_name(how));
+        std::fill_n(game.begin() + static_cast<std::ptrdiff_t>(slot_start(1)), 9, 0);
+        const std::string name = names[i++];
+        std::copy(name.begin(), name.end(),
+                  game.begin() + static_cast<std::ptrdiff_t>(slot_start(1)));
+        vd::test_support::game_saves(dir / "SAVEGAME.DBS", game, how);
+        ASSERT_TRUE(s->wait_for_text("2) " + name)) << s->capture();
+        EXPECT_NE(s->capture().find("The game saved SAVEGAME.DBS at "), std::string::npos)
+            << s->capture();
+    }
+    fs::remove(dir / "SAVEGAME.DBS");
+    ASSERT_TRUE(s->wait_for_text("is missing: nothing is written")) << s->capture();
+    s->send_keys({"Enter"});  // ^M would write
+    ASSERT_TRUE(s->wait_for_text("is missing: nothing is written")) << s->capture();
+    EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS"));
+    vd::test_support::game_saves(dir / "SAVEGAME.DBS", original,
+                                 vd::test_support::GameSave::kByRename);
+    ASSERT_TRUE(s->wait_for_text("2) ISELDA")) << s->capture();
+    s->send_keys({"Escape"});
+    ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
+    EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), original);
+}
+
+// The game renames a new file over the save, or deletes it, while a character
+// is edited: nothing is written over the new file without the user's word,
+// and nothing is made where the file is gone.
 TEST_F(EditorSessionTest, WhenTheGameReplacesOrRemovesTheFileNothingGoesAstray) {
     Bytes theirs = original;
     theirs[slot_start(1) + vd::rec::kGold] ^= 0x40;
-    struct Case {
-        const char* name;
-        void (*game)(const fs::path& dir, const Bytes& theirs);
-        const char* said;
-    };
-    const Case cases[] = {
-        {"renamed over it",
-         [](const fs::path& d, const Bytes& b) {
-             vd::test_support::write_bytes(d / "GAME.TMP", b);
-             fs::rename(d / "GAME.TMP", d / "SAVEGAME.DBS");
-         },
-         "was replaced on the disk"},
-        {"removed and made again",
-         [](const fs::path& d, const Bytes& b) {
-             fs::remove(d / "SAVEGAME.DBS");
-             vd::test_support::write_bytes(d / "SAVEGAME.DBS", b);
-         },
-         "was replaced on the disk"},
-        {"removed", [](const fs::path& d, const Bytes&) { fs::remove(d / "SAVEGAME.DBS"); },
-         "was removed from the disk"},
-    };
-    for (const Case& c : cases) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed over it");
         fs::remove(dir / "SAVEGAME.DBS.BAK");
         vd::test_support::write_bytes(dir / "SAVEGAME.DBS", original);
         auto s = open_sample();
         s->send_keys({"2"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << c.name << s->capture();
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
         s->send_keys({"Enter", "C-y"});
         s->send_text("18");
         s->send_keys({"Enter"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << c.name << s->capture();
-        c.game(dir, theirs);
-        s->send_keys({"Escape"});
-        ASSERT_TRUE(s->wait_for_text(c.said)) << c.name << s->capture();
-        EXPECT_NE(s->capture().find("S - save this character"), std::string::npos)
-            << c.name << s->capture();
-        const bool there = fs::exists(dir / "SAVEGAME.DBS");
-        if (there) {
-            EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs) << c.name;
+        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+        if (removed) {
+            fs::remove(dir / "SAVEGAME.DBS");
+        } else {
+            vd::test_support::game_saves(dir / "SAVEGAME.DBS", theirs,
+                                         vd::test_support::GameSave::kByRename);
         }
-        s->send_keys({"r"});
-        if (!there) {
-            ASSERT_TRUE(s->wait_for_text("start it again")) << c.name << s->capture();
-            s->send_keys({"x"});
-            ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
+        s->send_keys({"Escape"});
+        if (removed) {
+            ASSERT_TRUE(s->wait_for_text("S - save this character to a file of its own"))
+                << s->capture();
             s->send_keys({"Escape"});
-            ASSERT_TRUE(s->wait_for_text("REPORT-END")) << c.name << s->capture();
-            EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS")) << c.name << ": a file was made";
+            ASSERT_TRUE(s->wait_for_text("is missing")) << s->capture();
+            s->send_keys({"Escape"});
+            ASSERT_TRUE(s->wait_for_text("REPORT-END")) << s->capture();
+            EXPECT_FALSE(fs::exists(dir / "SAVEGAME.DBS")) << "a file was made";
             continue;
         }
-        // Read again: the same edit now lands in their file, beside their change.
-        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
-        s->send_keys({"2"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << c.name << s->capture();
-        s->send_keys({"Enter", "C-y"});
-        s->send_text("18");
-        s->send_keys({"Enter"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << c.name << s->capture();
+        ASSERT_TRUE(s->wait_for_text("Put your changes onto the game's save? (Y/N)"))
+            << s->capture();
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), theirs);
+        s->send_keys({"Y"});
+        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << s->capture();
         s->send_keys({"Escape"});
-        ASSERT_TRUE(s->wait_for_text("FILENAME:  SAVEGAME.DBS")) << c.name << s->capture();
-        s->send_keys({"Escape"});
-        ASSERT_TRUE(s->wait_for_text("status=0")) << c.name << s->capture();
+        ASSERT_TRUE(s->wait_for_text("status=0")) << s->capture();
         Bytes expected = theirs;
         expected[slot_start(1) + vd::rec::kAttributes] = 18;
-        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected) << c.name;
-        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << c.name << ": their file is kept";
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS"), expected);
+        EXPECT_EQ(read_file(dir / "SAVEGAME.DBS.BAK"), theirs) << "their file is kept";
     }
 }
 

@@ -26,7 +26,7 @@ bool failure_shown = false;
 // Words that only a failure's message holds.
 const char* const kFailureWords[] = {"not written",       "Cannot",          "Error",
                                      "Nothing was saved", "was not changed", "changed on the disk",
-                                     "not maximised"};
+                                     "not maximised",     "not kept"};
 
 class WatchingDisplay : public platform::HeadlessDisplay {
   public:

@@ -496,7 +496,11 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
                 check(copies == after_success, "success reported, copies wrong");
             } else if (c.editor && faulty.status == 4) {
                 const std::string reason = reason_of(kind);
-                check(reason.empty() || words_of(faulty.screens).find(reason) != std::string::npos,
+                // In a message window, or on the main screen's status line (a
+                // state its history could not keep, the edit going on).
+                check(reason.empty() ||
+                          words_of(faulty.screens).find(reason) != std::string::npos ||
+                          faulty.screens.find(reason) != std::string::npos,
                       "the system's reason is not shown: " + words_of(faulty.screens));
             } else if (faulty.status == 1 && !c.editor) {
                 check(faulty.err.find("veldrin: ") != std::string::npos,
@@ -642,7 +646,7 @@ TEST_P(SaveDuringTheCopy, TheOtherWritersBytesSurvive) {
     long first = 0, write = 0;
     for (long i = 1; i <= static_cast<long>(calls.size()); ++i) {
         const Call& call = calls[static_cast<std::size_t>(i - 1)];
-        if (!first && call.name == "mkstemp") {
+        if (!first && call.name == "mkstemp" && call.file.starts_with("SAVE.DBS.BAK")) {
             first = i;
             for (long j = i - 1; j >= 1; --j) {
                 const Call& before = calls[static_cast<std::size_t>(j - 1)];

@@ -281,7 +281,8 @@ TEST_F(InventoryScreenTest, HelpPageAndLeaving) {
     EXPECT_EQ(row_trimmed(7), "  Ctrl-L - Choose this item from the item list");
     EXPECT_EQ(row_trimmed(8),
               "           there: type a name's first letters to jump, / to filter by name");
-    EXPECT_EQ(row_trimmed(9), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(row_trimmed(9),
+              "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it");
     EXPECT_EQ(platform::row_text(10, 1, 66),
               std::string(66, static_cast<char>(tk::kBoxHorizontal)));
     EXPECT_EQ(platform::char_at(67, 10), ' ');

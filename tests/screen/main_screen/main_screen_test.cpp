@@ -19,6 +19,7 @@
 
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/save_history.h"
 #include "model/save_session.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
@@ -480,8 +481,8 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
     // Someone else (the game) saves slot 3 while the editor has the file open.
     Bytes theirs = original;
     theirs[slot_start(2) + 20] ^= 0x55;
-    Bytes mine = slot_bytes(original, 2);
-    mine[368] = 18;
+    Bytes merged = theirs;
+    merged[slot_start(2) + 368] = 18;
     const auto edit_strength = [&] {
         keys({'3', key::kEnter, key::kCtrlY, "18", key::kEnter, key::kEsc});
     };
@@ -490,6 +491,8 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
         std::size_t change_at;  // the key wait at which the other program saves
         std::function<void()> keys_after;
         const char* shown;
+        const Bytes* file;  // what the file holds at the end
+        const Bytes* copy;  // what game.dbs.BAK holds, or null for none
     };
     const Case cases[] = {
         // While the main screen waits: noticed before the character is shown.
@@ -497,21 +500,23 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
          [&] {
              keys({'3', 'x', 'N', key::kEsc});
          },
-         "changed on the disk"},
-        // While the character is edited: the user reads the file again...
-        {"read again", 3,
+         "changed on the disk", &theirs, nullptr},
+        // While the character is edited: asked on leaving; N keeps the game's save ...
+        {"dropped", 3,
          [&] {
              edit_strength();
-             keys({'r', 'N', key::kEsc});
+             // A key that is no answer is passed over; after N the file read
+             // again asks about slot 1's doubtful name as at the start.
+             keys({'r', 'N', 'N', key::kEsc});
          },
-         "R - read the file again"},
-        // ... or first saves the character to a file of its own.
-        {"saved apart", 3,
+         "Put your changes onto the game's save? (Y/N)", &theirs, nullptr},
+        // ... and Y puts the changed field onto it, after a copy of the game's save.
+        {"merged", 3,
          [&] {
              edit_strength();
-             keys({'x', 'S', "mine.chr", key::kEnter, 'x', 'N', key::kEsc});
+             keys({'y', 'N', key::kEsc});
          },
-         "S - save this character to a file of its own first"},
+         "Put your changes onto the game's save? (Y/N)", &merged, &theirs},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -519,23 +524,16 @@ TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {
         c.keys_after();
         display->hooks[c.change_at] = [&] { write_file(dir / "game.dbs", theirs); };
         ASSERT_EQ(run(), 0) << c.name;
-        EXPECT_GE(find_picture("changed on the disk"), 0) << c.name << "\n"
-                                                          << platform::screen_dump();
-        EXPECT_GE(find_picture(c.shown), 0) << c.name;
-        EXPECT_EQ(game(), theirs) << c.name;
-        if (std::string(c.name) == "before the edit") {
-            EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
+        EXPECT_GE(find_picture(c.shown), 0) << c.name << "\n" << platform::screen_dump();
+        EXPECT_EQ(game(), *c.file) << c.name;
+        if (c.copy) {
+            EXPECT_EQ(read_file(dir / "game.dbs.BAK"), *c.copy) << c.name;
         } else {
-            // The copy is made from what the editor read, before the check that finds theirs.
-            EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original) << c.name;
+            EXPECT_FALSE(fs::exists(dir / "game.dbs.BAK")) << c.name;
         }
         if (std::string(c.name) == "before the edit") {
             EXPECT_EQ(find_picture("NAME: KORVEN"), -1)
                 << "no screen for a record read before the change";
-        }
-        if (std::string(c.name) == "saved apart") {
-            EXPECT_EQ(read_file(dir / "mine.chr"), mine);
-            EXPECT_GE(find_picture("saved in mine.chr"), 0);
         }
         TearDown();
     }
@@ -658,6 +656,33 @@ TEST_F(MainScreenTest, CtrlZUndoesEachKindOfWriteBackToTheFileAsOpened) {
     }
 }
 
+// Ctrl-Y puts back what Ctrl-Z took on the main screen, through the same
+// road; what the undo replaced is kept in the file's history as well. A new
+// write leaves nothing to redo.
+TEST_F(MainScreenTest, CtrlYRedoesTheUndoneWriteAndTheHistoryKeepsWhatTheUndoReplaced) {
+    open_game();
+    keys({'3', key::kF3, key::kEsc, key::kCtrlZ, key::kCtrlY, key::kCtrlY, key::kCtrlZ});
+    keys({'3', key::kF4, key::kEsc, key::kCtrlY, key::kEsc});
+    Bytes after_f3 = original;
+    after_f3[slot_start(2) + 368] = 18;  // F3 on STRENGTH
+    ASSERT_NE(after_f3, original);
+    ASSERT_EQ(run(), 0);
+    EXPECT_GE(find_picture("Redone: the changes to slot 3 (KORVEN)"), 0) << platform::screen_dump();
+    EXPECT_GE(find_picture("Nothing to redo"), 0) << "the second Ctrl-Y, and the last";
+    EXPECT_EQ(display->bells(), 2);
+    Bytes expected = original;
+    expected[slot_start(2) + 368] = 100;  // F4 on STRENGTH, after the F3 was undone again
+    EXPECT_EQ(game(), expected);
+    // The state the undo replaced (the F3) is in the history.
+    bool kept = false;
+    for (const vd::KeptState& k : vd::kept_states((dir / "game.dbs").string())) {
+        Bytes bytes;
+        std::string error;
+        kept = kept || (vd::read_kept_state(k, &bytes, &error) && bytes == after_f3);
+    }
+    EXPECT_TRUE(kept);
+}
+
 TEST_F(MainScreenTest, RepeatedCtrlZStepsBackThroughTheWholeSessionNewestFirst) {
     write_file(dir / "hero.chr", hero_file());
     open_game();
@@ -703,7 +728,7 @@ TEST_F(MainScreenTest, AnUndoIsNotWrittenOverAFileTheGameSavedMeanwhile) {
     const int told = find_picture("Nothing was");
     ASSERT_GE(told, 0) << platform::screen_dump();
     EXPECT_NE(picture(told).dump().find("changed on the disk"), std::string::npos);
-    EXPECT_TRUE(last().trimmed(20).starts_with("Nothing to undo"))
+    EXPECT_TRUE(last().trimmed(20).starts_with("The game's save ended this session's undo"))
         << "the file read again is where undo starts over";
     EXPECT_EQ(read_file(dir / "game.dbs.BAK"), original);
 }

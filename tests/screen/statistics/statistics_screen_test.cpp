@@ -216,7 +216,8 @@ TEST_F(StatisticsScreenTest, HelpPageThenTheScreenAgainWithTheSameHighlight) {
     EXPECT_EQ(help.trimmed(2), " General Help:");
     EXPECT_EQ(help.trimmed(9), "  F3 - insert 18      { good for Statistics }");
     EXPECT_EQ(help.trimmed(19), "  Ctrl-S - Edit Spells");
-    EXPECT_EQ(help.trimmed(20), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(help.trimmed(20),
+              "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it");
     EXPECT_EQ(help.trimmed(23),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
     EXPECT_EQ(help.attr_at(1, 1), kHighlight);

@@ -133,7 +133,8 @@ TEST_F(IdentityTest, UpAndDownWrapOverTheFiveFields) {
 TEST_F(IdentityTest, HelpPageAndEscLeaveTheWholeScreenWindow) {
     ASSERT_FALSE(run(vd::identity_screen, {key::kF1}));
     EXPECT_EQ(platform::row_trimmed(1), "F1 - help screen");
-    EXPECT_EQ(platform::row_trimmed(2), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(platform::row_trimmed(2),
+              "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it");
     EXPECT_EQ(platform::row_trimmed(5),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
 

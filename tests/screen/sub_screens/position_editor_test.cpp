@@ -159,7 +159,8 @@ TEST_F(PositionScreenTest, HelpPageThenRedraw) {
               "which I call \"Map\"'s and Sub regions which I call \"SubMap\"'s.");
     EXPECT_EQ(platform::row_trimmed(8), "above 8 or so");
     EXPECT_EQ(platform::row_trimmed(12), "ESC - Exit this screen");
-    EXPECT_EQ(platform::row_trimmed(13), "  Ctrl-Z - Undo the last change (again: the one before)");
+    EXPECT_EQ(platform::row_trimmed(13),
+              "  Ctrl-Z - Undo the last change (again: the one before); Ctrl-Y - redo it");
     EXPECT_EQ(platform::row_trimmed(16),
               "-- Hit any Key to continue --     (Alt+1 .. Alt+0 work as F1 .. F10)");
 

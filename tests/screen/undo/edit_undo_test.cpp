@@ -304,3 +304,47 @@ TEST_F(EditUndoTest, ThePositionEditorUndoesItsFieldsBackToTheRecordAsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-Y puts back what Ctrl-Z took, on every screen of the character, until
+// a new change; one more rings the bell.
+TEST_F(EditUndoTest, CtrlYRedoesWhatCtrlZTookUntilANewChange) {
+    struct Case {
+        const char* what;
+        std::vector<int> changes;  // two changes
+        std::vector<int> leave;
+    };
+    const Case cases[] = {
+        {"statistics", {key::kF3, key::kDown, key::kF8}, {key::kEsc}},
+        {"spell book", {key::kCtrlS, key::kEnter, key::kDown, ' '}, {key::kEsc, key::kEsc}},
+        {"inventory",
+         join({{key::kTab, key::kEnter}, typed("5"), {key::kDown, key::kF2}, typed("9")}),
+         {key::kEsc, key::kEsc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        states.clear();
+        bells.clear();
+        const std::vector<int> keys =
+            join({c.changes, times(key::kCtrlZ, 2), times(key::kCtrlY, 3), c.leave});
+        ASSERT_TRUE(run(statistics_screen, keys, edited));
+        const std::size_t first_undo = c.changes.size();
+        const auto forward = distinct(states, 0, first_undo + 1);
+        ASSERT_EQ(forward.size(), 3u) << "two changes made";
+        EXPECT_EQ(states[first_undo + 2], forward[0]) << "both undone";
+        EXPECT_EQ(states[first_undo + 3], forward[1]) << "the first redone";
+        EXPECT_EQ(states[first_undo + 4], forward[2]) << "the second redone";
+        EXPECT_EQ(bells[first_undo + 4], 0);
+        EXPECT_EQ(bells[first_undo + 5], 1) << "one Ctrl-Y too many rings the bell";
+        EXPECT_EQ(std::vector<std::uint8_t>(edited.begin(), edited.end()), forward[2]);
+    }
+    // A new change after an undo: nothing is left to redo.
+    SetUp();
+    ASSERT_FALSE(run(statistics_screen, {key::kF3, key::kCtrlZ, key::kF4, key::kCtrlY}, edited));
+    EXPECT_EQ(display->bells(), 1);
+    EXPECT_EQ(edited[368], 100) << "F4's change stands";
+}
+
+}  // namespace
