@@ -123,10 +123,7 @@ int diff_command(int argc, char** argv) {
     } else if (has(w, "--json")) {
         out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
     } else {
-        for (const std::string& line : diff_lines(diff)) {
-            out += line;
-            out += '\n';
-        }
+        append_diff_text(diff, &out);
     }
     if (!write_out(out)) {
         return refuse(kTrouble,

@@ -26,31 +26,48 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
                                     ByteView after) {
     std::vector<FieldChange> changes;
     for (const layout::FieldRef& f : fields) {
-        FieldChange c;
         if (f.field->kind == layout::Kind::kText) {
-            c.before_text = field_name_text(before);
-            c.after_text = field_name_text(after);
-            if (c.before_text == c.after_text) continue;
+            std::string before_text = field_name_text(before);
+            std::string after_text = field_name_text(after);
+            if (before_text == after_text) continue;
+            FieldChange& c = changes.emplace_back();
             c.key = layout::field_key(f);
             c.is_text = true;
-            c.line = joined(
-                {field_name(f), " ", printable(c.before_text), " -> ", printable(c.after_text)});
-            changes.push_back(std::move(c));
+            c.line =
+                joined({field_name(f), " ", printable(before_text), " -> ", printable(after_text)});
+            c.before_text = std::move(before_text);
+            c.after_text = std::move(after_text);
             continue;
         }
-        c.before = layout::get_value(f, before);
-        c.after = layout::get_value(f, after);
-        if (c.before == c.after) continue;
-        c.key = layout::field_key(f);
-        const std::string name = field_name(f);
-        if (f.is_spell()) {
-            c.line = joined({c.after ? "learned " : "forgot ", name});
-        } else if (f.field->kind == layout::Kind::kItemNumber) {
-            c.line = joined({name, " ", std::to_string(c.before), " -> ", field_text(f, after)});
-        } else {
-            c.line = joined({name, " ", field_text(f, before), " -> ", field_text(f, after)});
+        const std::int64_t old_value = layout::get_value(f, before);
+        const std::int64_t new_value = layout::get_value(f, after);
+        if (old_value == new_value) continue;
+        // Reserved for the fields left: a diff of two unlike records has a
+        // change for most of them, and each move of a change is four strings.
+        if (changes.capacity() == changes.size()) {
+            changes.reserve(changes.size() +
+                            static_cast<std::size_t>(fields.data() + fields.size() - &f));
         }
-        changes.push_back(std::move(c));
+        FieldChange& c = changes.emplace_back();
+        c.before = old_value;
+        c.after = new_value;
+        c.key = layout::field_key(f);
+        std::string& line = c.line;
+        line.reserve(48);
+        if (f.is_spell()) {
+            line += new_value ? "learned " : "forgot ";
+            append_field_name(line, f);
+        } else {
+            append_field_name(line, f);
+            line += ' ';
+            if (f.field->kind == layout::Kind::kItemNumber) {
+                line += std::to_string(old_value);
+            } else {
+                append_field_text(line, f, before);
+            }
+            line += " -> ";
+            append_field_text(line, f, after);
+        }
     }
     return changes;
 }
@@ -185,23 +202,38 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
     return true;
 }
 
+namespace {
+
+// Each line of a diff in two parts, its label and what it says.
+template <typename Emit>
+void each_diff_line(const FileDiff& diff, Emit emit) {
+    if (diff.length) emit("", *diff.length);
+    std::string label;
+    for (const CharacterChanges& c : diff.characters) {
+        label = c.label + ": ";
+        for (const FieldChange& change : c.changes) emit(label, change.line);
+    }
+    for (const FieldChange& change : diff.position) emit("position: ", change.line);
+    if (diff.unnamed_bytes > 0) {
+        emit(std::to_string(diff.unnamed_bytes),
+             diff.unnamed_bytes == 1 ? " unnamed byte differs" : " unnamed bytes differ");
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
-    if (diff.length) lines.push_back(*diff.length);
-    for (const CharacterChanges& c : diff.characters) {
-        for (const FieldChange& change : c.changes) {
-            lines.push_back(joined({c.label, ": ", change.line}));
-        }
-    }
-    for (const FieldChange& change : diff.position) {
-        lines.push_back(joined({"position: ", change.line}));
-    }
-    if (diff.unnamed_bytes > 0) {
-        lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
-                                                                  ? " unnamed byte differs"
-                                                                  : " unnamed bytes differ"));
-    }
+    each_diff_line(diff, [&](std::string_view label, std::string_view line) {
+        lines.push_back(joined({label, line}));
+    });
     return lines;
+}
+
+void append_diff_text(const FileDiff& diff, std::string* out) {
+    each_diff_line(diff, [&](std::string_view label, std::string_view line) {
+        out->append(label).append(line).append(1, '\n');
+    });
 }
 
 }  // namespace vd

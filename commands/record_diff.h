@@ -52,5 +52,7 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
 
 // The --diff lines: one per changed field, then the unnamed count.
 std::vector<std::string> diff_lines(const FileDiff& diff);
+// The same lines, each with its newline, at the end of *out.
+void append_diff_text(const FileDiff& diff, std::string* out);
 
 }  // namespace vd

@@ -12,12 +12,16 @@ const Field* find_field(std::span<const Field> table, std::string_view id) {
 }
 
 std::string field_key(FieldRef f) {
-    if (f.is_spell()) return std::string(f.field->id) + "[" + std::to_string(f.index) + "]";
-    if (f.is_entry_member()) {
-        return std::string(detail::kItems->id) + "[" + std::to_string(f.index) + "]." +
-               std::string(f.field->id);
-    }
-    return std::string(f.field->id);
+    // Made in place: a diff of two unlike records asks for a thousand keys.
+    const std::string_view id(f.field->id);
+    if (!f.is_spell() && !f.is_entry_member()) return std::string(id);
+    const std::string_view list = f.is_spell() ? id : std::string_view(detail::kItems->id);
+    const std::string index = std::to_string(f.index);
+    std::string key;
+    key.reserve(list.size() + index.size() + 3 + id.size());
+    key.append(list).append(1, '[').append(index).append(1, ']');
+    if (!f.is_spell()) key.append(1, '.').append(id);
+    return key;
 }
 
 std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_view key) {
