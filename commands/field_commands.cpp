@@ -449,8 +449,8 @@ int import_command(int argc, char** argv) {
     auto report = [&](bool changed) {
         if (w.options.empty()) {
             if (!changed) say(slot_label(old) + ": nothing to change\n");
-            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line + "\n");
-            for (const FieldChange& c : position_changed) say("position: " + c.line + "\n");
+            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line() + "\n");
+            for (const FieldChange& c : position_changed) say("position: " + c.line() + "\n");
             return;
         }
         Json j = Json::object();

@@ -73,7 +73,11 @@ void append_field_text(std::string& out, layout::FieldRef field, ByteView bytes)
         out += printable(field_name_text(bytes));
         return;
     }
-    const std::int64_t value = layout::get_value(field, bytes);
+    append_value_text(out, field, layout::get_value(field, bytes));
+}
+
+void append_value_text(std::string& out, layout::FieldRef field, std::int64_t value) {
+    const layout::Field& f = *field.field;
     if (field.is_spell()) {
         out += value ? "known" : "not known";
         return;

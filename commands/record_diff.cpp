@@ -1,26 +1,15 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "commands/named_fields.h"
 
 namespace vd {
 
 namespace {
-
-// The parts in one string, made with one allocation: a diff of two unlike
-// files has a line for each of some thousand fields.
-std::string joined(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
 
 std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
                                     ByteView after) {
@@ -31,10 +20,8 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
             std::string after_text = field_name_text(after);
             if (before_text == after_text) continue;
             FieldChange& c = changes.emplace_back();
-            c.key = layout::field_key(f);
+            c.field = f;
             c.is_text = true;
-            c.line =
-                joined({field_name(f), " ", printable(before_text), " -> ", printable(after_text)});
             c.before_text = std::move(before_text);
             c.after_text = std::move(after_text);
             continue;
@@ -42,32 +29,10 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
         const std::int64_t old_value = layout::get_value(f, before);
         const std::int64_t new_value = layout::get_value(f, after);
         if (old_value == new_value) continue;
-        // Reserved for the fields left: a diff of two unlike records has a
-        // change for most of them, and each move of a change is four strings.
-        if (changes.capacity() == changes.size()) {
-            changes.reserve(changes.size() +
-                            static_cast<std::size_t>(fields.data() + fields.size() - &f));
-        }
         FieldChange& c = changes.emplace_back();
+        c.field = f;
         c.before = old_value;
         c.after = new_value;
-        c.key = layout::field_key(f);
-        std::string& line = c.line;
-        line.reserve(48);
-        if (f.is_spell()) {
-            line += new_value ? "learned " : "forgot ";
-            append_field_name(line, f);
-        } else {
-            append_field_name(line, f);
-            line += ' ';
-            if (f.field->kind == layout::Kind::kItemNumber) {
-                line += std::to_string(old_value);
-            } else {
-                append_field_text(line, f, before);
-            }
-            line += " -> ";
-            append_field_text(line, f, after);
-        }
     }
     return changes;
 }
@@ -142,6 +107,37 @@ void compare_rest(const InspectedFile& a, const InspectedFile& b, FileDiff* diff
 
 }  // namespace
 
+std::string FieldChange::key() const {
+    return layout::field_key(field);
+}
+
+void FieldChange::append_line(std::string& out) const {
+    if (is_text) {
+        append_field_name(out, field);
+        out.append(1, ' ').append(printable(before_text)).append(" -> ");
+        out.append(printable(after_text));
+    } else if (field.is_spell()) {
+        out += after ? "learned " : "forgot ";
+        append_field_name(out, field);
+    } else {
+        append_field_name(out, field);
+        out += ' ';
+        if (field.field->kind == layout::Kind::kItemNumber) {
+            out += std::to_string(before);
+        } else {
+            append_value_text(out, field, before);
+        }
+        out += " -> ";
+        append_value_text(out, field, after);
+    }
+}
+
+std::string FieldChange::line() const {
+    std::string text;
+    append_line(text);
+    return text;
+}
+
 std::vector<FieldChange> record_changes(ByteView before, ByteView after) {
     return changes_in(character_fields(), before, after);
 }
@@ -204,19 +200,29 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
 
 namespace {
 
-// Each line of a diff in two parts, its label and what it says.
-template <typename Emit>
-void each_diff_line(const FileDiff& diff, Emit emit) {
-    if (diff.length) emit("", *diff.length);
-    std::string label;
-    for (const CharacterChanges& c : diff.characters) {
-        label = c.label + ": ";
-        for (const FieldChange& change : c.changes) emit(label, change.line);
+// Each line of a diff, at the end of the text `out`.
+template <typename Line>
+void each_diff_line(const FileDiff& diff, std::string& out, Line line_done) {
+    if (diff.length) {
+        out += *diff.length;
+        line_done();
     }
-    for (const FieldChange& change : diff.position) emit("position: ", change.line);
+    for (const CharacterChanges& c : diff.characters) {
+        for (const FieldChange& change : c.changes) {
+            out.append(c.label).append(": ");
+            change.append_line(out);
+            line_done();
+        }
+    }
+    for (const FieldChange& change : diff.position) {
+        out += "position: ";
+        change.append_line(out);
+        line_done();
+    }
     if (diff.unnamed_bytes > 0) {
-        emit(std::to_string(diff.unnamed_bytes),
-             diff.unnamed_bytes == 1 ? " unnamed byte differs" : " unnamed bytes differ");
+        out += std::to_string(diff.unnamed_bytes);
+        out += diff.unnamed_bytes == 1 ? " unnamed byte differs" : " unnamed bytes differ";
+        line_done();
     }
 }
 
@@ -224,16 +230,13 @@ void each_diff_line(const FileDiff& diff, Emit emit) {
 
 std::vector<std::string> diff_lines(const FileDiff& diff) {
     std::vector<std::string> lines;
-    each_diff_line(diff, [&](std::string_view label, std::string_view line) {
-        lines.push_back(joined({label, line}));
-    });
+    std::string line;
+    each_diff_line(diff, line, [&] { lines.push_back(std::exchange(line, {})); });
     return lines;
 }
 
 void append_diff_text(const FileDiff& diff, std::string* out) {
-    each_diff_line(diff, [&](std::string_view label, std::string_view line) {
-        out->append(label).append(line).append(1, '\n');
-    });
+    each_diff_line(diff, *out, [&] { *out += '\n'; });
 }
 
 }  // namespace vd
