@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/default}" && pwd)
 source "$root/bench/pairs.bash"
-tallymar=$build/report/tallymar
+tallymar=$build/app/tallymar
 sample=$build/sample
 [ -x "$tallymar" ] || { echo "no tallymar in $build (build it first)" >&2; exit 1; }
 [ -f "$sample/SCENARIO.DBS" ] || { echo "no $sample/SCENARIO.DBS (build sample_scenario)" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #include "commands/character_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -231,14 +232,16 @@ class Reader {
         const std::optional<std::string> bytes = utf8_as_bytes(v.get<std::string>());
         if (!bytes) return fail(key, "holds a character that is no single byte (above U+00FF)");
         if (*bytes == record_name(*record)) return true;  // the bytes after the NUL stay
-        if (bytes->size() > rec::kNameLength) {
-            return fail(key, "is longer than " + std::to_string(rec::kNameLength) + " characters");
+        constexpr const Field& field = layout::character_field("name");
+        const auto width = static_cast<std::size_t>(field.width);
+        if (bytes->size() > width) {
+            return fail(key, "is longer than " + std::to_string(width) + " characters");
         }
         if (bytes->find('\0') != std::string::npos) return fail(key, "holds a NUL");
         for (std::size_t i = 0; i < bytes->size(); ++i) {
-            (*record)[rec::kName + i] = static_cast<std::uint8_t>((*bytes)[i]);
+            (*record)[field.offset + i] = static_cast<std::uint8_t>((*bytes)[i]);
         }
-        if (bytes->size() < rec::kNameLength) (*record)[rec::kName + bytes->size()] = 0;
+        if (bytes->size() < width) (*record)[field.offset + bytes->size()] = 0;
         return true;
     }
 
@@ -264,7 +267,9 @@ class Reader {
             }
             if (!known.insert(n).second) return fail(key, item.dump() + " is listed twice");
         }
-        for (int s = 0; s < set.count; ++s) layout::set_spell_known(*record, s, known.count(s));
+        for (int s = 0; s < set.count; ++s) {
+            layout::set_value(layout::FieldRef(set, s), *record, known.count(s));
+        }
         return true;
     }
 
@@ -510,6 +515,9 @@ void name_value(Out& out, const Field& f, std::int64_t value) {
     }
 }
 
+// The flattening in its order; the spell set and the inventory are each one
+// key: the spells with their names once the walk has passed the last spell,
+// the inventory's entries as the walk meets their members.
 template <typename Out>
 void emit_character(Out& out, const CharacterRecord& record, int slot, bool holds_character) {
     out.open_object();
@@ -521,53 +529,56 @@ void emit_character(Out& out, const CharacterRecord& record, int slot, bool hold
     }
     out.key("holds_character");
     out.boolean(holds_character);
-    for (const Field& f : layout::kCharacterFields) {
-        switch (f.kind) {
-            case Kind::kText:
-                out.key(f.id);
-                out.text(bytes_as_utf8(record_name(record)));
-                break;
-            case Kind::kSpellBits:
-                out.key(f.id);
+    const Field& first_member = layout::kInventoryMembers[0];
+    const Field& last_member = std::end(layout::kInventoryMembers)[-1];
+    const int entry_count = layout::character_field(kItemsKey).count;
+    std::array<int, 256> known{};
+    int known_count = 0;
+    for (const layout::FieldRef& f : layout::kCharacterRecord) {
+        const Field& field = *f.field;
+        if (f.is_spell()) {
+            if (layout::get_value(f, record) && known_count < static_cast<int>(known.size())) {
+                known[known_count++] = f.index;
+            }
+            if (f.index == field.count - 1) {
+                out.key(kSpellsKey);
                 out.open_array();
-                for (int s = 0; s < f.count; ++s) {
-                    if (layout::spell_known(record, s)) out.number(s);
-                }
+                for (int k = 0; k < known_count; ++k) out.number(known[k]);
                 out.close_array();
                 out.key(kSpellNamesKey);
                 out.open_array();
-                for (int s = 0; s < f.count; ++s) {
-                    if (layout::spell_known(record, s)) out.text(spell_names[s]);
-                }
+                for (int k = 0; k < known_count; ++k) out.text(spell_names[known[k]]);
                 out.close_array();
-                break;
-            case Kind::kInventory:
-                out.key(f.id);
-                out.open_array();
-                for (int k = 0; k < f.count; ++k) {
-                    out.open_object();
-                    for (const Field& m : layout::kInventoryMembers) {
-                        const std::int64_t v =
-                            layout::get_value(layout::entry_member(m, k), record);
-                        out.key(m.id);
-                        out.number(v);
-                        if (m.kind == Kind::kItemNumber) {
-                            out.key(kDescription);
-                            out.text(printable(item_description(v)));
-                        }
-                    }
-                    out.close_object();
+            }
+        } else if (f.is_entry_member()) {
+            if (&field == &first_member) {
+                if (f.index == 0) {
+                    out.key(kItemsKey);
+                    out.open_array();
                 }
-                out.close_array();
-                break;
-            default: {
-                const std::int64_t v = layout::get_value(f, record);
-                out.key(f.id);
-                out.number(v);
-                if (f.kind == Kind::kNameTable) {
-                    out.key(name_key(f));
-                    name_value(out, f, v);
-                }
+                out.open_object();
+            }
+            const std::int64_t v = layout::get_value(f, record);
+            out.key(field.id);
+            out.number(v);
+            if (field.kind == Kind::kItemNumber) {
+                out.key(kDescription);
+                out.text(printable(item_description(v)));
+            }
+            if (&field == &last_member) {
+                out.close_object();
+                if (f.index == entry_count - 1) out.close_array();
+            }
+        } else if (field.kind == Kind::kText) {
+            out.key(field.id);
+            out.text(bytes_as_utf8(record_name(record)));
+        } else {
+            const std::int64_t v = layout::get_value(f, record);
+            out.key(field.id);
+            out.number(v);
+            if (field.kind == Kind::kNameTable) {
+                out.key(name_key(field));
+                name_value(out, field, v);
             }
         }
     }
@@ -579,13 +590,13 @@ void emit_character(Out& out, const CharacterRecord& record, int slot, bool hold
 template <typename Out>
 void emit_position(Out& out, const PositionRecord& record) {
     out.open_object();
-    for (const Field& f : layout::kPositionFields) {
+    for (const layout::FieldRef& f : layout::kPositionRecord) {
         const std::int64_t v = layout::get_value(f, record);
-        out.key(f.id);
+        out.key(layout::field_key(f));
         out.number(v);
-        if (f.kind == Kind::kNameTable) {
-            out.key(name_key(f));
-            name_value(out, f, v);
+        if (f.field->kind == Kind::kNameTable) {
+            out.key(name_key(*f.field));
+            name_value(out, *f.field, v);
         }
     }
     out.close_object();

@@ -182,7 +182,7 @@ std::string character_sheet(const CharacterRecord& record) {
     }
     end_entry();
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
-           std::to_string(rec::kSpellCount) + "\n";
+           std::to_string(layout::character_field("spells").count) + "\n";
     wrap_list(out, spells, "   ");
     return out;
 }

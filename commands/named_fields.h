@@ -1,7 +1,10 @@
 // The record layout's fields as a reader and a script see them: each field of
 // the flattened record (layout::kCharacterRecord, layout::kPositionRecord)
 // with the name --show, --diff and --check give it and its value told in
-// words; a field is looked up by its key with layout::find_by_key.
+// words; a field is looked up by its key with layout::find_by_key. The names
+// are the layout's labels, the ones the screens show, with the part of the
+// record added where the label alone does not tell it; a spell is named by
+// the spell book, an inventory entry by its place.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,26 @@
 #include "commands/position_listing.h"
 
 #include "commands/batch_console.h"
-#include "common/bytes.h"
 #include "common/scenario_file.h"
 #include "model/editor_state.h"
+#include "model/record_layout.h"
 #include "model/save_session.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/program_exit.h"
 
 namespace vd {
+
+namespace {
+// The listing has always printed the position's numbers as signed.
+int signed_at(const PositionRecord& position, const layout::Field& f) {
+    return static_cast<int>(layout::get_signed(f, position));
+}
+constexpr const layout::Field& kMap = layout::position_field("map");
+constexpr const layout::Field& kSubMap = layout::position_field("sub_map");
+constexpr const layout::Field& kX = layout::position_field("x");
+constexpr const layout::Field& kY = layout::position_field("y");
+}  // namespace
 
 std::optional<platform::ExitStatus> list_positions(const std::string& spec,
                                                    std::vector<ListedParty>* listed) {
@@ -47,10 +58,10 @@ std::optional<platform::ExitStatus> list_positions(const std::string& spec,
             return batch_failure(file.last_error);
         con::out("File=");
         con::print_glyphs(match.name, 14);
-        con::out("Map#=%-2d ", get_i16(position, pos::kMap));
-        con::out("Sub=%-2d ", get_i16(position, pos::kSubMap));
-        con::out("X=%-2d ", get_i16(position, pos::kX));
-        con::out("Y=%-2d ", get_i16(position, pos::kY));
+        con::out("Map#=%-2d ", signed_at(position, kMap));
+        con::out("Sub=%-2d ", signed_at(position, kSubMap));
+        con::out("X=%-2d ", signed_at(position, kX));
+        con::out("Y=%-2d ", signed_at(position, kY));
         if (!file.close()) return batch_failure(file.last_error);
         con::out("\n");
         if (listed) {

@@ -17,6 +17,7 @@
 #include "editor/write_back.h"
 #include "model/character_record.h"
 #include "model/editor_state.h"
+#include "model/record_layout.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
 #include "platform/console.h"
@@ -222,8 +223,9 @@ void load_character_from_file(SaveSession& session) {
         "Slot " + std::to_string(slot + 1) + " is", nullptr);
     // The party list shows who is in the slot now.
     if (written) {
-        std::copy_n(loaded.begin(), rec::kNameLength, session.slot_names[slot].begin());
-        session.slot_names[slot][rec::kNameLength] = '\0';
+        constexpr const layout::Field& name = layout::character_field("name");
+        std::copy_n(loaded.begin() + name.offset, name.width, session.slot_names[slot].begin());
+        session.slot_names[slot][name.width] = '\0';
     }
 }
 

@@ -16,7 +16,7 @@ namespace vd {
 
 namespace {
 
-constexpr int kResistances = rec::kResistanceCount;
+constexpr int kResistances = layout::group_size(layout::Group::kBaseResistances);
 constexpr int kResistanceFields = 2 * kResistances;
 constexpr int kBaseColumn = 3;
 constexpr int kCurrentColumn = 23;
@@ -28,14 +28,16 @@ constexpr const layout::Field* kBaseFirst = &layout::character_field("base_fire_
 constexpr const layout::Field* kCurrentFirst = &layout::character_field("current_fire_resistance");
 // The layout lists each kind's thirteen in record order, one byte each
 // (Enter edits one byte here: edit_byte_value).
-constexpr bool resistances_follow(const layout::Field* first, std::size_t offset) {
+constexpr bool resistances_follow(const layout::Field* first) {
     for (int r = 0; r < kResistances; ++r) {
-        if (first[r].offset != offset + r || first[r].width != 1) return false;
+        if (first[r].group != first->group || first[r].offset != first->offset + r ||
+            first[r].width != 1)
+            return false;
     }
     return true;
 }
-static_assert(resistances_follow(kBaseFirst, rec::kBaseResistances) &&
-              resistances_follow(kCurrentFirst, rec::kCurrentResistances));
+static_assert(layout::group_size(layout::Group::kCurrentResistances) == kResistances &&
+              resistances_follow(kBaseFirst) && resistances_follow(kCurrentFirst));
 
 FieldDescriptor resistance_fields[kResistanceFields];
 

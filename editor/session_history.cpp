@@ -7,6 +7,7 @@
 #include "editor/message_window.h"
 #include "editor/write_back.h"
 #include "model/character_record.h"
+#include "model/record_layout.h"
 #include "model/save_history.h"
 
 namespace vd {
@@ -100,10 +101,11 @@ bool SessionHistory::put_back(const Bytes& wanted) {
 void SessionHistory::refresh_names(const std::vector<int>& slots) {
     for (int slot : slots) {
         if (save_.slot_is_empty(slot)) continue;
-        const std::size_t at = slot_range(save_.contents().size(), slot).offset;
-        std::copy_n(save_.contents().begin() + static_cast<std::ptrdiff_t>(at), rec::kNameLength,
+        constexpr const layout::Field& name = layout::character_field("name");
+        const std::size_t at = slot_range(save_.contents().size(), slot).offset + name.offset;
+        std::copy_n(save_.contents().begin() + static_cast<std::ptrdiff_t>(at), name.width,
                     save_.slot_names[slot].begin());
-        save_.slot_names[slot][rec::kNameLength] = '\0';
+        save_.slot_names[slot][name.width] = '\0';
     }
 }
 

@@ -21,7 +21,8 @@ struct FieldRange {
 };
 
 inline constexpr int kSkillFieldFirst = 27;
-inline constexpr int kStatisticsFieldCount = kSkillFieldFirst + rec::kSkillCount;
+inline constexpr int kStatisticsFieldCount =
+    kSkillFieldFirst + layout::group_size(layout::Group::kSkills);
 
 // The screen's three columns of fields, at screen columns 1, 30 and 60.
 inline constexpr FieldRange kColumnA{0, 16};
@@ -90,7 +91,7 @@ inline constexpr Skill kSkills[] = {
     {"diplomacy", 3},       {"alchemy", 5},        {"theology", 4},     {"theosophy", 3},
     {"thaumaturgy", 1},     {"kirijitsu", 3},
 };
-static_assert(std::size(kSkills) == rec::kSkillCount);
+static_assert(std::size(kSkills) == layout::group_size(layout::Group::kSkills));
 
 constexpr int screen_column(int index) {
     return kColumnA.contains(index) ? 1 : kColumnB.contains(index) ? 30 : 60;
@@ -102,7 +103,7 @@ constexpr std::array<StatisticsField, kStatisticsFieldCount> build() {
         table[i] = {&layout::character_field(kFixed[i].id), kFixed[i].pad, screen_column(i),
                     kFixed[i].row};
     }
-    for (int s = 0; s < rec::kSkillCount; ++s) {
+    for (int s = 0; s < static_cast<int>(std::size(kSkills)); ++s) {
         const int i = kSkillFieldFirst + s;
         const int row = kColumnB.contains(i) ? 12 + s : 1 + i - kColumnC.first;
         table[i] = {&layout::character_field(kSkills[s].id), kSkills[s].pad, screen_column(i), row};

@@ -7,15 +7,18 @@
 
 #include "common/scenario_file.h"
 #include "model/printable_text.h"
+#include "model/record_layout.h"
 #include "model/save_session.h"
 #include "platform/regular_file.h"
 
 namespace vd {
 
 bool name_holds_character(const CharacterRecord& record) {
-    if (record[rec::kName] == 0) return false;
-    for (std::size_t i = 0; i < rec::kNameLength && record[rec::kName + i] != 0; ++i) {
-        if (bad_name_char(record[rec::kName + i])) return false;
+    constexpr const layout::Field& name = layout::character_field("name");
+    if (record[name.offset] == 0) return false;
+    for (std::size_t i = 0;
+         i < static_cast<std::size_t>(name.width) && record[name.offset + i] != 0; ++i) {
+        if (bad_name_char(record[name.offset + i])) return false;
     }
     return true;
 }

@@ -48,6 +48,21 @@ std::int64_t get_value(FieldRef f, ByteView record) {
     }
 }
 
+std::int64_t get_signed(FieldRef f, ByteView record) {
+    if (f.is_spell()) return get_value(f, record);
+    const std::size_t at = f.offset();
+    switch (f.width()) {
+        case 1:
+            return static_cast<std::int8_t>(record[at]);
+        case 2:
+            return get_i16(record, at);
+        case 4:
+            return get_i32(record, at);
+        default:
+            return 0;
+    }
+}
+
 void set_value(FieldRef f, ByteSpan record, std::int64_t value) {
     if (f.is_spell()) {
         if (f.index >= 0) set_spell_known(record, f.index, value != 0);
@@ -61,12 +76,12 @@ void set_value(FieldRef f, ByteSpan record, std::int64_t value) {
 }
 
 bool spell_known(ByteView record, int spell) {
-    return (record[rec::kSpellsKnown + spell / 8] >> (spell % 8)) & 1;
+    return (record[detail::kSpells->offset + spell / 8] >> (spell % 8)) & 1;
 }
 
 void set_spell_known(ByteSpan record, int spell, bool known) {
     const auto mask = static_cast<std::uint8_t>(1u << (spell % 8));
-    std::uint8_t& byte = record[rec::kSpellsKnown + spell / 8];
+    std::uint8_t& byte = record[detail::kSpells->offset + spell / 8];
     byte = known ? (byte | mask) : (byte & ~mask);
 }
 

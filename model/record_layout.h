@@ -3,7 +3,9 @@
 // where the field lies, how wide it is, whether it is signed, what kind of
 // value it holds and the range safe editing holds it to. The screens, the
 // range check, --show, --diff, JSON, the key reference and the summaries all
-// read these tables; nothing else spells a field a second time.
+// read these tables; nothing else spells a field a second time. The offsets
+// are the file format's and are written here alone (tests/build/invariants
+// holds that): a field moved or widened is one line of its table.
 #pragma once
 
 #include <array>
@@ -103,6 +105,15 @@ constexpr bool is_scalar(const Field& f) {
 
 namespace detail {
 constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+// Where the parts of the character record made of like fields start; each
+// part's fields follow one another a byte apart (the spell points: a realm's
+// current and maximum, four bytes a realm).
+constexpr std::size_t kSpellPoints = 40;
+constexpr std::size_t kAilments = 359;
+constexpr std::size_t kAttributes = 368;
+constexpr std::size_t kSkills = 376;
+constexpr std::size_t kBaseResistances = 411;
+constexpr std::size_t kCurrentResistances = 425;
 constexpr Range kAttributeSafe{0, 19};
 constexpr Range kPointsSafe{0, 32700};
 constexpr Range kSkillSafe{0, 100};
@@ -118,7 +129,7 @@ constexpr Field number(std::string_view id, std::string_view label, std::size_t 
             becomes, meaning};
 }
 constexpr Field attribute(std::string_view id, std::string_view label, int i) {
-    return number(id, label, rec::kAttributes + i, 1, false, Group::kAttributes, "attribute",
+    return number(id, label, kAttributes + i, 1, false, Group::kAttributes, "attribute",
                   Names::kNone, kAttributeSafe);
 }
 constexpr Field points(std::string_view id, std::string_view label, std::size_t offset, Group group,
@@ -132,19 +143,19 @@ constexpr Field points(std::string_view id, std::string_view label, std::size_t 
 // A realm's current spell points, held to the maximum named.
 constexpr Field spell_points(std::string_view id, std::string_view label, int realm,
                              std::string_view maximum) {
-    return points(id, label, rec::spell_points(realm), Group::kSpellPoints, 512,
-                  "spell points of a realm, current", maximum);
+    return points(id, label, kSpellPoints + 4 * static_cast<std::size_t>(realm),
+                  Group::kSpellPoints, 512, "spell points of a realm, current", maximum);
 }
 constexpr Field max_spell_points(std::string_view id, std::string_view label, int realm) {
-    return points(id, label, rec::max_spell_points(realm), Group::kSpellPoints, 512,
-                  "spell points of a realm, maximum");
+    return points(id, label, kSpellPoints + 2 + 4 * static_cast<std::size_t>(realm),
+                  Group::kSpellPoints, 512, "spell points of a realm, maximum");
 }
 constexpr Field skill(std::string_view id, std::string_view label, int s) {
-    return number(id, label, rec::kSkills + s, 1, false, Group::kSkills, "skill (100 is full)",
+    return number(id, label, kSkills + s, 1, false, Group::kSkills, "skill (100 is full)",
                   Names::kNone, kSkillSafe);
 }
 constexpr Field ailment(std::string_view id, std::string_view label, int i) {
-    return number(id, label, rec::kAilments + i, 1, false, Group::kAilments,
+    return number(id, label, kAilments + i, 1, false, Group::kAilments,
                   "ailment (0 is not afflicted)");
 }
 constexpr Field identity(std::string_view id, std::string_view label, std::size_t offset,
@@ -152,8 +163,8 @@ constexpr Field identity(std::string_view id, std::string_view label, std::size_
     return number(id, label, offset, 1, false, Group::kIdentity, meaning, names);
 }
 constexpr Field resistance(std::string_view id, std::string_view label, int r, bool current) {
-    return number(id, label, (current ? rec::kCurrentResistances : rec::kBaseResistances) + r, 1,
-                  false, current ? Group::kCurrentResistances : Group::kBaseResistances,
+    return number(id, label, (current ? kCurrentResistances : kBaseResistances) + r, 1, false,
+                  current ? Group::kCurrentResistances : Group::kBaseResistances,
                   current ? "resistance, current" : "resistance, base");
 }
 constexpr Field counter(std::string_view id, std::string_view label, std::size_t offset, Range safe,
@@ -176,8 +187,8 @@ constexpr Field position(std::string_view id, std::string_view label, std::size_
 // statistics screen's fields, the ailments, identity, resistances, the spell
 // set and the inventory.
 inline constexpr Field kCharacterFields[] = {
-    {"name", "NAME", rec::kName, static_cast<int>(rec::kNameLength), false, Kind::kText,
-     Group::kName, Names::kNone, kWholeRange, kNearestBound, "the character's name"},
+    {"name", "NAME", 0, 8, false, Kind::kText, Group::kName, Names::kNone, kWholeRange,
+     kNearestBound, "the character's name"},
     detail::attribute("strength", "STRENGTH", 0),
     detail::attribute("intelligence", "INTELLIGENCE", 1),
     detail::attribute("piety", "PIETY", 2),
@@ -186,19 +197,14 @@ inline constexpr Field kCharacterFields[] = {
     detail::attribute("speed", "SPEED", 5),
     detail::attribute("personality", "PERSONALITY", 6),
     detail::attribute("karma", "KARMA", 7),
-    detail::counter("exp_points", "Exp Points", rec::kExperience, {0, detail::kI32Max},
-                    "experience points"),
-    detail::counter("monsters_killed", "Mons. Kill", rec::kMonstersKilled, kWholeRange,
-                    "monsters killed"),
-    detail::counter("gold", "Gold", rec::kGold, kWholeRange, "gold"),
-    detail::points("hp", "HP", rec::kHitPoints, Group::kHealth, 32700, "hit points, current",
-                   "max_hp"),
-    detail::points("max_hp", "MAX HP", rec::kMaxHitPoints, Group::kHealth, 32700,
-                   "hit points, maximum"),
-    detail::points("stamina", "Stamina", rec::kStamina, Group::kHealth, 32700, "stamina, current",
+    detail::counter("exp_points", "Exp Points", 12, {0, detail::kI32Max}, "experience points"),
+    detail::counter("monsters_killed", "Mons. Kill", 16, kWholeRange, "monsters killed"),
+    detail::counter("gold", "Gold", 20, kWholeRange, "gold"),
+    detail::points("hp", "HP", 24, Group::kHealth, 32700, "hit points, current", "max_hp"),
+    detail::points("max_hp", "MAX HP", 26, Group::kHealth, 32700, "hit points, maximum"),
+    detail::points("stamina", "Stamina", 28, Group::kHealth, 32700, "stamina, current",
                    "max_stamina"),
-    detail::points("max_stamina", "MAX Stam", rec::kMaxStamina, Group::kHealth, 32700,
-                   "stamina, maximum"),
+    detail::points("max_stamina", "MAX Stam", 30, Group::kHealth, 32700, "stamina, maximum"),
     detail::spell_points("fire_points", "Fire", 0, "max_fire_points"),
     detail::max_spell_points("max_fire_points", "MAX Fire", 0),
     detail::spell_points("water_points", "Water", 1, "max_water_points"),
@@ -254,12 +260,11 @@ inline constexpr Field kCharacterFields[] = {
     detail::ailment("insane", "insane", 6),
     detail::ailment("nausea_disease_2", "nausea/disease 2", 7),
     detail::ailment("irritation", "irritation", 8),
-    detail::identity("portrait", "Portrait", rec::kPortrait, Names::kNone, "portrait number"),
-    detail::identity("race", "Race", rec::kRace, Names::kRace, "race (race_name beside it)"),
-    detail::identity("gender", "Gender", rec::kGender, Names::kGender,
-                     "gender (gender_name beside it)"),
-    detail::identity("class", "Class", rec::kClass, Names::kClass, "class (class_name beside it)"),
-    detail::identity("rank", "Rank", rec::kRank, Names::kNone, "rank"),
+    detail::identity("portrait", "Portrait", 566, Names::kNone, "portrait number"),
+    detail::identity("race", "Race", 567, Names::kRace, "race (race_name beside it)"),
+    detail::identity("gender", "Gender", 568, Names::kGender, "gender (gender_name beside it)"),
+    detail::identity("class", "Class", 569, Names::kClass, "class (class_name beside it)"),
+    detail::identity("rank", "Rank", 570, Names::kNone, "rank"),
     detail::resistance("base_fire_resistance", "Fire", 0, false),
     detail::resistance("base_light_resistance", "Light", 1, false),
     detail::resistance("base_cold_resistance", "Cold", 2, false),
@@ -286,38 +291,36 @@ inline constexpr Field kCharacterFields[] = {
     detail::resistance("current_life_force_resistance", "LifeForce", 10, true),
     detail::resistance("current_magic_resistance", "Magic", 11, true),
     detail::resistance("current_death_resistance", "Death", 12, true),
-    {"spells", "spells known", rec::kSpellsKnown, rec::kSpellBytes, false, Kind::kSpellBits,
-     Group::kSpells, Names::kNone, kWholeRange, kNearestBound,
-     "the spells known, by the spell book's numbers", rec::kSpellCount},
-    {"items", "item", rec::kInventory, static_cast<int>(kInventorySlotSize) * rec::kInventoryCount,
-     false, Kind::kInventory, Group::kInventory, Names::kNone, kWholeRange, kNearestBound,
-     "the twenty inventory entries", rec::kInventoryCount, kInventorySlotSize},
+    {"spells", "spells known", 542, 12, false, Kind::kSpellBits, Group::kSpells, Names::kNone,
+     kWholeRange, kNearestBound, "the spells known, by the spell book's numbers", 96},
+    {"items", "item", 64, static_cast<int>(kInventorySlotSize) * 20, false, Kind::kInventory,
+     Group::kInventory, Names::kNone, kWholeRange, kNearestBound, "the twenty inventory entries",
+     20, kInventorySlotSize},
 };
 
 // One inventory entry's members; offsets are from the entry's first byte.
 inline constexpr Field kInventoryMembers[] = {
-    {"item", "item", inv::kItem, 2, true, Kind::kItemNumber, Group::kInventory, Names::kNone,
-     kWholeRange, kNearestBound, "item number, a row of the item catalogue; 0 is empty"},
-    detail::member("weight", inv::kWeight, Kind::kNumber, "weight in tenths"),
-    detail::member("state_a", inv::kStateA, Kind::kNumber, "entry state byte"),
-    detail::member("category", inv::kCategory, Kind::kNumber, "item category"),
-    detail::member("property_b", inv::kPropertyB, Kind::kNumber, "item property"),
-    detail::member("charges", inv::kCharges, Kind::kNumber, "charges"),
-    detail::member("flags", inv::kFlags, Kind::kFlags, "status bits (bit 7 is kept by identify)"),
-    detail::member("state_b", inv::kStateB, Kind::kNumber, "entry state byte"),
-    detail::member("property_a", inv::kPropertyA, Kind::kNumber, "item property"),
-    detail::member("regeneration", inv::kRegeneration, Kind::kNumber, "regeneration code"),
-    detail::member("armor_class", inv::kArmorClass, Kind::kNumber, "armour class modifier code"),
+    {"item", "item", 0, 2, true, Kind::kItemNumber, Group::kInventory, Names::kNone, kWholeRange,
+     kNearestBound, "item number, a row of the item catalogue; 0 is empty"},
+    detail::member("weight", 2, Kind::kNumber, "weight in tenths"),
+    detail::member("state_a", 3, Kind::kNumber, "entry state byte"),
+    detail::member("category", 4, Kind::kNumber, "item category"),
+    detail::member("property_b", 5, Kind::kNumber, "item property"),
+    detail::member("charges", 6, Kind::kNumber, "charges"),
+    detail::member("flags", 7, Kind::kFlags, "status bits (bit 7 is kept by identify)"),
+    detail::member("state_b", 8, Kind::kNumber, "entry state byte"),
+    detail::member("property_a", 9, Kind::kNumber, "item property"),
+    detail::member("regeneration", 10, Kind::kNumber, "regeneration code"),
+    detail::member("armor_class", 11, Kind::kNumber, "armour class modifier code"),
 };
 
 // The position record, map and sub-map first: that is how players name a place.
 inline constexpr Field kPositionFields[] = {
-    detail::position("map", "Map#", pos::kMap, Names::kNone, "map number"),
-    detail::position("sub_map", "SubMap", pos::kSubMap, Names::kNone, "sub-map number"),
-    detail::position("x", "X", pos::kX, Names::kNone, "X"),
-    detail::position("y", "Y", pos::kY, Names::kNone, "Y"),
-    detail::position("facing", "Facing", pos::kFacing, Names::kFacing,
-                     "facing (facing_name beside it)"),
+    detail::position("map", "Map#", 0, Names::kNone, "map number"),
+    detail::position("sub_map", "SubMap", 10, Names::kNone, "sub-map number"),
+    detail::position("x", "X", 6, Names::kNone, "X"),
+    detail::position("y", "Y", 8, Names::kNone, "Y"),
+    detail::position("facing", "Facing", 12, Names::kFacing, "facing (facing_name beside it)"),
     detail::position("unknown_2", "??", 2, Names::kNone, "not interpreted"),
     detail::position("unknown_4", "??", 4, Names::kNone, "not interpreted"),
     detail::position("unknown_14", "??", 14, Names::kNone, "not interpreted"),
@@ -347,6 +350,13 @@ constexpr std::span<const std::string_view> names_of(Names names) {
         default:
             return {};
     }
+}
+
+// How many fields of the character record belong to `group` (34 skills).
+constexpr int group_size(Group group) {
+    int n = 0;
+    for (const Field& f : kCharacterFields) n += f.group == group ? 1 : 0;
+    return n;
 }
 
 // A table's field by identifier; a name no field has stops the build where
@@ -387,6 +397,7 @@ constexpr bool maxima_are_fields_of_the_same_size() {
 static_assert(maxima_are_fields_of_the_same_size());
 
 inline constexpr const Field* kItems = &character_field("items");
+inline constexpr const Field* kSpells = &character_field("spells");
 }  // namespace detail
 
 // One field of a record as every part of the program takes it: the layout's
@@ -480,6 +491,9 @@ std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_
 // A field's value from a record's bytes, by its width and sign (a spell: 1
 // known, 0 not; the name: 0).
 std::int64_t get_value(FieldRef f, ByteView record);
+// The field's bytes read as a signed number of its width, whatever the
+// field's own sign: the position listing prints the position so.
+std::int64_t get_signed(FieldRef f, ByteView record);
 // Stores the low bytes of `value` into the field (a spell: known when not 0);
 // other bytes stay.
 void set_value(FieldRef f, ByteSpan record, std::int64_t value);

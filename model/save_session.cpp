@@ -12,6 +12,7 @@
 
 #include "common/scenario_file.h"
 #include "model/printable_text.h"
+#include "model/record_layout.h"
 #include "model/save_backup.h"
 #include "platform/file_replace.h"
 #include "platform/program_exit.h"
@@ -56,8 +57,12 @@ std::string lock_holder(int fd) {
     return holder;
 }
 
+constexpr const layout::Field& kNameField = layout::character_field("name");
+constexpr auto kNameWidth = static_cast<std::size_t>(kNameField.width);
+static_assert(std::tuple_size_v<decltype(SaveSession::slot_names)::value_type> == kNameWidth + 1);
+
 bool name_is_bad(const std::array<char, 9>& name) {
-    for (std::size_t i = 0; i < rec::kNameLength && name[i] != '\0'; ++i) {
+    for (std::size_t i = 0; i < kNameWidth && name[i] != '\0'; ++i) {
         if (bad_name_char(static_cast<std::uint8_t>(name[i]))) return true;
     }
     return false;
@@ -253,13 +258,13 @@ bool SaveSession::require_six_records() {
 
 bool SaveSession::read_slot_name(int slot) {
     std::array<char, 9>& name = slot_names[slot];
-    std::array<std::uint8_t, rec::kNameLength> bytes{};
-    if (!read_from_end(slot_distance_from_end(slot), "character record", bytes.data(),
-                       bytes.size())) {
+    std::array<std::uint8_t, kNameWidth> bytes{};
+    if (!read_from_end(slot_distance_from_end(slot) - kNameField.offset, "character record",
+                       bytes.data(), bytes.size())) {
         return false;
     }
     std::copy(bytes.begin(), bytes.end(), name.begin());
-    name[rec::kNameLength] = '\0';
+    name[kNameWidth] = '\0';
     return true;
 }
 

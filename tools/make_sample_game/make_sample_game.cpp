@@ -11,15 +11,12 @@
 
 #include "common/bytes.h"
 #include "model/character_record.h"
+#include "model/record_layout.h"
 
 namespace {
 
 using vd::CharacterRecord;
-using vd::set_u16;
-using vd::set_u32;
-namespace rec = vd::rec;
-namespace inv = vd::inv;
-namespace pos = vd::pos;
+namespace layout = vd::layout;
 
 // xorshift32: small, fixed, and the same everywhere.
 class Random {
@@ -87,68 +84,79 @@ void fill_random(CharacterRecord& r, std::size_t offset, std::size_t count, Rand
     for (std::size_t i = 0; i < count; ++i) r[offset + i] = random.byte();
 }
 
+void set(CharacterRecord& r, std::string_view id, std::int64_t value) {
+    layout::set_value(layout::character_field(id), r, value);
+}
+void set_member(CharacterRecord& r, int entry, std::string_view id, std::int64_t value) {
+    layout::set_value(layout::entry_member(layout::inventory_member(id), entry), r, value);
+}
+// Each field of one part of the record, in the layout's order, set to what `value` draws.
+template <typename Value>
+void set_group(CharacterRecord& r, layout::Group group, Value value) {
+    for (const layout::FieldRef& f : layout::kCharacterRecord) {
+        if (f.field->group == group) layout::set_value(f, r, value());
+    }
+}
+
 CharacterRecord make_character(const Hero& hero, Random& random) {
     CharacterRecord r{};
     // Reserved areas hold whatever the game put there; the editor carries them through.
     fill_random(r, 0, r.size(), random);
-    for (std::size_t i = 0; i < rec::kNameLength; ++i) {
-        r[rec::kName + i] = i < hero.name_bytes ? static_cast<std::uint8_t>(hero.name[i]) : 0;
+    const layout::Field& name = layout::character_field("name");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(name.width); ++i) {
+        r[name.offset + i] = i < hero.name_bytes ? static_cast<std::uint8_t>(hero.name[i]) : 0;
     }
-    set_u32(r, rec::kExperience, hero.experience);
-    set_u32(r, rec::kMonstersKilled, hero.experience / 977);
-    set_u32(r, rec::kGold, hero.gold);
-    set_u16(r, rec::kHitPoints, hero.hit_points);
-    set_u16(r, rec::kMaxHitPoints, hero.max_hit_points);
-    set_u16(r, rec::kStamina, hero.stamina);
-    set_u16(r, rec::kMaxStamina, hero.max_stamina);
-    for (int realm = 0; realm < rec::kRealmCount; ++realm) {
+    set(r, "exp_points", hero.experience);
+    set(r, "monsters_killed", hero.experience / 977);
+    set(r, "gold", hero.gold);
+    set(r, "hp", hero.hit_points);
+    set(r, "max_hp", hero.max_hit_points);
+    set(r, "stamina", hero.stamina);
+    set(r, "max_stamina", hero.max_stamina);
+    for (const layout::Field& f : layout::kCharacterFields) {
+        if (f.group != layout::Group::kSpellPoints || !layout::maximum_of(f)) continue;
         const int maximum = hero.caster ? random.between(0, 60) : 0;
-        set_u16(r, rec::max_spell_points(realm), static_cast<std::uint16_t>(maximum));
-        set_u16(r, rec::spell_points(realm),
-                static_cast<std::uint16_t>(random.between(0, maximum)));
+        layout::set_value(*layout::maximum_of(f), r, maximum);
+        layout::set_value(f, r, random.between(0, maximum));
     }
-    for (int k = 0; k < rec::kInventoryCount; ++k) {
-        const std::size_t e = rec::inventory_entry(k);
-        for (std::size_t i = 0; i < vd::kInventorySlotSize; ++i) r[e + i] = 0;
+    for (int k = 0; k < layout::character_field("items").count; ++k) {
+        for (const layout::Field& m : layout::kInventoryMembers) set_member(r, k, m.id, 0);
         if (k >= hero.items) continue;
         const SampleItem& item = kItems[random.between(0, kItemChoices - 1)];
-        set_u16(r, e + inv::kItem, static_cast<std::uint16_t>(item.item));
-        r[e + inv::kWeight] = item.weight;
-        r[e + inv::kStateA] = static_cast<std::uint8_t>(random.between(0, 3));
-        r[e + inv::kCategory] = item.category;
-        r[e + inv::kPropertyB] = item.property_b;
-        r[e + inv::kCharges] =
-            item.has_charges ? static_cast<std::uint8_t>(random.between(0, 25)) : 0;
-        r[e + inv::kFlags] = kFlagChoices[random.between(0, 7)];
-        r[e + inv::kStateB] = static_cast<std::uint8_t>(random.between(0, 1));
-        r[e + inv::kPropertyA] = item.property_a;
-        r[e + inv::kRegeneration] = item.regeneration;
-        r[e + inv::kArmorClass] = item.armor_class;
+        set_member(r, k, "item", item.item);
+        set_member(r, k, "weight", item.weight);
+        set_member(r, k, "state_a", random.between(0, 3));
+        set_member(r, k, "category", item.category);
+        set_member(r, k, "property_b", item.property_b);
+        set_member(r, k, "charges", item.has_charges ? random.between(0, 25) : 0);
+        set_member(r, k, "flags", kFlagChoices[random.between(0, 7)]);
+        set_member(r, k, "state_b", random.between(0, 1));
+        set_member(r, k, "property_a", item.property_a);
+        set_member(r, k, "regeneration", item.regeneration);
+        set_member(r, k, "armor_class", item.armor_class);
     }
-    for (int i = 0; i < rec::kAilmentCount; ++i) {
-        r[rec::kAilments + i] =
-            random.between(0, 5) == 0 ? static_cast<std::uint8_t>(random.between(1, 9)) : 0;
+    set_group(r, layout::Group::kAilments,
+              [&] { return random.between(0, 5) == 0 ? random.between(1, 9) : 0; });
+    set_group(r, layout::Group::kAttributes, [&] { return random.between(6, 17); });
+    set_group(r, layout::Group::kSkills,
+              [&] { return random.between(0, 4) == 0 ? 0 : random.between(1, 78); });
+    // A current resistance lies a little above its base: base and current drawn in pairs.
+    for (const layout::Field& base : layout::kCharacterFields) {
+        if (base.group != layout::Group::kBaseResistances) continue;
+        const std::string current = "current_" + std::string(base.id.substr(5));
+        const int value = random.between(0, 40);
+        layout::set_value(base, r, value);
+        set(r, current, static_cast<std::uint8_t>(value + random.between(0, 10)));
     }
-    for (int i = 0; i < rec::kAttributeCount; ++i) {
-        r[rec::kAttributes + i] = static_cast<std::uint8_t>(random.between(6, 17));
+    const layout::Field& spells = layout::character_field("spells");
+    for (std::size_t i = 0; i < static_cast<std::size_t>(spells.width); ++i) {
+        r[spells.offset + i] = hero.caster ? random.byte() : 0;
     }
-    for (int i = 0; i < rec::kSkillCount; ++i) {
-        r[rec::kSkills + i] =
-            static_cast<std::uint8_t>(random.between(0, 4) == 0 ? 0 : random.between(1, 78));
-    }
-    for (int i = 0; i < rec::kResistanceCount; ++i) {
-        const auto base = static_cast<std::uint8_t>(random.between(0, 40));
-        r[rec::kBaseResistances + i] = base;
-        r[rec::kCurrentResistances + i] = static_cast<std::uint8_t>(base + random.between(0, 10));
-    }
-    for (int i = 0; i < rec::kSpellBytes; ++i) {
-        r[rec::kSpellsKnown + i] = hero.caster ? random.byte() : 0;
-    }
-    r[rec::kPortrait] = static_cast<std::uint8_t>(random.between(0, 47));
-    r[rec::kRace] = hero.race;
-    r[rec::kGender] = hero.gender;
-    r[rec::kClass] = hero.job;
-    r[rec::kRank] = hero.rank;
+    set(r, "portrait", random.between(0, 47));
+    set(r, "race", hero.race);
+    set(r, "gender", hero.gender);
+    set(r, "class", hero.job);
+    set(r, "rank", hero.rank);
     return r;
 }
 
@@ -176,11 +184,11 @@ void put_position(std::vector<std::uint8_t>& file, std::size_t party, std::uint1
                   std::uint16_t x, std::uint16_t y, std::uint16_t sub_map, std::uint16_t facing) {
     const std::size_t at = file.size() - vd::position_distance_from_end(static_cast<int>(party));
     vd::ByteSpan record(file.data() + at, vd::kPositionRecordSize);
-    set_u16(record, pos::kMap, map);
-    set_u16(record, pos::kX, x);
-    set_u16(record, pos::kY, y);
-    set_u16(record, pos::kSubMap, sub_map);
-    set_u16(record, pos::kFacing, facing);
+    layout::set_value(layout::position_field("map"), record, map);
+    layout::set_value(layout::position_field("x"), record, x);
+    layout::set_value(layout::position_field("y"), record, y);
+    layout::set_value(layout::position_field("sub_map"), record, sub_map);
+    layout::set_value(layout::position_field("facing"), record, facing);
 }
 
 void put_record(std::vector<std::uint8_t>& file, int slot, const CharacterRecord& record) {

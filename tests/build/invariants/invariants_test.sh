@@ -6,6 +6,7 @@
 # - only the program's entry (app/) joins the commands and the editor;
 # - only the program's entry ends the program: the rest returns its status,
 #   but for the fatal paths listed below, which end it from inside;
+# - a field's offset, width and sign appear only in the layout;
 #   invariants_test.sh SOURCE_DIR LINKS_FILE
 set -uo pipefail
 src=$(realpath "$1") links=$2
@@ -21,7 +22,7 @@ declare -A may_include=(
     [commands]="commands model common platform"
     [editor]="editor model toolkit common platform"
     [report]="report common platform"
-    [app]="app commands editor model toolkit common platform"
+    [app]="app commands editor report model toolkit common platform"
 )
 folders=$(printf '%s\n' "${!may_include[@]}")
 
@@ -52,9 +53,8 @@ done
 
 # The fatal paths: the terminal lost or unusable, Ctrl-C, a signal, the
 # toolkit's fatal errors (no memory, a broken allocator) and a field index out
-# of range in Validate_Value; and tallymar's own entry, which is its main.
-# Nothing else throws the end or exits.
-fatal_paths="report/tallymar.cpp platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
+# of range in Validate_Value. Nothing else throws the end or exits.
+fatal_paths="platform/program_exit.cpp platform/terminal_display.cpp platform/terminal_restore.cpp
 toolkit/window_routines.cpp toolkit/line_input.cpp toolkit/objalloc.cpp editor/field_editor.cpp"
 while IFS=: read -r file line _; do
     file=${file#"$src"/}
@@ -71,15 +71,22 @@ while read -r library linked; do
 done < "$links"
 grep -q '^veldrin_commands veldrin_model$' "$links" || fail "the link list does not show veldrin_commands on the model"
 
-# Not held yet: "a field's offset, width and sign appear only in the layout".
-# commands/ (character_json, position_listing, named_fields, field_commands,
-# save_check) and editor/ (statistics_fields.h, the resistances, spell book and
-# inventory screens, character_files, session_history) still name rec:: and
-# pos:: offsets; once they take them from the layout, a grep for '\b(rec|pos)::k'
-# outside model/ belongs here.
+# A field's offset, width and sign appear only in the layout: outside model/,
+# the programs' code names no record offset constant (rec::, inv::, pos::;
+# tests take them from tests/support/record_offsets.h, which derives them from
+# the layout) and reads or writes no record bytes by a number of its own (the
+# little-endian accessors of common/bytes.h, which take an offset).
+layout_users="commands editor app tools/make_sample_game tools/json_reference"
+while IFS=: read -r file line text; do
+    fail "${file#"$src"/}:$line names a record offset outside the layout: take the field from model/record_layout.h ($(sed -E 's/^[[:space:]]+//' <<< "$text"))"
+done < <(for dir in $layout_users; do
+             grep -rnE '\b(rec|inv|pos)::|\b(get|set)_[iu](8|16|32)[[:space:]]*\(' \
+                 --include='*.cpp' --include='*.h' "$src/$dir"
+         done | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
+for dir in $layout_users; do [ -d "$src/$dir" ] || fail "$dir/ is gone: the layout check looks at nothing there"; done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "invariants: $checked files, includes and links run one way"
+echo "invariants: $checked files, includes and links run one way, record offsets only in the layout"

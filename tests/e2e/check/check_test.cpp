@@ -11,6 +11,7 @@
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd::test_support {
 namespace {

@@ -18,6 +18,7 @@
 #include "model/save_history.h"
 #include "tests/e2e/harness/tmux_session.h"
 #include "tests/support/game_stand_in.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/temp_files.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "model/character_record.h"
 #include "model/item_catalogue.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/wait_for.h"
 

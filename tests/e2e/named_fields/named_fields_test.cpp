@@ -12,6 +12,7 @@
 #include "common/bytes.h"
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd::test_support {
 namespace {

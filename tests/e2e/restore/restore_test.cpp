@@ -10,6 +10,7 @@
 #include "model/character_record.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd::test_support {
 namespace {

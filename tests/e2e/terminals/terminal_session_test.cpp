@@ -17,6 +17,7 @@
 
 #include "model/character_record.h"
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/temp_files.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "model/save_history.h"
 #include "tests/e2e/batch_mode/veldrin_process.h"
 #include "tests/support/game_stand_in.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd::test_support {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/scenario_builder.h"
 #include "toolkit/screen_primitives.h"
 

@@ -12,6 +12,7 @@
 #include "model/character_record.h"
 #include "model/editor_state.h"
 #include "platform/keys.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/screen_recorder.h"
 
 namespace {

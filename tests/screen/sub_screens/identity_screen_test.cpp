@@ -1,6 +1,7 @@
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "sub_screen_fixture.h"
+#include "tests/support/record_offsets.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "editor/screens.h"
 #include "platform/console.h"
 #include "sub_screen_fixture.h"
+#include "tests/support/record_offsets.h"
 #include "tests/support/temp_files.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "model/inspected_file.h"
 #include "model/record_layout.h"
 #include "tests/support/golden.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd {
 namespace {

@@ -158,6 +158,26 @@ TEST(RecordLayout, AValueStoredTakesExactlyTheFieldsBytes) {
     }
 }
 
+// The position listing reads the unsigned position numbers as signed; the
+// named views keep them unsigned.
+TEST(RecordLayout, ASignedReadingOfAFieldTakesItsBytesAsTheyStand) {
+    PositionRecord p{};
+    const layout::Field& map = layout::position_field("map");
+    const struct {
+        std::int64_t stored, as_value, as_signed;
+    } cases[] = {{5, 5, 5}, {0x7FFF, 0x7FFF, 0x7FFF}, {0x8000, 0x8000, -0x8000}, {-1, 0xFFFF, -1}};
+    for (const auto& c : cases) {
+        layout::set_value(map, p, c.stored);
+        EXPECT_EQ(layout::get_value(map, p), c.as_value) << c.stored;
+        EXPECT_EQ(layout::get_signed(map, p), c.as_signed) << c.stored;
+    }
+    CharacterRecord r{};
+    layout::set_value(layout::character_field("gold"), r, -7);
+    EXPECT_EQ(layout::get_signed(layout::character_field("gold"), r), -7);
+    layout::set_value(layout::character_field("strength"), r, 200);
+    EXPECT_EQ(layout::get_signed(layout::character_field("strength"), r), -56);
+}
+
 // The bytes --diff counts as unnamed are exactly those no field covers.
 TEST(RecordLayout, TheUnnamedBytesAreTheGapsBetweenTheFields) {
     const std::pair<std::size_t, std::size_t> gaps[] = {

@@ -20,6 +20,7 @@
 #include "editor/statistics_fields.h"
 #include "editor/statistics_screen.h"
 #include "model/character_record.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd {
 namespace {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/bytes.h"
+#include "tests/support/record_offsets.h"
 
 namespace vd {
 namespace {
