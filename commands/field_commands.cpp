@@ -148,15 +148,10 @@ void wrap_list(std::string& out, const std::vector<std::string>& words, const ch
     if (line.size() > std::strlen(indent)) out += line + "\n";
 }
 
-std::string character_sheet(const CharacterRecord& record) {
-    std::string out;
+// Appended in place: a character has some two hundred lines.
+void append_character_sheet(std::string& out, const CharacterRecord& record) {
     std::vector<std::string> spells;
     bool in_entry = false;
-    std::string entry_line;
-    auto end_entry = [&] {
-        if (in_entry) out += entry_line + "\n";
-        in_entry = false;
-    };
     for (const layout::FieldRef& f : character_fields()) {
         if (f.is_spell()) {
             if (layout::get_value(f, record)) spells.push_back(field_name(f));
@@ -165,26 +160,27 @@ std::string character_sheet(const CharacterRecord& record) {
         if (f.is_entry_member()) {
             // One line an entry: the item with its description, then its bytes.
             if (f.field->kind == layout::Kind::kItemNumber) {
-                end_entry();
+                if (in_entry) out += '\n';
                 in_entry = true;
-                entry_line = "  " + field_name(f) + ": " + field_text(f, record);
+                out += "  ";
+                append_field_name(out, f);
+                out += ": ";
             } else {
-                entry_line += ", " + std::string(f.field->id) + " " + field_text(f, record);
+                out.append(", ").append(f.field->id).append(1, ' ');
             }
+            append_field_text(out, f, record);
             continue;
         }
-        // Appended in place: a character has some two hundred lines.
         out += "  ";
-        out += field_name(f);
+        append_field_name(out, f);
         out += ": ";
-        out += field_text(f, record);
+        append_field_text(out, f, record);
         out += '\n';
     }
-    end_entry();
+    if (in_entry) out += '\n';
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
            std::to_string(layout::character_field("spells").count) + "\n";
     wrap_list(out, spells, "   ");
-    return out;
 }
 
 std::string position_sheet(const PositionRecord& record) {
@@ -219,10 +215,10 @@ int show_command(int argc, char** argv) {
     }
     std::string out;
     if (file.is_character_file) {
-        out += printable(file.path) +
-               (file.kind == FileKind::kExport ? ": export of one character\n"
-                                               : ": character file\n") +
-               character_sheet(file.slots.front().record);
+        out +=
+            printable(file.path) +
+            (file.kind == FileKind::kExport ? ": export of one character\n" : ": character file\n");
+        append_character_sheet(out, file.slots.front().record);
     } else {
         out += printable(file.path) +
                (file.kind == FileKind::kExport
@@ -237,7 +233,8 @@ int show_command(int argc, char** argv) {
                 continue;
             }
             out += slot_label(s) + (s.holds_character ? "" : " (holds no character by its name)") +
-                   "\n" + character_sheet(s.record);
+                   "\n";
+            append_character_sheet(out, s.record);
         }
         if (!only && file.position) out += position_sheet(*file.position);
     }
