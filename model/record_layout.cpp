@@ -11,16 +11,22 @@ const Field* find_field(std::span<const Field> table, std::string_view id) {
     return nullptr;
 }
 
+// Made in one allocation: a diff of two unlike records keys some thousand fields.
 std::string field_key(FieldRef f) {
-    // Made in place: a diff of two unlike records asks for a thousand keys.
-    const std::string_view id(f.field->id);
-    if (!f.is_spell() && !f.is_entry_member()) return std::string(id);
-    const std::string_view list = f.is_spell() ? id : std::string_view(detail::kItems->id);
+    if (!f.is_spell() && !f.is_entry_member()) return std::string(f.field->id);
     const std::string index = std::to_string(f.index);
+    const std::string_view array = f.is_spell() ? f.field->id : detail::kItems->id;
+    const std::string_view member = f.is_spell() ? std::string_view() : f.field->id;
     std::string key;
-    key.reserve(list.size() + index.size() + 3 + id.size());
-    key.append(list).append(1, '[').append(index).append(1, ']');
-    if (!f.is_spell()) key.append(1, '.').append(id);
+    key.reserve(array.size() + index.size() + 3 + member.size());
+    key += array;
+    key += '[';
+    key += index;
+    key += ']';
+    if (!f.is_spell()) {
+        key += '.';
+        key += member;
+    }
     return key;
 }
 
