@@ -1,11 +1,13 @@
 #include "commands/character_json.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <set>
 #include <vector>
 
+#include "commands/json_writer.h"
 #include "commands/named_fields.h"
 #include "common/spell_names.h"
 #include "model/record_layout.h"
@@ -13,16 +15,6 @@
 namespace vd {
 
 namespace {
-
-// Adds a key that the object does not hold yet, at its end. The keys of an
-// export come from the layout, each once, and an ordered object's own
-// operator[] would look for each among all before it: a character has some
-// two hundred.
-template <typename Value>
-void add(Json& object, std::string key, Value&& value) {
-    object.get_ref<Json::object_t&>().emplace_back(std::move(key),
-                                                   Json(std::forward<Value>(value)));
-}
 
 using layout::Field;
 using layout::Kind;
@@ -76,11 +68,6 @@ int hex_digit(char c) {
 
 std::string name_key(const Field& f) {
     return std::string(f.id) + "_name";
-}
-
-Json name_json(const Field& f, std::int64_t value) {
-    const std::string_view name = layout::value_name(f.names, value);
-    return name.empty() ? Json(nullptr) : Json(std::string(name));
 }
 
 std::string quote_text(std::string_view key) {
@@ -481,81 +468,201 @@ std::string record_hex(const CharacterRecord& record) {
     return hex;
 }
 
-Json character_json(const CharacterRecord& record, int slot, bool holds_character) {
-    Json j = Json::object();
-    // Every field, some with a name beside it.
-    j.get_ref<Json::object_t&>().reserve(2 * std::size(layout::kCharacterFields) + 4);
-    add(j, "slot", slot >= 0 ? Json(slot + 1) : Json(nullptr));
-    add(j, "holds_character", holds_character);
-    // The flattening in its order; the spell set and the inventory are each
-    // one key, added at their last field once the walk has filled them.
-    constexpr const Field& last_member = std::end(layout::kInventoryMembers)[-1];
-    Json spells = Json::array(), names = Json::array(), entries = Json::array();
+namespace {
+
+// Builds a document from the same calls as JsonWriter takes, so that the
+// document and the text come from one derivation.
+class JsonTree {
+  public:
+    void open_object() { open(Json::object()); }
+    void close_object() { open_.pop_back(); }
+    void open_array() { open(Json::array()); }
+    void close_array() { open_.pop_back(); }
+    void key(std::string_view k) { key_ = k; }
+    void number(std::int64_t v) { add(Json(v)); }
+    void text(std::string_view v) { add(Json(std::string(v))); }
+    void boolean(bool v) { add(Json(v)); }
+    void null() { add(Json(nullptr)); }
+    Json take() { return std::move(root_); }
+
+  private:
+    void open(Json empty) { open_.push_back(add(std::move(empty))); }
+    // Only the innermost open container grows, so the pointers above it stay.
+    // The keys come from the layout, each once: an ordered object's own
+    // operator[] would look for each among the two hundred before it.
+    Json* add(Json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& top = *open_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        auto& members = top.get_ref<Json::object_t&>();
+        members.emplace_back(std::move(key_), std::move(value));
+        return &members.back().second;
+    }
+    Json root_;
+    std::vector<Json*> open_;
+    std::string key_;
+};
+
+template <typename Out>
+void name_value(Out& out, const Field& f, std::int64_t value) {
+    const std::string_view name = layout::value_name(f.names, value);
+    if (name.empty()) {
+        out.null();
+    } else {
+        out.text(name);
+    }
+}
+
+// The flattening in its order; the spell set and the inventory are each one
+// key: the spells with their names once the walk has passed the last spell,
+// the inventory's entries as the walk meets their members.
+template <typename Out>
+void emit_character(Out& out, const CharacterRecord& record, int slot, bool holds_character) {
+    out.open_object();
+    out.key("slot");
+    if (slot >= 0) {
+        out.number(slot + 1);
+    } else {
+        out.null();
+    }
+    out.key("holds_character");
+    out.boolean(holds_character);
+    const Field& first_member = layout::kInventoryMembers[0];
+    const Field& last_member = std::end(layout::kInventoryMembers)[-1];
+    const int entry_count = layout::character_field(kItemsKey).count;
+    std::array<int, 256> known{};
+    int known_count = 0;
     for (const layout::FieldRef& f : layout::kCharacterRecord) {
         const Field& field = *f.field;
         if (f.is_spell()) {
-            if (layout::get_value(f, record)) {
-                spells.push_back(f.index);
-                names.push_back(spell_names[f.index]);
+            if (layout::get_value(f, record) && known_count < static_cast<int>(known.size())) {
+                known[known_count++] = f.index;
             }
             if (f.index == field.count - 1) {
-                add(j, kSpellsKey, std::move(spells));
-                add(j, kSpellNamesKey, std::move(names));
+                out.key(kSpellsKey);
+                out.open_array();
+                for (int k = 0; k < known_count; ++k) out.number(known[k]);
+                out.close_array();
+                out.key(kSpellNamesKey);
+                out.open_array();
+                for (int k = 0; k < known_count; ++k) out.text(spell_names[known[k]]);
+                out.close_array();
             }
         } else if (f.is_entry_member()) {
-            if (&field == &layout::kInventoryMembers[0]) {
-                entries.push_back(Json::object());
-                entries.back().get_ref<Json::object_t&>().reserve(
-                    std::size(layout::kInventoryMembers) + 1);
+            if (&field == &first_member) {
+                if (f.index == 0) {
+                    out.key(kItemsKey);
+                    out.open_array();
+                }
+                out.open_object();
             }
-            Json& entry = entries.back();
             const std::int64_t v = layout::get_value(f, record);
-            add(entry, std::string(field.id), v);
+            out.key(field.id);
+            out.number(v);
             if (field.kind == Kind::kItemNumber) {
-                add(entry, kDescription, printable(item_description(v)));
+                out.key(kDescription);
+                out.text(printable(item_description(v)));
             }
-            if (&field == &last_member && f.index == layout::character_field(kItemsKey).count - 1) {
-                add(j, kItemsKey, std::move(entries));
+            if (&field == &last_member) {
+                out.close_object();
+                if (f.index == entry_count - 1) out.close_array();
             }
         } else if (field.kind == Kind::kText) {
-            add(j, std::string(field.id), bytes_as_utf8(record_name(record)));
+            out.key(field.id);
+            out.text(bytes_as_utf8(record_name(record)));
         } else {
             const std::int64_t v = layout::get_value(f, record);
-            add(j, std::string(field.id), v);
-            if (field.kind == Kind::kNameTable) add(j, name_key(field), name_json(field, v));
+            out.key(field.id);
+            out.number(v);
+            if (field.kind == Kind::kNameTable) {
+                out.key(name_key(field));
+                name_value(out, field, v);
+            }
         }
     }
-    add(j, kRecord, record_hex(record));
-    return j;
+    out.key(kRecord);
+    out.text(record_hex(record));
+    out.close_object();
+}
+
+template <typename Out>
+void emit_position(Out& out, const PositionRecord& record) {
+    out.open_object();
+    for (const layout::FieldRef& f : layout::kPositionRecord) {
+        const std::int64_t v = layout::get_value(f, record);
+        out.key(layout::field_key(f));
+        out.number(v);
+        if (f.field->kind == Kind::kNameTable) {
+            out.key(name_key(*f.field));
+            name_value(out, *f.field, v);
+        }
+    }
+    out.close_object();
+}
+
+template <typename Out>
+void emit_file(Out& out, const InspectedFile& file, std::optional<int> only) {
+    out.open_object();
+    out.key("format");
+    out.text(kJsonFormat);
+    out.key("file");
+    out.text(printable(file.path));
+    out.key("kind");
+    out.text(file.kind == FileKind::kSaveFile        ? "save file"
+             : file.kind == FileKind::kCharacterFile ? "character file"
+                                                     : "export");
+    if (file.kind == FileKind::kSaveFile) {
+        out.key("party_count");
+        out.number(file.party_count);
+    }
+    out.key("characters");
+    out.open_array();
+    for (const InspectedSlot& s : file.slots) {
+        if (only && s.slot != *only) continue;
+        emit_character(out, s.record, s.slot, s.holds_character);
+    }
+    out.close_array();
+    if (!only && file.position) {
+        out.key("position");
+        emit_position(out, *file.position);
+    }
+    out.close_object();
+}
+
+}  // namespace
+
+Json character_json(const CharacterRecord& record, int slot, bool holds_character) {
+    JsonTree tree;
+    emit_character(tree, record, slot, holds_character);
+    return tree.take();
 }
 
 Json position_json(const PositionRecord& record) {
-    Json j = Json::object();
-    for (const layout::FieldRef& f : layout::kPositionRecord) {
-        const std::int64_t v = layout::get_value(f, record);
-        add(j, layout::field_key(f), v);
-        if (f.field->kind == Kind::kNameTable) add(j, name_key(*f.field), name_json(*f.field, v));
-    }
-    return j;
+    JsonTree tree;
+    emit_position(tree, record);
+    return tree.take();
 }
 
 Json file_json(const InspectedFile& file, std::optional<int> only) {
-    Json out = Json::object();
-    add(out, "format", kJsonFormat);
-    add(out, "file", printable(file.path));
-    add(out, "kind",
-        file.kind == FileKind::kSaveFile        ? "save file"
-        : file.kind == FileKind::kCharacterFile ? "character file"
-                                                : "export");
-    if (file.kind == FileKind::kSaveFile) add(out, "party_count", file.party_count);
-    Json characters = Json::array();
-    for (const InspectedSlot& s : file.slots) {
-        if (only && s.slot != *only) continue;
-        characters.push_back(character_json(s.record, s.slot, s.holds_character));
-    }
-    add(out, "characters", std::move(characters));
-    if (!only && file.position) add(out, "position", position_json(*file.position));
-    return out;
+    JsonTree tree;
+    emit_file(tree, file, only);
+    return tree.take();
+}
+
+std::string file_json_text(const InspectedFile& file, std::optional<int> only) {
+    std::string text;
+    // About 15 KB a character.
+    text.reserve(16384 * (only ? 1 : file.slots.size()) + 1024);
+    JsonWriter writer(&text);
+    emit_file(writer, file, only);
+    text += '\n';
+    return text;
 }
 
 bool read_export(std::string_view text, ExportDocument* document, std::string* error,

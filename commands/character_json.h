@@ -28,6 +28,9 @@ Json position_json(const PositionRecord& record);
 // The whole document for a file: its characters (every slot, or only
 // `only`), and for a save file its party count and position.
 Json file_json(const InspectedFile& file, std::optional<int> only);
+// The same document as JSON text, as --show --json and --export print it:
+// file_json(...).dump(2, ' ', true) and a newline, without the document.
+std::string file_json_text(const InspectedFile& file, std::optional<int> only);
 
 struct ExportedCharacter {
     int slot = -1;  // 0..5, or -1 when the character has no slot

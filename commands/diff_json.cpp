@@ -6,7 +6,7 @@ namespace vd {
 
 Json change_json(const FieldChange& c) {
     Json j = Json::object();
-    j["key"] = c.key;
+    j["key"] = c.key();
     if (c.is_text) {
         j["old"] = printable(c.before_text);
         j["new"] = printable(c.after_text);
@@ -14,7 +14,7 @@ Json change_json(const FieldChange& c) {
         j["old"] = c.before;
         j["new"] = c.after;
     }
-    j["says"] = c.line;
+    j["says"] = c.line();
     return j;
 }
 

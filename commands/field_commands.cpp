@@ -126,10 +126,7 @@ int diff_command(int argc, char** argv) {
     } else if (has(w, "--json")) {
         out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
     } else {
-        for (const std::string& line : diff_lines(diff)) {
-            out += line;
-            out += '\n';
-        }
+        append_diff_text(diff, &out);
     }
     if (!write_out(out)) {
         return refuse(kTrouble,
@@ -154,15 +151,10 @@ void wrap_list(std::string& out, const std::vector<std::string>& words, const ch
     if (line.size() > std::strlen(indent)) out += line + "\n";
 }
 
-std::string character_sheet(const CharacterRecord& record) {
-    std::string out;
+// Appended in place: a character has some two hundred lines.
+void append_character_sheet(std::string& out, const CharacterRecord& record) {
     std::vector<std::string> spells;
     bool in_entry = false;
-    std::string entry_line;
-    auto end_entry = [&] {
-        if (in_entry) out += entry_line + "\n";
-        in_entry = false;
-    };
     for (const layout::FieldRef& f : character_fields()) {
         if (f.is_spell()) {
             if (layout::get_value(f, record)) spells.push_back(field_name(f));
@@ -171,26 +163,27 @@ std::string character_sheet(const CharacterRecord& record) {
         if (f.is_entry_member()) {
             // One line an entry: the item with its description, then its bytes.
             if (f.field->kind == layout::Kind::kItemNumber) {
-                end_entry();
+                if (in_entry) out += '\n';
                 in_entry = true;
-                entry_line = "  " + field_name(f) + ": " + field_text(f, record);
+                out += "  ";
+                append_field_name(out, f);
+                out += ": ";
             } else {
-                entry_line += ", " + std::string(f.field->id) + " " + field_text(f, record);
+                out.append(", ").append(f.field->id).append(1, ' ');
             }
+            append_field_text(out, f, record);
             continue;
         }
-        // Appended in place: a character has some two hundred lines.
         out += "  ";
-        out += field_name(f);
+        append_field_name(out, f);
         out += ": ";
-        out += field_text(f, record);
+        append_field_text(out, f, record);
         out += '\n';
     }
-    end_entry();
+    if (in_entry) out += '\n';
     out += "  spells known: " + std::to_string(spells.size()) + " of " +
            std::to_string(layout::character_field("spells").count) + "\n";
     wrap_list(out, spells, "   ");
-    return out;
 }
 
 std::string position_sheet(const PositionRecord& record) {
@@ -220,15 +213,15 @@ int show_command(int argc, char** argv) {
         }
     }
     if (has(w, "--json")) {
-        say(file_json(file, only).dump(2, ' ', true) + "\n");
+        say(file_json_text(file, only));
         return kDone;
     }
     std::string out;
     if (file.is_character_file) {
-        out += printable(file.path) +
-               (file.kind == FileKind::kExport ? ": export of one character\n"
-                                               : ": character file\n") +
-               character_sheet(file.slots.front().record);
+        out +=
+            printable(file.path) +
+            (file.kind == FileKind::kExport ? ": export of one character\n" : ": character file\n");
+        append_character_sheet(out, file.slots.front().record);
     } else {
         out += printable(file.path) +
                (file.kind == FileKind::kExport
@@ -243,7 +236,8 @@ int show_command(int argc, char** argv) {
                 continue;
             }
             out += slot_label(s) + (s.holds_character ? "" : " (holds no character by its name)") +
-                   "\n" + character_sheet(s.record);
+                   "\n";
+            append_character_sheet(out, s.record);
         }
         if (!only && file.position) out += position_sheet(*file.position);
     }
@@ -331,7 +325,7 @@ int export_command(int argc, char** argv) {
     std::string error;
     if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
     const std::string& target = w.plain[2];
-    const std::string text = file_json(save, slot).dump(2, ' ', true) + "\n";
+    const std::string text = file_json_text(save, slot);
     if (target == kStandardStream) {
         if (save.path != kStandardStream && output_is_game_file(save)) {
             return refuse(kRefused, "standard output is " + printable(save.path) +
@@ -580,8 +574,8 @@ int import_command(int argc, char** argv) {
     auto report = [&](bool changed) {
         if (w.options.empty()) {
             if (!changed) say(slot_label(old) + ": nothing to change\n");
-            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line + "\n");
-            for (const FieldChange& c : position_changed) say("position: " + c.line + "\n");
+            for (const FieldChange& c : changes) say(slot_label(old) + ": " + c.line() + "\n");
+            for (const FieldChange& c : position_changed) say("position: " + c.line() + "\n");
             return;
         }
         Json j = Json::object();
@@ -673,13 +667,13 @@ int set_command(int argc, char** argv) {
     std::copy(record.begin(), record.end(),
               plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
     for (const FieldChange& change : record_changes(old.record, record)) {
-        plan.lines.push_back(plan.label + ": " + change.line);
+        plan.lines.push_back(plan.label + ": " + change.line());
     }
     if (save.position) {
         std::copy(position.begin(), position.end(),
                   plan.wanted.begin() + static_cast<std::ptrdiff_t>(save.position_at));
         for (const FieldChange& change : position_changes(*save.position, position)) {
-            plan.lines.push_back("position: " + change.line);
+            plan.lines.push_back("position: " + change.line());
         }
     }
     // One write, from the first byte that changes to the last.

@@ -1,7 +1,6 @@
 #include "commands/named_fields.h"
 
-#include <initializer_list>
-#include <string_view>
+#include <charconv>
 
 #include "common/spell_names.h"
 #include "model/character_record.h"
@@ -9,47 +8,46 @@
 
 namespace vd {
 
-namespace {
-
-// The parts in one string, made with one allocation: a diff of two unlike
-// records names some thousand fields.
-std::string joined(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
-}  // namespace
-
-std::string field_name(layout::FieldRef field) {
+void append_field_name(std::string& out, layout::FieldRef field) {
     const layout::Field& f = *field.field;
-    if (field.is_spell()) return spell_names[field.index];
+    if (field.is_spell()) {
+        out += spell_names[field.index];
+        return;
+    }
     if (field.is_entry_member()) {
         // The entry's item is the entry itself: "item 4"; its bytes follow it.
-        const std::string number = std::to_string(field.index + 1);
-        return f.kind == layout::Kind::kItemNumber ? joined({"item ", number})
-                                                   : joined({"item ", number, " ", f.id});
+        out += "item ";
+        out += std::to_string(field.index + 1);
+        if (f.kind != layout::Kind::kItemNumber) out.append(1, ' ').append(f.id);
+        return;
     }
     const std::string_view label(f.label);
     // The label, with the part of the record it belongs to where the label
     // alone would not tell ("base Fire resistance").
     switch (f.group) {
         case layout::Group::kAilments:
-            return joined({"ailment ", label});
+            out.append("ailment ").append(label);
+            return;
         case layout::Group::kBaseResistances:
-            return joined({"base ", label, " resistance"});
+            out.append("base ").append(label).append(" resistance");
+            return;
         case layout::Group::kCurrentResistances:
-            return joined({"current ", label, " resistance"});
+            out.append("current ").append(label).append(" resistance");
+            return;
         case layout::Group::kPosition:
             // The four numbers nobody has a name for are told apart by their place.
-            return label == "??" ? joined({label, " ", std::to_string(f.offset)})
-                                 : std::string(label);
+            out.append(label);
+            if (label == "??") out.append(1, ' ').append(std::to_string(f.offset));
+            return;
         default:
-            return std::string(f.kind == layout::Kind::kText ? std::string_view(f.id) : label);
+            out.append(f.kind == layout::Kind::kText ? std::string_view(f.id) : label);
     }
+}
+
+std::string field_name(layout::FieldRef field) {
+    std::string name;
+    append_field_name(name, field);
+    return name;
 }
 
 std::string field_name_text(ByteView record) {
@@ -69,24 +67,35 @@ std::string item_description(std::int64_t item) {
     return text.empty() ? "-" : text;
 }
 
-std::string field_text(layout::FieldRef field, ByteView bytes) {
+void append_field_text(std::string& out, layout::FieldRef field, ByteView bytes) {
     const layout::Field& f = *field.field;
-    if (f.kind == layout::Kind::kText) return printable(field_name_text(bytes));
-    return value_text(field, layout::get_value(field, bytes));
+    if (f.kind == layout::Kind::kText) {
+        out += printable(field_name_text(bytes));
+        return;
+    }
+    append_value_text(out, field, layout::get_value(field, bytes));
 }
 
-std::string value_text(layout::FieldRef field, std::int64_t value) {
+void append_value_text(std::string& out, layout::FieldRef field, std::int64_t value) {
     const layout::Field& f = *field.field;
-    if (field.is_spell()) return value ? "known" : "not known";
-    const std::string number = std::to_string(value);
+    if (field.is_spell()) {
+        out += value ? "known" : "not known";
+        return;
+    }
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     if (f.kind == layout::Kind::kItemNumber) {
-        return joined({number, " (", printable(item_description(value)), ")"});
-    }
-    if (f.names != layout::Names::kNone) {
+        out.append(" (").append(printable(item_description(value))).append(1, ')');
+    } else if (f.names != layout::Names::kNone) {
         const std::string_view name = layout::value_name(f.names, value);
-        return joined({number, " (", name.empty() ? std::string_view("?") : name, ")"});
+        out.append(" (").append(name.empty() ? std::string_view("?") : name).append(1, ')');
     }
-    return number;
+}
+
+std::string field_text(layout::FieldRef field, ByteView bytes) {
+    std::string text;
+    append_field_text(text, field, bytes);
+    return text;
 }
 
 }  // namespace vd

@@ -31,14 +31,16 @@ constexpr std::span<const layout::FieldRef> position_record_fields() {
 // The name a reader sees: "STRENGTH", "item 4 charges", "base Fire
 // resistance", a spell's name.
 std::string field_name(layout::FieldRef field);
+void append_field_name(std::string& out, layout::FieldRef field);
 
 // The name field's text: up to the first NUL, at most 8 bytes.
 std::string field_name_text(ByteView record);
 
 // The value as a reader sees it: "7", "7 (Dracon)", "212 (RUSTVEIN/KNIFE 1-4)".
 std::string field_text(layout::FieldRef field, ByteView bytes);
-// The same for a field other than the name, from its value as read.
-std::string value_text(layout::FieldRef field, std::int64_t value);
+void append_field_text(std::string& out, layout::FieldRef field, ByteView bytes);
+// The same for a value of a field other than the name.
+void append_value_text(std::string& out, layout::FieldRef field, std::int64_t value);
 // An item's catalogue row with its padding squeezed: "DAGGER 1-4".
 std::string item_description(std::int64_t item);
 

@@ -1,9 +1,9 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "commands/named_fields.h"
 
@@ -11,46 +11,28 @@ namespace vd {
 
 namespace {
 
-// The parts in one string, made with one allocation: a diff of two unlike
-// files has a line for each of some thousand fields.
-std::string joined(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view part : parts) text += part;
-    return text;
-}
-
 std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
                                     ByteView after) {
     std::vector<FieldChange> changes;
     for (const layout::FieldRef& f : fields) {
-        FieldChange c;
         if (f.field->kind == layout::Kind::kText) {
-            c.before_text = field_name_text(before);
-            c.after_text = field_name_text(after);
-            if (c.before_text == c.after_text) continue;
-            c.key = layout::field_key(f);
+            std::string before_text = field_name_text(before);
+            std::string after_text = field_name_text(after);
+            if (before_text == after_text) continue;
+            FieldChange& c = changes.emplace_back();
+            c.field = f;
             c.is_text = true;
-            c.line = joined(
-                {field_name(f), " ", printable(c.before_text), " -> ", printable(c.after_text)});
-            changes.push_back(std::move(c));
+            c.before_text = std::move(before_text);
+            c.after_text = std::move(after_text);
             continue;
         }
-        c.before = layout::get_value(f, before);
-        c.after = layout::get_value(f, after);
-        if (c.before == c.after) continue;
-        c.key = layout::field_key(f);
-        const std::string name = field_name(f);
-        if (f.is_spell()) {
-            c.line = joined({c.after ? "learned " : "forgot ", name});
-        } else if (f.field->kind == layout::Kind::kItemNumber) {
-            c.line = joined({name, " ", std::to_string(c.before), " -> ", value_text(f, c.after)});
-        } else {
-            c.line = joined({name, " ", value_text(f, c.before), " -> ", value_text(f, c.after)});
-        }
-        changes.push_back(std::move(c));
+        const std::int64_t old_value = layout::get_value(f, before);
+        const std::int64_t new_value = layout::get_value(f, after);
+        if (old_value == new_value) continue;
+        FieldChange& c = changes.emplace_back();
+        c.field = f;
+        c.before = old_value;
+        c.after = new_value;
     }
     return changes;
 }
@@ -125,6 +107,37 @@ void compare_rest(const InspectedFile& a, const InspectedFile& b, FileDiff* diff
 
 }  // namespace
 
+std::string FieldChange::key() const {
+    return layout::field_key(field);
+}
+
+void FieldChange::append_line(std::string& out) const {
+    if (is_text) {
+        append_field_name(out, field);
+        out.append(1, ' ').append(printable(before_text)).append(" -> ");
+        out.append(printable(after_text));
+    } else if (field.is_spell()) {
+        out += after ? "learned " : "forgot ";
+        append_field_name(out, field);
+    } else {
+        append_field_name(out, field);
+        out += ' ';
+        if (field.field->kind == layout::Kind::kItemNumber) {
+            out += std::to_string(before);
+        } else {
+            append_value_text(out, field, before);
+        }
+        out += " -> ";
+        append_value_text(out, field, after);
+    }
+}
+
+std::string FieldChange::line() const {
+    std::string text;
+    append_line(text);
+    return text;
+}
+
 std::vector<FieldChange> record_changes(ByteView before, ByteView after) {
     return changes_in(character_fields(), before, after);
 }
@@ -185,23 +198,45 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
     return true;
 }
 
-std::vector<std::string> diff_lines(const FileDiff& diff) {
-    std::vector<std::string> lines;
-    if (diff.length) lines.push_back(*diff.length);
+namespace {
+
+// Each line of a diff, at the end of the text `out`.
+template <typename Line>
+void each_diff_line(const FileDiff& diff, std::string& out, Line line_done) {
+    if (diff.length) {
+        out += *diff.length;
+        line_done();
+    }
     for (const CharacterChanges& c : diff.characters) {
         for (const FieldChange& change : c.changes) {
-            lines.push_back(joined({c.label, ": ", change.line}));
+            out.append(c.label).append(": ");
+            change.append_line(out);
+            line_done();
         }
     }
     for (const FieldChange& change : diff.position) {
-        lines.push_back(joined({"position: ", change.line}));
+        out += "position: ";
+        change.append_line(out);
+        line_done();
     }
     if (diff.unnamed_bytes > 0) {
-        lines.push_back(std::to_string(diff.unnamed_bytes) + (diff.unnamed_bytes == 1
-                                                                  ? " unnamed byte differs"
-                                                                  : " unnamed bytes differ"));
+        out += std::to_string(diff.unnamed_bytes);
+        out += diff.unnamed_bytes == 1 ? " unnamed byte differs" : " unnamed bytes differ";
+        line_done();
     }
+}
+
+}  // namespace
+
+std::vector<std::string> diff_lines(const FileDiff& diff) {
+    std::vector<std::string> lines;
+    std::string line;
+    each_diff_line(diff, line, [&] { lines.push_back(std::exchange(line, {})); });
     return lines;
+}
+
+void append_diff_text(const FileDiff& diff, std::string* out) {
+    each_diff_line(diff, *out, [&] { *out += '\n'; });
 }
 
 }  // namespace vd

@@ -9,21 +9,26 @@
 
 #include "common/bytes.h"
 #include "model/inspected_file.h"
+#include "model/record_layout.h"
 
 namespace vd {
 
 // One changed field: its key as JSON names it, the values before and after
 // (the name's text for the name), and the line --diff says after the
 // character's label: "STRENGTH 7 -> 18", "learned Fireball",
-// "item 4 0 -> 212 (DAGGER 1-4)".
+// "item 4 0 -> 212 (DAGGER 1-4)". The key and the line are made when asked
+// for: a diff of two unlike files has a change for each of a thousand fields.
 struct FieldChange {
-    std::string key;  // "strength", "items[3].charges", "spells[17]", "name"
-    std::string line;
+    layout::FieldRef field;
     std::int64_t before = 0;
     std::int64_t after = 0;
     bool is_text = false;  // the name: before_text and after_text hold it
     std::string before_text;
     std::string after_text;
+
+    std::string key() const;  // "strength", "items[3].charges", "spells[17]", "name"
+    std::string line() const;
+    void append_line(std::string& out) const;
 };
 
 std::vector<FieldChange> record_changes(ByteView before, ByteView after);
@@ -52,5 +57,7 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
 
 // The --diff lines: one per changed field, then the unnamed count.
 std::vector<std::string> diff_lines(const FileDiff& diff);
+// The same lines, each with its newline, at the end of *out.
+void append_diff_text(const FileDiff& diff, std::string* out);
 
 }  // namespace vd

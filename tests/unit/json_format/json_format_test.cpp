@@ -13,6 +13,7 @@
 
 #include "commands/character_json.h"
 #include "commands/json_reference.h"
+#include "commands/json_writer.h"
 #include "model/inspected_file.h"
 #include "model/record_layout.h"
 #include "tests/support/golden.h"
@@ -179,6 +180,62 @@ TEST(JsonFormat, TheInstalledSchemaIsTheOneTheLayoutMakes) {
     for (const layout::Field& f : layout::kPositionFields) {
         EXPECT_TRUE(position.contains(std::string(f.id))) << f.id;
     }
+}
+
+// --show --json and --export write their text without the document: it is
+// the document's own dump, byte for byte, for any record, name and path.
+TEST(JsonFormat, TheWrittenTextIsTheDocumentsDump) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<CharacterRecord> party;
+        for (int s = 0; s < kSlotCount; ++s) party.push_back(random_record(random));
+        // Names of any bytes: controls, quotes, backslashes, the upper half.
+        for (std::size_t i = 0; i < rec::kNameLength; ++i) {
+            party[round % kSlotCount][i] = static_cast<std::uint8_t>(1 + random() % 255);
+        }
+        InspectedFile file = save_of(party);
+        file.path =
+            round % 2 ? "a \"b\"\\c\t\x7f\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80.DBS" : "P.DBS";
+        EXPECT_EQ(file_json_text(file, std::nullopt),
+                  file_json(file, std::nullopt).dump(2, ' ', true) + "\n");
+        const int slot = round % kSlotCount;
+        EXPECT_EQ(file_json_text(file, slot), file_json(file, slot).dump(2, ' ', true) + "\n");
+    }
+}
+
+TEST(JsonFormat, TheWriterEscapesAndIndentsAsTheDump) {
+    std::string every_ascii;
+    for (int c = 1; c < 0x80; ++c) every_ascii += static_cast<char>(c);
+    std::string text;
+    JsonWriter w(&text);
+    w.open_object();
+    w.key(every_ascii);
+    w.text(every_ascii + "\xc2\xa0\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80");
+    w.key("empty");
+    w.open_array();
+    w.close_array();
+    w.key("nested");
+    w.open_array();
+    w.open_object();
+    w.close_object();
+    w.open_object();
+    w.key("n");
+    w.number(-9223372036854775807LL - 1);
+    w.key("t");
+    w.boolean(true);
+    w.key("f");
+    w.boolean(false);
+    w.key("z");
+    w.null();
+    w.close_object();
+    w.close_array();
+    w.close_object();
+    Json j = Json::object();
+    j[every_ascii] = every_ascii + "\xc2\xa0\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80";
+    j["empty"] = Json::array();
+    j["nested"] = Json::array(
+        {Json::object(), Json{{"n", INT64_MIN}, {"t", true}, {"f", false}, {"z", nullptr}}});
+    EXPECT_EQ(text, j.dump(2, ' ', true));
 }
 
 // Every key an export writes is in the reference and in the schema; every
