@@ -31,17 +31,6 @@ std::string key_of(const std::string& path) {
     return absolute.empty() ? path : absolute.lexically_normal().string();
 }
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// A directory or anything else under a copy's name is not ours to move.
-bool holds_something_else(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-}
-
 // What the save file is, for judging the files beside it.
 struct SaveIdentity {
     bool known = false;
@@ -70,11 +59,18 @@ bool trusted_copy(const struct stat& copy, const SaveIdentity& save) {
 
 // The whole of an ordinary file, or nothing when it cannot be read. What the
 // name holds is looked at before it is opened, and opened without following
-// a link or waiting on a FIFO planted under the name meanwhile.
+// a link or waiting on a FIFO planted under the name meanwhile; `looked`, when
+// given, is what an lstat of the name just gave.
 std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path,
-                                                       struct stat* seen = nullptr) {
+                                                       struct stat* seen = nullptr,
+                                                       const struct stat* looked = nullptr) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+    if (looked) {
+        named = *looked;
+    } else if (::lstat(path.c_str(), &named) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(named.st_mode)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -100,9 +96,9 @@ std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path,
 
 // The player's copy at `path` when it is one and holds exactly `bytes`.
 bool trusted_copy_holds(const std::string& path, const SaveIdentity& save,
-                        std::span<const std::uint8_t> bytes) {
+                        std::span<const std::uint8_t> bytes, const struct stat& looked) {
     struct stat info {};
-    const auto held = read_ordinary(path, &info);
+    const auto held = read_ordinary(path, &info, &looked);
     return held && trusted_copy(info, save) &&
            std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
 }
@@ -111,7 +107,8 @@ bool trusted_copy_holds(const std::string& path, const SaveIdentity& save,
 constexpr char kNoteMagic[8] = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1'};
 constexpr std::size_t kNoteHead = sizeof kNoteMagic + 8;
 
-// The notes this process made and has not yet seen through, by file.
+// The notes this process made and has not yet seen through, by the file's
+// name as the session gives it.
 std::map<std::string, std::vector<std::string>>& notes_made() {
     static std::map<std::string, std::vector<std::string>> notes;
     return notes;
@@ -146,20 +143,32 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     std::optional<platform::FileOwner> owner;
     if (save.known) owner = platform::FileOwner{save.info.st_uid, save.info.st_gid};
     const std::string newest = backup_path(path);
-    for (const std::string& copy : backup_paths(path)) {
-        if (holds_something_else(copy)) {
+    // One look at each copy's name: a directory or anything else there is
+    // not ours to move, and the first free name is where the moves stop.
+    struct stat newest_info {};
+    int free_age = -1;
+    for (int age = 0; age < kBackupCopies; ++age) {
+        const std::string copy = backup_path(path, age);
+        struct stat info {};
+        if (::lstat(copy.c_str(), &info) != 0) {
+            if (free_age < 0) free_age = age;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
             if (error) {
                 *error = "Cannot make the backup copy " + newest + ": " + copy +
                          " is there and is not an ordinary file";
             }
             return false;
         }
+        if (age == 0) newest_info = info;
     }
+    if (free_age < 0) free_age = kBackupCopies - 1;
     // A run that made the copy and then could not write left it in place:
     // those bytes are kept already, and a second copy would push out an older
     // one. Only a copy that is the player's own counts: a second name of the
     // save or a file someone else can change is no copy, and one is made.
-    if (trusted_copy_holds(newest, save, current)) {
+    if (free_age > 0 && trusted_copy_holds(newest, save, current, newest_info)) {
         if (!platform::sync_directory_of(newest)) {
             return report(error,
                           "Cannot sync the folder of the backup copy " + newest + " to the disk",
@@ -177,13 +186,6 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     }
     // Only the copies below the first free name move, so that a name an
     // interrupted run left free is filled and five copies are kept.
-    int free_age = kBackupCopies - 1;
-    for (int age = 0; age < kBackupCopies; ++age) {
-        if (!exists(backup_path(path, age))) {
-            free_age = age;
-            break;
-        }
-    }
     for (int age = free_age; age >= 1; --age) {
         const std::string younger = backup_path(path, age - 1);
         const std::string older = backup_path(path, age);
@@ -229,30 +231,29 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
         return report(error, "Cannot note the write of " + path + " in " + name,
                       written ? errno : saved);
     }
-    notes_made()[key_of(path)].push_back(name);
+    notes_made()[path].push_back(name);
     return true;
 }
 
 void write_seen_through(const std::string& path) {
-    auto it = notes_made().find(key_of(path));
+    auto it = notes_made().find(path);
     if (it == notes_made().end()) return;
     for (const std::string& name : it->second) ::unlink(name.c_str());
     notes_made().erase(it);
 }
 
-bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current) {
+namespace {
+
+// The work of adopt_copy_of_torn_write among the temporaries of NAME.BAK
+// that one read of the folder found (bare names).
+bool adopt_among(const std::string& path, std::span<const std::uint8_t> current,
+                 const std::vector<std::string>& temporaries, const SaveIdentity& save) {
+    if (temporaries.empty()) return false;
     const std::string newest = backup_path(path);
     const std::size_t slash = newest.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : newest.substr(0, slash);
-    const std::string base = slash == std::string::npos ? newest : newest.substr(slash + 1);
-    std::error_code ignored;
+    const std::string dir = slash == std::string::npos ? "" : newest.substr(0, slash + 1);
     std::vector<std::string> notes;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (platform::is_temporary_of(name, base)) notes.push_back(entry.path().string());
-    }
-    if (notes.empty()) return false;
-    const SaveIdentity save = identity_of(path);
+    for (const std::string& name : temporaries) notes.push_back(dir + name);
     struct stat copy_info {};
     const auto original = read_ordinary(newest, &copy_info);
     if (!original || !trusted_copy(copy_info, save) || original->size() != current.size()) {
@@ -292,6 +293,23 @@ bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current) {
+    return adopt_among(path, current, platform::temporaries_of(backup_path(path)),
+                       identity_of(path));
+}
+
+void tidy_beside_save(const std::string& path, std::span<const std::uint8_t> current,
+                      std::vector<std::string>* left_alone) {
+    const std::vector<std::string> temporaries = platform::temporaries_of(backup_path(path));
+    if (temporaries.empty()) return;
+    const SaveIdentity save = identity_of(path);
+    adopt_among(path, current, temporaries, save);
+    platform::remove_stale_temporaries_among(backup_path(path), temporaries, false, owner_of(save),
+                                             left_alone);
 }
 
 void forget_backup_of(const std::string& path) {
