@@ -19,16 +19,15 @@ namespace vd {
 
 namespace {
 
-// The files backed up in this run, by absolute name.
-std::set<std::string>& backed_up() {
-    static std::set<std::string> paths;
-    return paths;
+// The files backed up in this run, by name and the file's identity on the
+// disk: a file made anew under the name is another file, with its own copy.
+std::set<std::pair<std::string, std::pair<dev_t, ino_t>>>& backed_up() {
+    static std::set<std::pair<std::string, std::pair<dev_t, ino_t>>> files;
+    return files;
 }
 
-std::string key_of(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.lexically_normal().string();
+std::string name_key(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
 }
 
 // What the save file is, for judging the files beside it.
@@ -36,6 +35,12 @@ struct SaveIdentity {
     bool known = false;
     struct stat info {};
 };
+
+std::pair<std::string, std::pair<dev_t, ino_t>> key_of(const std::string& path,
+                                                       const SaveIdentity& save) {
+    if (!save.known) return {name_key(path), {0, 0}};
+    return {name_key(path), {save.info.st_dev, save.info.st_ino}};
+}
 
 SaveIdentity identity_of(const std::string& path) {
     SaveIdentity save;
@@ -133,10 +138,10 @@ std::vector<std::string> backup_paths(const std::string& path) {
 
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error) {
-    const std::string key = key_of(path);
+    const SaveIdentity save = identity_of(path);
+    const auto key = key_of(path, save);
     if (backed_up().count(key)) return true;
 
-    const SaveIdentity save = identity_of(path);
     // Nobody else may change the player's copy.
     const mode_t mode = (save.known ? (save.info.st_mode & 0666) : platform::default_file_mode()) &
                         ~static_cast<mode_t>(S_IWOTH);
@@ -288,7 +293,7 @@ bool adopt_among(const std::string& path, std::span<const std::uint8_t> current,
             fits = current[offset + i] == (*original)[offset + i];
         }
         if (fits && !whole) {
-            backed_up().insert(key_of(path));
+            backed_up().insert(key_of(path, save));
             return true;
         }
     }
@@ -313,7 +318,8 @@ void tidy_beside_save(const std::string& path, std::span<const std::uint8_t> cur
 }
 
 void forget_backup_of(const std::string& path) {
-    backed_up().erase(key_of(path));
+    const std::string name = name_key(path);
+    std::erase_if(backed_up(), [&](const auto& key) { return key.first == name; });
 }
 
 }  // namespace vd

@@ -158,7 +158,10 @@ mode_t default_file_mode() {
 }
 
 void give_to(int fd, const FileOwner& owner, mode_t* mode) {
-    if (owner.uid == ::geteuid() && owner.gid == ::getegid()) return;
+    // Nothing in the programs changes its user or group.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (owner.uid == user && owner.gid == group) return;
     if (::fchown(fd, owner.uid, owner.gid) == 0) return;
     if (::fchown(fd, static_cast<uid_t>(-1), owner.gid) == 0) return;
     *mode &= ~static_cast<mode_t>(S_IWGRP);
