@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         Clock::time_point saved_at = Clock::now();
         Bytes now(base.size());
         while (!stop) {
-            const int fd = ::open(save.c_str(), O_RDWR);
+            const int fd = ::open(save.c_str(), O_RDWR | O_CLOEXEC);
             if (fd < 0) break;
             const ssize_t got = ::pread(fd, now.data(), now.size(), 0);
             const Clock::time_point read_at = Clock::now();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A game that honours no lock saves its file in place every 1 to 5 ms while
 # batch /ALL runs, one after another, change the same file (game_race). The
-# check before the write and the write itself lie side by side, but a save
-# made in the instant between them is written over, and cannot be seen: the
-# lines are how many game saves were lost per run (aim: at most 1 in 1000)
+# check before the write and the write lie under a write lease, which holds
+# the game's open back; where no lease can be had they still lie side by
+# side, and a save made in the instant between them is written over and
+# cannot be seen: the lines are how many game saves were lost per run (aim:
+# at most 1 in 1000)
 # and how many runs claimed their write while a save was lost under them
 # (aim: none; a run that finds the file not as it wrote it says so).
 # Usage: bench/game_race.sh [BUILD_DIR]   (default: build/default; builds nothing)

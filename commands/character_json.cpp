@@ -466,6 +466,10 @@ class Reader {
 
 }  // namespace
 
+std::string nearest_key_hint(std::string_view key, const std::vector<std::string>& known) {
+    return nearest_hint(key, known);
+}
+
 std::string record_hex(const CharacterRecord& record) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;

@@ -59,6 +59,10 @@ bool read_export(std::string_view text, ExportDocument* document, std::string* e
 bool read_export_file(InspectedFile* file, std::string* error,
                       std::optional<ExportRangeFailure>* range = nullptr);
 
+// ' (did you mean "strength"?)' for the known key closest to a mistyped one,
+// or "" when none is close enough to be meant.
+std::string nearest_key_hint(std::string_view key, const std::vector<std::string>& known);
+
 // The 584 bytes as 1168 lower-case hex digits.
 std::string record_hex(const CharacterRecord& record);
 

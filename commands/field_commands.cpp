@@ -16,6 +16,8 @@
 #include "commands/character_json.h"
 #include "commands/command_words.h"
 #include "commands/diff_json.h"
+#include "commands/field_assignment.h"
+#include "commands/input_file.h"
 #include "commands/named_fields.h"
 #include "commands/program_start.h"
 #include "commands/record_diff.h"
@@ -85,10 +87,10 @@ bool read_if_export(InspectedFile* file, std::string* error) {
     return true;
 }
 
-// A save file, a character file or an export, told apart by their contents.
+// A save file, a character file or an export, told apart by their contents;
+// "-" is standard input.
 bool load_input(const std::string& name, InspectedFile* file, std::string* error) {
-    const std::string path = platform::find_dos_name(name);
-    if (!inspect_file(path, file, error)) {
+    if (!inspect_input(name, file, error)) {
         *error = printable(*error);
         return false;
     }
@@ -302,6 +304,23 @@ bool load_save(const std::string& name, InspectedFile* save, std::string* error)
     return load_input(name, save, error) && is_save_file(save, error);
 }
 
+// Standard output that is the save file or one of its copies: an export
+// appended there (">>") would make the save file longer.
+bool output_is_game_file(const InspectedFile& save) {
+    struct stat out {
+    }, file{};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+    std::vector<std::string> names = backup_paths(save.path);
+    names.push_back(save.path);
+    for (const std::string& name : names) {
+        if (::stat(name.c_str(), &file) == 0 && file.st_dev == out.st_dev &&
+            file.st_ino == out.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int export_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--export");
@@ -311,8 +330,19 @@ int export_command(int argc, char** argv) {
     std::string error;
     if (!load_save(w.plain[0], &save, &error)) return refuse(kRefused, error);
     const std::string& target = w.plain[2];
-    if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
     const std::string text = file_json(save, slot).dump(2, ' ', true) + "\n";
+    if (target == kStandardStream) {
+        if (save.path != kStandardStream && output_is_game_file(save)) {
+            return refuse(kRefused, "standard output is " + printable(save.path) +
+                                        " or one of its copies; nothing was written");
+        }
+        if (!write_out(text)) {
+            return refuse(kRefused,
+                          std::string("cannot write standard output: ") + std::strerror(errno));
+        }
+        return kDone;
+    }
+    if (export_target_refused(target, save, &error)) return refuse(kRefused, error);
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777
                                                                : platform::default_file_mode();
@@ -331,6 +361,29 @@ int export_command(int argc, char** argv) {
     return kDone;
 }
 
+// The bytes of the file an import brings: standard input, or an ordinary file.
+std::optional<std::vector<std::uint8_t>> read_import_bytes(const std::string& name,
+                                                           std::string* shown, std::string* why) {
+    if (names_standard_input(name)) {
+        *shown = "standard input";
+        std::vector<std::uint8_t> bytes;
+        if (!read_standard_input(&bytes, why)) return std::nullopt;
+        return bytes;
+    }
+    const std::string path = platform::find_dos_name(name);
+    *shown = printable(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        *why = "Cannot open " + *shown + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = *shown + " is not an ordinary file";
+        return std::nullopt;
+    }
+    return read_whole_file(path, why);
+}
+
 // The character an import brings: from an export (its one character, or the
 // one for the slot), or a bare 584-byte character file. Either way its name
 // must pass the name check, or the slot would count as empty afterwards.
@@ -340,18 +393,8 @@ struct Imported {
 };
 bool read_import(const std::string& name, int slot, Imported* imported, std::string* why) {
     CharacterRecord* record = &imported->record;
-    const std::string path = platform::find_dos_name(name);
-    const std::string shown = printable(path);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        *why = "Cannot open " + shown + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *why = shown + " is not an ordinary file";
-        return false;
-    }
-    const std::optional<std::vector<std::uint8_t>> bytes = read_whole_file(path, why);
+    std::string shown;
+    const std::optional<std::vector<std::uint8_t>> bytes = read_import_bytes(name, &shown, why);
     if (!bytes) return false;
     if (looks_like_json(*bytes)) {
         ExportDocument doc;
@@ -396,6 +439,87 @@ bool read_import(const std::string& name, int slot, Imported* imported, std::str
     return true;
 }
 
+constexpr const char* kUnwritable =
+    "the save file to change must be named: standard input cannot be written back";
+
+// The save file --set changes, opened once for update and locked:
+// everything after looks at the bytes read under that lock. A file
+// that cannot be opened so is looked at all the same, so that every refusal
+// reads as it would; its own comes where the write would be. Standard input
+// cannot be written back: the file must be named.
+struct SaveToChange {
+    SaveSession session;
+    bool opened = false;
+    std::string not_opened;
+    InspectedFile save;
+};
+bool open_to_change(const std::string& name, SaveToChange* c, std::string* error) {
+    if (names_standard_input(name)) {
+        *error = kUnwritable;
+        return false;
+    }
+    const std::string save_path = platform::find_dos_name(name);
+    c->opened = c->session.open(save_path, "r+b", LeftOvers::kTidyLater) == OpenResult::kOpened;
+    c->not_opened = c->session.last_error;
+    if (c->opened && !inspect_bytes(save_path, c->session.contents(), &c->save, error)) {
+        *error = printable(*error);
+        return false;
+    }
+    return c->opened ? read_if_export(&c->save, error) && is_save_file(&c->save, error)
+                     : load_save(name, &c->save, error);
+}
+
+// The slot a command writes must hold a character: as with a load on the
+// main screen, a slot without one lies over other game data.
+bool slot_takes_character(const InspectedFile& save, int slot, std::string* error) {
+    if (save.slots[static_cast<std::size_t>(slot)].holds_character) return true;
+    *error =
+        "slot " + std::to_string(slot + 1) + " of " + printable(save.path) + " holds no character";
+    return false;
+}
+
+// A change of the save file that --set makes: the file whole as it is to
+// be, the bytes that are written, and what is said for it.
+struct PlannedWrite {
+    std::vector<std::uint8_t> wanted;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string label;               // "slot 2 ISELDA"
+    std::vector<std::string> lines;  // the changes, a line each
+    std::string at_risk;             // what a failed write may have left unwritten
+};
+
+// The write makes the backup copy before it changes a byte, and checks that
+// the file on the disk still holds the bytes read. A dry run says the same
+// and writes nothing.
+int carry_out(SaveToChange& c, const PlannedWrite& plan, bool dry_run) {
+    const InspectedFile& save = c.save;
+    // Under its lock the file is tidied of what a killed run left beside it,
+    // even when nothing is written.
+    if (!dry_run) c.session.tidy_left_overs();
+    if (plan.wanted == save.bytes) {
+        c.session.close();
+        say(plan.label + ": nothing to change\n");
+        return kDone;
+    }
+    if (dry_run) {
+        c.session.close();
+        std::string out;
+        for (const std::string& line : plan.lines) out += line + "\n";
+        say(out + "dry run: nothing was written to " + printable(save.path) + "\n");
+        return kDone;
+    }
+    if (!c.opened) return refuse(kRefused, printable(c.not_opened) + "; nothing was written");
+    if (!c.session.write(plan.wanted, plan.begin, plan.end) || !c.session.close()) {
+        const std::string why = c.session.last_error;
+        c.session.close();
+        return refuse(kRefused, printable(why) + "; " + plan.at_risk);
+    }
+    for (const std::string& line : plan.lines) say(line + "\n");
+    std::fputs(change_summary(save.path, save.bytes, c.session.contents()).c_str(), stderr);
+    return kDone;
+}
+
 Json changes_json(const std::vector<FieldChange>& changes) {
     Json j = Json::array();
     for (const FieldChange& c : changes) j.push_back(change_json(c));
@@ -407,6 +531,9 @@ int import_command(int argc, char** argv) {
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
     const std::optional<int> slot = slot_number(w.plain[1]);
     if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    if (names_standard_input(w.plain[0])) {
+        return refuse(kRefused, std::string(kUnwritable) + "; nothing was written");
+    }
     // The save file is opened once, for update and locked, and everything
     // below looks at the bytes read under that lock. A file that cannot be
     // opened so is looked at all the same, so that every refusal reads as it
@@ -499,6 +626,132 @@ int import_command(int argc, char** argv) {
     }
     report(true);
     std::fputs(change_summary(save.path, save.bytes, session.contents()).c_str(), stderr);
+    return kDone;
+}
+
+// --- --set and --get -----------------------------------------------------------
+
+int set_command(int argc, char** argv) {
+    const Words w = split_words(argc, argv, {"--dry-run"});
+    if (!w.unknown.empty() || w.plain.size() < 3) return misuse("--set");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    std::vector<Assignment> assignments;
+    std::string error;
+    if (!read_assignments({w.plain.begin() + 2, w.plain.end()}, &assignments, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    SaveToChange c;
+    if (!open_to_change(w.plain[0], &c, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    const InspectedFile& save = c.save;
+    const InspectedSlot& old = save.slots[static_cast<std::size_t>(*slot)];
+    const bool sets_character = std::any_of(assignments.begin(), assignments.end(),
+                                            [](const Assignment& a) { return !a.key.in_position; });
+    const bool sets_position = std::any_of(assignments.begin(), assignments.end(),
+                                           [](const Assignment& a) { return a.key.in_position; });
+    if (sets_character && !slot_takes_character(save, *slot, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    if (sets_position && !save.position) {
+        return refuse(kRefused, printable(save.path) +
+                                    " has no room for the party's position before its records;"
+                                    " nothing was written");
+    }
+    CharacterRecord record = old.record;
+    PositionRecord position = save.position.value_or(PositionRecord{});
+    if (!apply_assignments(assignments, &record, &position, &error)) {
+        return refuse(kRefused, error + "; nothing was written");
+    }
+    const std::optional<std::string> unfit = unfit_name(record);
+    if (sets_character && unfit) return refuse(kRefused, *unfit + "; nothing was written");
+    PlannedWrite plan;
+    plan.wanted = save.bytes;
+    plan.label = slot_label(old);
+    std::copy(record.begin(), record.end(),
+              plan.wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
+    for (const FieldChange& change : record_changes(old.record, record)) {
+        plan.lines.push_back(plan.label + ": " + change.line);
+    }
+    if (save.position) {
+        std::copy(position.begin(), position.end(),
+                  plan.wanted.begin() + static_cast<std::ptrdiff_t>(save.position_at));
+        for (const FieldChange& change : position_changes(*save.position, position)) {
+            plan.lines.push_back("position: " + change.line);
+        }
+    }
+    // One write, from the first byte that changes to the last.
+    const auto first = std::mismatch(save.bytes.begin(), save.bytes.end(), plan.wanted.begin());
+    plan.begin = static_cast<std::size_t>(first.first - save.bytes.begin());
+    plan.end = plan.wanted.size();
+    while (plan.end > plan.begin && plan.wanted[plan.end - 1] == save.bytes[plan.end - 1])
+        --plan.end;
+    plan.at_risk = printable(save.path) + " may not hold the values set";
+    return carry_out(c, plan, has(w, "--dry-run"));
+}
+
+// Every key --set and --get take, one a line: for the user and the shells'
+// completion.
+int list_keys() {
+    std::string out;
+    for (const std::string& key : field_keys()) out += key + "\n";
+    if (!write_out(out)) {
+        return refuse(kTrouble,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+    return kDone;
+}
+
+int get_command(int argc, char** argv) {
+    const Words w = split_words(argc, argv, {"--json", "--keys"});
+    if (w.unknown.empty() && w.plain.empty() && w.options == std::vector<std::string>{"--keys"}) {
+        return list_keys();
+    }
+    if (!w.unknown.empty() || has(w, "--keys") || w.plain.size() < 3) return misuse("--get");
+    const std::optional<int> slot = slot_number(w.plain[1]);
+    if (!slot) return refuse_slot(kTrouble, w.plain[1]);
+    std::vector<FieldKey> keys;
+    std::string error;
+    for (std::size_t i = 2; i < w.plain.size(); ++i) {
+        const std::optional<FieldKey> key = find_field_key(w.plain[i], &error);
+        if (!key) return refuse(kRefused, error);
+        keys.push_back(*key);
+    }
+    InspectedFile file;
+    if (!load_input(w.plain[0], &file, &error)) return refuse(kRefused, error);
+    if (file.is_character_file) {
+        return refuse(kTrouble, printable(file.path) + " holds one character: it has no slots (" +
+                                    command_for_files("veldrin --show", {file.path}) +
+                                    " shows it)");
+    }
+    const InspectedSlot* s = find_slot(file, *slot);
+    if (!s) {
+        return refuse(kTrouble,
+                      printable(file.path) + " holds no slot " + std::to_string(*slot + 1));
+    }
+    for (const FieldKey& key : keys) {
+        if (key.in_position && !file.position) {
+            return refuse(kRefused, printable(file.path) + " holds no party position");
+        }
+        if (!key.in_position && !s->holds_character) {
+            return refuse(kRefused, "slot " + std::to_string(*slot + 1) + " of " +
+                                        printable(file.path) + " holds no character");
+        }
+    }
+    std::string out;
+    if (has(w, "--json")) {
+        out = get_json(file, *slot, keys).dump(2, ' ', true) + "\n";
+    } else {
+        for (const FieldKey& key : keys) {
+            out +=
+                (key.in_position ? key_text(key, *file.position) : key_text(key, s->record)) + "\n";
+        }
+    }
+    if (!write_out(out)) {
+        return refuse(kTrouble,
+                      std::string("cannot write standard output: ") + std::strerror(errno));
+    }
     return kDone;
 }
 
@@ -619,6 +872,17 @@ constexpr Command kCommands[] = {
      "  veldrin --watch [--json] SAVE         a line for each save the game makes,\n"
      "                                        its states kept (until Ctrl-C)\n",
      watch_command},
+    {"--set", "veldrin --set [--dry-run] SAVE SLOT KEY=VALUE [KEY=VALUE ...]",
+     "  veldrin --set SAVE SLOT KEY=VALUE ... fields by their JSON keys, in one\n"
+     "                                        write: strength=18 items[3].charges=5\n"
+     "                                        race_name=Dwarf position.x=4\n"
+     "                                        (--dry-run writes nothing)\n",
+     set_command},
+    {"--get", "veldrin --get [--json] FILE SLOT KEY [KEY ...] (--get --keys lists the keys)",
+     "  veldrin --get FILE SLOT KEY ...       the values of those keys, one a line;\n"
+     "                                        --json as an object; --get --keys\n"
+     "                                        lists every key\n",
+     get_command},
 };
 
 std::span<const Command> by_name_commands() {
@@ -660,6 +924,8 @@ void show_field_command_usage() {
     text +=
         "  veldrin --version\n"
         "  veldrin -- FILE ...                   \"--\" ends the options (in commands too)\n"
+        "A FILE of \"-\" is standard input (standard output for --export); a file\n"
+        "named so is ./-.\n"
         "JSON keys: veldrin-json(5).\n"
         "\n"
         "See veldrin(1).\n";

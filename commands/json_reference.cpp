@@ -300,6 +300,20 @@ const std::vector<OutputObject>& output_objects() {
              {"position", "array of changes", list_of("change"), "the position's changes"},
              {"unnamed_bytes", "integer", count(), "bytes that changed and no field names"},
          }},
+        {"get",
+         "veldrin --get --json",
+         {
+             {"format", "string", format_key(), "\"veldrin/1\""},
+             {"file", "string", type("string"), "the file read"},
+             {"slot", "integer", Json{{"type", "integer"}, {"minimum", 1}, {"maximum", 6}},
+              "the slot"},
+             {"values", "object",
+              Json{{"type", "object"},
+                   {"additionalProperties", Json{{"type", {"integer", "string", "null"}}}}},
+              "each key asked, as --set and --get spell it (strength, items[3].charges, "
+              "spells[17], race_name, position.x), with its value: a number, the name's text, "
+              "or null for a number past its table of names"},
+         }},
         {"watch_problem",
          "veldrin --watch --json, a line for a file gone missing or no save file",
          {

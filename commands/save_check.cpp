@@ -12,6 +12,7 @@
 #include "commands/character_json.h"
 #include "commands/check_rules.h"
 #include "commands/command_words.h"
+#include "commands/input_file.h"
 #include "commands/named_fields.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
@@ -312,10 +313,10 @@ int check_command(int argc, char** argv) {
         only = slot_number(words[1]);
         if (!only) return refuse_slot(kTrouble, words[1]);
     }
-    const std::string path = platform::find_dos_name(words[0]);
     std::string error;
     InspectedFile file;
-    if (!inspect_file(path, &file, &error)) return trouble(printable(error));
+    if (!inspect_input(words[0], &file, &error)) return trouble(printable(error));
+    const std::string path = file.path;
     Checked checked{path, "", {}};
     const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
                                                       : check_records(file, only, checked, &error);

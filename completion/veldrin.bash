@@ -4,7 +4,7 @@
 
 # The options `veldrin --help` lists; tests/e2e/completion checks that none is
 # missing here.
-_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore --watch'
+_veldrin_options='-h --help --version --diff --show --export --import --dry-run --check --restore --watch --set --get'
 # Batch switches as /? lists them, by their full names, and the listing.
 _veldrin_switches='/ALL /ATTRIB /CURE /HEAL /IDENTIFY /SKILL /RECHARGE /SPELLS /RESIST /#= /ONLY= /P'
 _veldrin_slots='1 2 3 4 5 6'
@@ -38,6 +38,18 @@ _veldrin_copies() {
     _veldrin_words "$numbers"
 }
 
+# The keys of --set (with their "=", the value typed after it) and --get, as
+# the program lists them.
+_veldrin_keys() {
+    local program=${COMP_WORDS[0]} suffix=${1:-} key
+    local IFS=$'\n'
+    for key in $(compgen -W "$("$program" --get --keys 2>/dev/null)" -- "$cur"); do
+        COMPREPLY+=("$key$suffix")
+    done
+    if [ -n "$suffix" ]; then compopt -o nospace 2>/dev/null; fi
+    return 0
+}
+
 # Batch switches; a switch ending in = takes its value without a space.
 _veldrin_switch_words() {
     _veldrin_words "$_veldrin_switches"
@@ -54,7 +66,7 @@ _veldrin() {
         =* | *=*) case "$line" in */ONLY=* | *"/#="* | */only=*) return 0 ;; esac ;;
     esac
     case "${COMP_WORDS[COMP_CWORD - 1]:-}" in
-        = | *=) return 0 ;;  # the value of /#= or /ONLY=: slot numbers, typed
+        = | *=) return 0 ;;  # the value of /#=, /ONLY= or KEY=: typed
     esac
 
     # The words before the one being completed, less the program's name.
@@ -83,6 +95,8 @@ _veldrin() {
             --diff) _veldrin_words '--json -q --brief --' ;;
             --show | --check | --watch | --import | --dry-run | --restore) _veldrin_words '--json --' ;;
             --export) _veldrin_words '--' ;;
+            --set) _veldrin_words '--dry-run --' ;;
+            --get) _veldrin_words '--json --keys --' ;;
         esac
         return 0
     fi
@@ -101,6 +115,12 @@ _veldrin() {
             case $n in
                 0 | 2) _veldrin_files ;;
                 1) _veldrin_words "$_veldrin_slots" ;;
+            esac ;;
+        --set | --get)
+            case $n in
+                0) _veldrin_files ;;
+                1) _veldrin_words "$_veldrin_slots" ;;
+                *) if [ "$command" = --set ]; then _veldrin_keys =; else _veldrin_keys; fi ;;
             esac ;;
         --restore)
             case $n in

@@ -17,6 +17,7 @@
 #include "platform/file_replace.h"
 #include "platform/program_exit.h"
 #include "platform/regular_file.h"
+#include "platform/write_lease.h"
 
 namespace vd {
 
@@ -55,6 +56,14 @@ std::string lock_holder(int fd) {
     std::string name;
     if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
     return holder;
+}
+
+// fsync, again when a signal interrupts it.
+bool sync_descriptor(int fd) {
+    for (;;) {
+        if (::fsync(fd) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 constexpr const layout::Field& kNameField = layout::character_field("name");
@@ -324,7 +333,12 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
             return false;
         }
     }
-    if (!unchanged_on_disk()) {
+    // Under the lease the game's open waits from before the check until the
+    // write is synced; where no lease can be had, the check and the write
+    // still lie side by side.
+    platform::WriteLease lease(descriptor());
+    if (!unchanged_on_disk() || opened_meanwhile(lease)) {
+        lease.release();
         // Nothing was written, so the note is of nothing.
         write_seen_through(file_label());
         // Putting back what this run read would undo the other writer's work there.
@@ -333,20 +347,35 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
     unsynced_write_ = true;
     const bool written = platform::write_all_at(descriptor(), wanted.data() + begin, end - begin,
                                                 static_cast<off_t>(begin));
-    if (!written || ::fsync(descriptor()) != 0) {
+    if (!written || !sync_descriptor(descriptor())) {
         fail("writing");
-        // Whatever part of it reached the file is our own doing, not someone else's.
+        // Whatever part of it reached the file is our own doing, not someone
+        // else's; the lease still holds the game back while it is put back.
         const std::string why = last_error;
         const std::string reason = last_reason;
         put_back_after_failed_write(begin, end);
+        lease.release();
         read_whole_file(&known);
         last_error = why;
         last_reason = reason;
         return false;
     }
+    lease.release();
     unsynced_write_ = false;
     write_seen_through(file_label());
     return written_as_meant(wanted);
+}
+
+// The lease was broken: another process is opening the file, most likely the
+// game about to save it. Nothing is written over what it may save.
+bool SaveSession::opened_meanwhile(const platform::WriteLease& lease) {
+    if (!lease.broken()) return false;
+    changed_on_disk = true;
+    last_reason.clear();
+    last_error = file_label() +
+                 " was opened by the game or another program as veldrin was about to write it"
+                 " (it may be saving it)";
+    return true;
 }
 
 // The game honours no lock: it may save between the check and the write, or
@@ -364,7 +393,9 @@ bool SaveSession::written_as_meant(std::span<const std::uint8_t> wanted) {
         last_reason = reason;
         return true;
     }
-    if (std::equal(now.begin(), now.end(), wanted.begin())) return true;
+    // The bytes are read through the descriptor: a new file renamed over the
+    // save's name since the check is seen by its name alone.
+    if (std::equal(now.begin(), now.end(), wanted.begin())) return name_leads_to_opened_file();
     contents_ = std::move(now);
     changed_on_disk = true;
     last_reason.clear();

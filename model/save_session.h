@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/character_record.h"
+#include "platform/write_lease.h"
 
 namespace vd {
 
@@ -174,6 +175,7 @@ class SaveSession {
     OpenResult give_up(OpenResult result);
     void put_back_after_failed_write(std::size_t begin, std::size_t end);
     bool name_leads_to_opened_file();
+    bool opened_meanwhile(const platform::WriteLease& lease);
     bool written_as_meant(std::span<const std::uint8_t> wanted);
     bool reopen_by_name();
 

@@ -21,6 +21,8 @@ mkdir games
 source "$src/completion/veldrin.bash"
 # shellcheck source=/dev/null
 source "$src/completion/tallymar.bash"
+# The completion asks the program for the keys of --set and --get.
+veldrin() { "$veldrin" "$@"; }
 
 # offered LINE: what the completion offers for LINE, the cursor at its end,
 # sorted, one a line. Words are split as bash splits them (at blanks, and
@@ -66,6 +68,7 @@ expect_has() {
 # --- cases: a table of command lines and what they offer --------------------
 all_files=(HERO.CHR PARTY4.DBS SAVEGAME.DBS SAVEGAME.DBS.BAK SAVEGAME.DBS.BAK.2 games hero.json notes.txt)
 expect 'veldrin --d' --diff --dry-run
+expect 'veldrin --s' --show --set
 expect 'veldrin --sh' --show
 expect 'veldrin --ve' --version
 expect 'veldrin /' '/?'
@@ -95,6 +98,18 @@ expect 'veldrin --export SAVEGAME.DBS ' 1 2 3 4 5 6
 expect 'veldrin --export SAVEGAME.DBS 2 ' games hero.json
 expect 'veldrin --import SAVEGAME.DBS 2 H' HERO.CHR
 expect 'veldrin --import SAVEGAME.DBS 2 HERO.CHR ' #
+expect 'veldrin --set -' --dry-run --
+expect 'veldrin --set ' "${all_files[@]}"
+expect 'veldrin --set --dry-run SAVEGAME.DBS ' 1 2 3 4 5 6
+expect 'veldrin --set SAVEGAME.DBS 2 stren' strength=
+expect 'veldrin --set SAVEGAME.DBS 2 items[3].ch' 'items[3].charges='
+expect 'veldrin --set SAVEGAME.DBS 2 strength=18 position.fa' position.facing= position.facing_name=
+expect 'veldrin --set SAVEGAME.DBS 2 race_name=' #
+expect 'veldrin --set SAVEGAME.DBS 2 race_name=D' #
+expect 'veldrin --get -' --json --keys --
+expect 'veldrin --get --json SAVEGAME.DBS ' 1 2 3 4 5 6
+expect 'veldrin --get SAVEGAME.DBS 2 strength race_' race_name
+expect_has 'veldrin --get SAVEGAME.DBS 2 spells[9' 'spells[9]' 'spells[90]' 'spells[95]'
 expect 'veldrin --restore SAVE' SAVEGAME.DBS SAVEGAME.DBS.BAK SAVEGAME.DBS.BAK.2
 expect 'veldrin --restore SAVEGAME.DBS ' 0 2
 expect 'veldrin --restore PARTY4.DBS ' 0 1 2 3 4
@@ -161,6 +176,8 @@ if command -v tmux >/dev/null; then
     until_shown '^\$ veldrin SAVEGAME.DBS /HEAL ?$'
     keys C-u 'veldrin SAVEGAME.DBS /ON' Tab '2'
     until_shown '^\$ veldrin SAVEGAME.DBS /ONLY=2$'
+    keys C-u 'veldrin --set SAVEGAME.DBS 2 items[3].cha' Tab
+    until_shown '^\$ veldrin --set SAVEGAME.DBS 2 items\[3\]\.charges=$'
     # zsh, with its own completion system loading the functions by #compdef.
     if command -v zsh >/dev/null; then
         tmux -L "vd-completion-$$" new-window -t 0 -k \
@@ -175,6 +192,14 @@ if command -v tmux >/dev/null; then
         until_shown '^% veldrin --export SAVEGAME.DBS 2 hero.json ?$'
         keys C-u 'veldrin --diff --json SAVEGAME.DBS.BAK SAVEGAME.DBS ' Tab
         until_shown '^[1-6] +[1-6] +[1-6]'
+        keys C-u 'veldrin --set --dry-run SAVEGAME.DBS ' Tab
+        until_shown '^[1-6] +[1-6] +[1-6]'
+        keys C-u 'veldrin --g' Tab
+        until_shown '^% veldrin --get ?$'
+        keys C-u 'veldrin --set SAVEGAME.DBS 2 stren' Tab
+        until_shown '^% veldrin --set SAVEGAME.DBS 2 strength=$'
+        keys C-u 'veldrin --get SAVEGAME.DBS 2 items[3].char' Tab
+        until_shown '^% veldrin --get SAVEGAME.DBS 2 items\[3\]\.charges ?$'
         keys C-u 'veldrin --dry-run SAVEGAME.DBS /IDE' Tab
         until_shown '^% veldrin --dry-run SAVEGAME.DBS /IDENTIFY ?$'
         keys C-u 'tallymar --v' Tab

@@ -280,6 +280,36 @@ int close(int fd) {
     return result;
 }
 
+// The lease around the save's write: its calls are points of the walk; the
+// other commands go through uncounted.
+int fcntl_call(const char* real_name, int fd, int cmd, void* arg) {
+    using Fcntl = int (*)(int, int, ...);
+    Fcntl go = real<Fcntl>(real_name);
+    if (!go) go = real<Fcntl>("fcntl");
+    if (cmd == F_SETSIG) return on_fd("setsig", fd, [&] { return go(fd, cmd, arg); });
+    if (cmd == F_SETLEASE) {
+        const bool taking = reinterpret_cast<long>(arg) != F_UNLCK;
+        return on_fd(taking ? "lease" : "unlease", fd, [&] { return go(fd, cmd, arg); });
+    }
+    return go(fd, cmd, arg);
+}
+
+int fcntl(int fd, int cmd, ...) {
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    return fcntl_call("fcntl", fd, cmd, arg);
+}
+
+int fcntl64(int fd, int cmd, ...) {
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    return fcntl_call("fcntl64", fd, cmd, arg);
+}
+
 int fsync(int fd) {
     static auto go = real<int (*)(int)>("fsync");
     return on_fd("fsync", fd, [&] { return go(fd); });

@@ -134,6 +134,12 @@ const std::vector<Command>& commands() {
         {"import", false, {"--import", "SAVE.DBS", "1", "HERO.CHR"}, {}, "SAVE.DBS"},
         // A character and the party's position, in one write.
         {"import_position", false, {"--import", "SAVE.DBS", "1", "MOVED.json"}, {}, "SAVE.DBS"},
+        // A character's field and the party's position, in one write.
+        {"set",
+         false,
+         {"--set", "SAVE.DBS", "1", "strength=18", "race_name=Dwarf", "position.x=4"},
+         {},
+         "SAVE.DBS"},
         {"field_write",
          true,
          {"SAVE.DBS"},
@@ -630,6 +636,43 @@ TEST(OneOpen, EveryWriteCommandOpensItsSaveFileOnce) {
     }
 }
 
+// The game saves its file in place, as it does: it opens the file and writes
+// `theirs` over it. While veldrin holds the file's lease the open is held
+// back, and veldrin is told; the save then comes from a child whose open goes
+// through once veldrin lets go of the file: its pid is returned (0 when the
+// save was made at once). The child ends with 0 when, at its open, the file
+// still held `before`, 1 when it did not.
+pid_t game_saves(const fs::path& file, const Bytes& theirs, const Bytes& before) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0),
+                  static_cast<ssize_t>(theirs.size()));
+        ::close(fd);
+        return 0;
+    }
+    EXPECT_EQ(errno, EWOULDBLOCK) << std::strerror(errno);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int held = ::open(file.c_str(), O_RDWR);
+        if (held < 0) ::_exit(2);
+        Bytes now(before.size() + 1);
+        const ssize_t got = ::pread(held, now.data(), now.size(), 0);
+        now.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        const bool wrote =
+            ::pwrite(held, theirs.data(), theirs.size(), 0) == static_cast<ssize_t>(theirs.size());
+        ::close(held);
+        ::_exit(!wrote ? 2 : now == before ? 0 : 1);
+    }
+    return pid;
+}
+
+// The end of a save held back by game_saves: its status, or -1.
+int held_back_save_status(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 // Another program saves the game while veldrin makes its copy.
 class SaveDuringTheCopy : public ::testing::TestWithParam<std::size_t> {};
 
@@ -668,14 +711,15 @@ TEST_P(SaveDuringTheCopy, TheOtherWritersBytesSurvive) {
         const std::string what = std::string(c.name) + ": saved before call " + std::to_string(at) +
                                  " (" + call.name + " " + call.file + ")";
         lay_out(dir, l);
-        const Outcome r = run(c, dir, side, {at, "", true}, [&] {
-            // The game writes its file in place, as it does.
-            const int fd = ::open((dir / "SAVE.DBS").c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0),
-                      static_cast<ssize_t>(theirs.size()));
-            ::close(fd);
-        });
+        pid_t held_back = 0;
+        const Outcome r = run(c, dir, side, {at, "", true},
+                              [&] { held_back = game_saves(dir / "SAVE.DBS", theirs, l.save); });
+        // Told of the game's open between its check and its write, veldrin
+        // writes nothing.
+        if (held_back) {
+            EXPECT_EQ(held_back_save_status(held_back), 0)
+                << what << ": veldrin wrote while the game's open was held back";
+        }
         EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs) << what << ": the game's save was lost";
         EXPECT_FALSE(succeeded(c, r)) << what << ": success reported";
         EXPECT_TRUE(read_bytes(dir / "SAVE.DBS.BAK") == l.save)
@@ -734,17 +778,59 @@ TEST_P(SaveRightAfterTheWrite, IsSaidAndNotClaimed) {
         const std::string what = std::string(c.name) + ": saved before call " + std::to_string(at) +
                                  " (" + call.name + " " + call.file + ")";
         lay_out(dir, l);
-        const Outcome r = run(c, dir, side, {at, "", true}, [&] {
-            const int fd = ::open((dir / "SAVE.DBS").c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0),
-                      static_cast<ssize_t>(theirs.size()));
-            ::close(fd);
-        });
+        pid_t held_back = 0;
+        const Outcome r = run(c, dir, side, {at, "", true},
+                              [&] { held_back = game_saves(dir / "SAVE.DBS", theirs, l.save); });
+        if (held_back) {
+            // Held back until veldrin's write was synced, the game saved after
+            // it: whether the read-back saw that save is a matter of instants.
+            EXPECT_GE(held_back_save_status(held_back), 0) << what;
+            EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs)
+                << what << ": the game's save was lost";
+            continue;
+        }
         EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs) << what << ": the game's save was lost";
         EXPECT_FALSE(succeeded(c, r)) << what << ": success claimed";
         if (!c.editor) {
             EXPECT_NE(r.err.find("does not hold what veldrin wrote"), std::string::npos)
+                << what << ": " << r.err;
+        }
+    }
+}
+
+// The game renames a new file over the save right after veldrin's write:
+// veldrin's descriptor reads its own write back, so the name tells.
+TEST_P(SaveRightAfterTheWrite, ARenameOverTheSaveIsSaid) {
+    const Command& c = commands()[GetParam()];
+    const Layout l = layout(false);
+    TempDir temp("vd-renamed");
+    const fs::path dir = temp.path() / "game", side = temp.path();
+    lay_out(dir, l);
+    ASSERT_TRUE(succeeded(c, run(c, dir, side, {})));
+    const std::vector<Call> calls = trace(side);
+    long write = 0, read_back = 0;
+    for (long i = 1; i <= static_cast<long>(calls.size()) && !read_back; ++i) {
+        const Call& call = calls[static_cast<std::size_t>(i - 1)];
+        if (call.file != "SAVE.DBS") continue;
+        if (!write && call.name == "pwrite") write = i;
+        if (write && call.name == "pread") read_back = i;
+    }
+    ASSERT_GT(read_back, write);
+    Bytes theirs = l.save;
+    theirs[theirs.size() - 6 * kRecord + 20] ^= 0x11;
+    for (long at = write + 1; at <= read_back; ++at) {
+        const Call& call = calls[static_cast<std::size_t>(at - 1)];
+        const std::string what = std::string(c.name) + ": renamed over before call " +
+                                 std::to_string(at) + " (" + call.name + " " + call.file + ")";
+        lay_out(dir, l);
+        const Outcome r = run(c, dir, side, {at, "", true}, [&] {
+            write_bytes(side / "NEW.DBS", theirs);
+            fs::rename(side / "NEW.DBS", dir / "SAVE.DBS");
+        });
+        EXPECT_TRUE(read_bytes(dir / "SAVE.DBS") == theirs) << what << ": the game's save was lost";
+        EXPECT_FALSE(succeeded(c, r)) << what << ": success claimed";
+        if (!c.editor) {
+            EXPECT_NE(r.err.find("was replaced on the disk"), std::string::npos)
                 << what << ": " << r.err;
         }
     }

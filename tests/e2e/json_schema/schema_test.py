@@ -118,6 +118,19 @@ try:
     expect("import", run("--import", "--json", "SAVEGAME.DBS", "2", "moved.json"), "--import")
     expect("import", run("--import", "--json", "SAVEGAME.DBS", "2", "moved.json"), "--import same")
 
+    # --get --json: every kind of key, from a save file, from an export through a pipe,
+    # and a number past its table of names (null).
+    keys = ("name", "strength", "gold", "race_name", "spells[3]", "items[3].charges",
+            "items[3].description", "position.x", "position.facing_name")
+    expect("get", run("--get", "--json", "SAVEGAME.DBS", "2", *keys), "--get")
+    run("--set", "SAVEGAME.DBS", "3", "class=200")
+    exported = run("--export", "SAVEGAME.DBS", "3", "-")
+    r = subprocess.run([veldrin, "--get", "--json", "-", "3", "class", "class_name"], cwd=work,
+                       input=exported.encode("latin-1"), capture_output=True)
+    got = expect("get", r.stdout.decode("latin-1"), "--get from standard input")
+    if got and got["values"] != {"class": 200, "class_name": None}:
+        failures.append(f"--get class past its table: {got['values']}")
+
     # --restore --json: the listing and a copy put back, and a restore of what is there.
     expect("restore_list", run("--restore", "--json", "SAVEGAME.DBS"), "--restore list")
     expect("restore", run("--restore", "--json", "SAVEGAME.DBS", "0"), "--restore 0")
