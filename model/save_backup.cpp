@@ -48,6 +48,13 @@ SaveIdentity identity_of(const std::string& path) {
     return save;
 }
 
+// The save as the copy's check last looked at it: the note of the write that
+// follows at once is given to the same owner without a second look.
+std::pair<std::string, SaveIdentity>& last_looked_at() {
+    static std::pair<std::string, SaveIdentity> last;
+    return last;
+}
+
 std::optional<uid_t> owner_of(const SaveIdentity& save) {
     return save.known ? std::optional<uid_t>(save.info.st_uid) : std::nullopt;
 }
@@ -139,6 +146,7 @@ std::vector<std::string> backup_paths(const std::string& path) {
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error) {
     const SaveIdentity save = identity_of(path);
+    last_looked_at() = {path, save};
     const auto key = key_of(path, save);
     if (backed_up().count(key)) return true;
 
@@ -226,7 +234,9 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
     std::string name = backup_path(path) + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return report(error, "Cannot note the write of " + path + " beside it", errno);
-    const SaveIdentity save = identity_of(path);
+    const SaveIdentity save =
+        last_looked_at().first == path ? last_looked_at().second : identity_of(path);
+    last_looked_at().first.clear();
     mode_t mode = 0600;
     if (save.known) platform::give_to(fd, {save.info.st_uid, save.info.st_gid}, &mode);
     const bool written = platform::write_all(fd, note.data(), note.size());
