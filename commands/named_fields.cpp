@@ -1,34 +1,54 @@
 #include "commands/named_fields.h"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "common/spell_names.h"
 #include "model/character_record.h"
 #include "model/item_catalogue.h"
 
 namespace vd {
 
+namespace {
+
+// The parts in one string, made with one allocation: a diff of two unlike
+// records names some thousand fields.
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) text += part;
+    return text;
+}
+
+}  // namespace
+
 std::string field_name(layout::FieldRef field) {
     const layout::Field& f = *field.field;
     if (field.is_spell()) return spell_names[field.index];
     if (field.is_entry_member()) {
         // The entry's item is the entry itself: "item 4"; its bytes follow it.
-        const std::string entry = "item " + std::to_string(field.index + 1);
-        return f.kind == layout::Kind::kItemNumber ? entry : entry + " " + std::string(f.id);
+        const std::string number = std::to_string(field.index + 1);
+        return f.kind == layout::Kind::kItemNumber ? joined({"item ", number})
+                                                   : joined({"item ", number, " ", f.id});
     }
-    const std::string label(f.label);
+    const std::string_view label(f.label);
     // The label, with the part of the record it belongs to where the label
     // alone would not tell ("base Fire resistance").
     switch (f.group) {
         case layout::Group::kAilments:
-            return "ailment " + label;
+            return joined({"ailment ", label});
         case layout::Group::kBaseResistances:
-            return "base " + label + " resistance";
+            return joined({"base ", label, " resistance"});
         case layout::Group::kCurrentResistances:
-            return "current " + label + " resistance";
+            return joined({"current ", label, " resistance"});
         case layout::Group::kPosition:
             // The four numbers nobody has a name for are told apart by their place.
-            return label == "??" ? label + " " + std::to_string(f.offset) : label;
+            return label == "??" ? joined({label, " ", std::to_string(f.offset)})
+                                 : std::string(label);
         default:
-            return f.kind == layout::Kind::kText ? std::string(f.id) : label;
+            return std::string(f.kind == layout::Kind::kText ? std::string_view(f.id) : label);
     }
 }
 
@@ -52,17 +72,21 @@ std::string item_description(std::int64_t item) {
 std::string field_text(layout::FieldRef field, ByteView bytes) {
     const layout::Field& f = *field.field;
     if (f.kind == layout::Kind::kText) return printable(field_name_text(bytes));
-    const std::int64_t value = layout::get_value(field, bytes);
+    return value_text(field, layout::get_value(field, bytes));
+}
+
+std::string value_text(layout::FieldRef field, std::int64_t value) {
+    const layout::Field& f = *field.field;
     if (field.is_spell()) return value ? "known" : "not known";
-    std::string text = std::to_string(value);
+    const std::string number = std::to_string(value);
     if (f.kind == layout::Kind::kItemNumber) {
-        return text + " (" + printable(item_description(value)) + ")";
+        return joined({number, " (", printable(item_description(value)), ")"});
     }
     if (f.names != layout::Names::kNone) {
         const std::string_view name = layout::value_name(f.names, value);
-        text += " (" + (name.empty() ? std::string("?") : std::string(name)) + ")";
+        return joined({number, " (", name.empty() ? std::string_view("?") : name, ")"});
     }
-    return text;
+    return number;
 }
 
 }  // namespace vd

@@ -37,6 +37,8 @@ std::string field_name_text(ByteView record);
 
 // The value as a reader sees it: "7", "7 (Dracon)", "212 (RUSTVEIN/KNIFE 1-4)".
 std::string field_text(layout::FieldRef field, ByteView bytes);
+// The same for a field other than the name, from its value as read.
+std::string value_text(layout::FieldRef field, std::int64_t value);
 // An item's catalogue row with its padding squeezed: "DAGGER 1-4".
 std::string item_description(std::int64_t item);
 

@@ -46,9 +46,9 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
         if (f.is_spell()) {
             c.line = joined({c.after ? "learned " : "forgot ", name});
         } else if (f.field->kind == layout::Kind::kItemNumber) {
-            c.line = joined({name, " ", std::to_string(c.before), " -> ", field_text(f, after)});
+            c.line = joined({name, " ", std::to_string(c.before), " -> ", value_text(f, c.after)});
         } else {
-            c.line = joined({name, " ", field_text(f, before), " -> ", field_text(f, after)});
+            c.line = joined({name, " ", value_text(f, c.before), " -> ", value_text(f, c.after)});
         }
         changes.push_back(std::move(c));
     }

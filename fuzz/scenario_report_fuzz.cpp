@@ -137,6 +137,25 @@ const std::string& remembered_item_line(long n, const std::uint8_t* r) {
     return kept.line;
 }
 
+// Each item number's line for this input, made once whatever the number of
+// sections that print it: kept by number from input to input and looked up
+// in the table above when the record is not the one kept.
+const std::string& line_for_this_input(long n, const std::uint8_t* r) {
+    struct Kept {
+        bool made = false;
+        std::array<std::uint8_t, kRecord> record{};
+        std::string line;
+    };
+    static std::vector<Kept> by_number(kItems);
+    Kept& kept = by_number[static_cast<std::size_t>(n)];
+    if (!kept.made || !std::equal(kept.record.begin(), kept.record.end(), r)) {
+        std::copy(r, r + kRecord, kept.record.begin());
+        kept.line = remembered_item_line(n, r);
+        kept.made = true;
+    }
+    return kept.line;
+}
+
 // The report that the database `db` must give.
 std::string expected_report(const Bytes* db) {
     if (!db) {
@@ -162,7 +181,7 @@ std::string expected_report(const Bytes* db) {
                 out += "Error reading from the file";
                 return false;
             }
-            if (wanted(record(n))) out += remembered_item_line(n, record(n));
+            if (wanted(record(n))) out += line_for_this_input(n, record(n));
         }
         return true;
     };
@@ -172,7 +191,7 @@ std::string expected_report(const Bytes* db) {
     for (int c = 0; c < 17; ++c) {
         out += "\n\n" + texts.titles[3 + c] + texts.header;
         for (int n = 0; n < kItems; ++n) {
-            if (record(n)[56] == c) out += remembered_item_line(n, record(n));
+            if (record(n)[56] == c) out += line_for_this_input(n, record(n));
         }
         out += "\n";
     }

@@ -11,13 +11,23 @@ const Field* find_field(std::span<const Field> table, std::string_view id) {
     return nullptr;
 }
 
+// Made in one allocation: a diff of two unlike records keys some thousand fields.
 std::string field_key(FieldRef f) {
-    if (f.is_spell()) return std::string(f.field->id) + "[" + std::to_string(f.index) + "]";
-    if (f.is_entry_member()) {
-        return std::string(detail::kItems->id) + "[" + std::to_string(f.index) + "]." +
-               std::string(f.field->id);
+    if (!f.is_spell() && !f.is_entry_member()) return std::string(f.field->id);
+    const std::string index = std::to_string(f.index);
+    const std::string_view array = f.is_spell() ? f.field->id : detail::kItems->id;
+    const std::string_view member = f.is_spell() ? std::string_view() : f.field->id;
+    std::string key;
+    key.reserve(array.size() + index.size() + 3 + member.size());
+    key += array;
+    key += '[';
+    key += index;
+    key += ']';
+    if (!f.is_spell()) {
+        key += '.';
+        key += member;
     }
-    return std::string(f.field->id);
+    return key;
 }
 
 std::optional<FieldRef> find_by_key(std::span<const FieldRef> flat, std::string_view key) {

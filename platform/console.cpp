@@ -144,7 +144,37 @@ void emit(std::string_view text, bool is_stdout) {
         write_stdout(text);
         return;
     }
-    for (char c : text) screen_put(static_cast<unsigned char>(c), is_stdout);
+    ConsoleState& s = state();
+    VideoMemory& v = vm();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n' || c == 7 || c == 8) {
+            screen_put(c, is_stdout);
+            ++i;
+            continue;
+        }
+        // A run of glyphs up to the window's edge is written at once, as
+        // put_glyph would one by one: a screen's text is drawn by the line.
+        clamp_cursor();
+        const int room = std::max(1, s.right - v.cursor_column);
+        int n = 0;
+        std::uint8_t* cell = v.cell(v.displayed_page, v.cursor_column, v.cursor_row);
+        while (i < text.size() && n < room) {
+            const auto g = static_cast<unsigned char>(text[i]);
+            if (g == '\r' || g == '\n' || g == 7 || g == 8) break;
+            cell[0] = g;
+            cell[1] = s.attr;
+            cell += 2;
+            ++n;
+            ++i;
+        }
+        v.cursor_column += n;
+        if (v.cursor_column > s.right - 1) {
+            v.cursor_column = s.left - 1;
+            line_feed();
+        }
+    }
 }
 
 }  // namespace
@@ -215,8 +245,8 @@ void clear() {
     ConsoleState& s = state();
     VideoMemory& v = vm();
     for (int row = s.top - 1; row < s.bottom; ++row) {
-        for (int col = s.left - 1; col < s.right; ++col) {
-            std::uint8_t* c = v.cell(v.displayed_page, col, row);
+        std::uint8_t* c = v.cell(v.displayed_page, s.left - 1, row);
+        for (int col = s.left - 1; col < s.right; ++col, c += 2) {
             c[0] = ' ';
             c[1] = s.attr;
         }

@@ -3,10 +3,16 @@
 namespace platform {
 
 void VideoMemory::clear() {
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        bytes[i] = ' ';
-        bytes[i + 1] = 0x07;
-    }
+    // Made once and copied: every console reset clears all the pages.
+    static const auto blank = [] {
+        decltype(bytes) b;
+        for (std::size_t i = 0; i < b.size(); i += 2) {
+            b[i] = ' ';
+            b[i + 1] = 0x07;
+        }
+        return b;
+    }();
+    bytes = blank;
     displayed_page = 0;
     refresh_on = true;
     cursor_column = 0;

@@ -58,6 +58,26 @@ void close_scenario() {
     scenario = nullptr;
 }
 
+// Each item's line as it was last made: the sections after the first print
+// most records again, and a record read back the same has the same line.
+struct MadeLine {
+    bool made = false;
+    ScenarioItemRecord record{};
+    std::string line;
+};
+std::array<MadeLine, kItemCount> made_lines;
+
+void print_report_line(long n, const ScenarioItemRecord& record) {
+    MadeLine& m = made_lines[static_cast<std::size_t>(n)];
+    if (!m.made || m.record != record) {
+        m.line.clear();
+        append_item_line(m.line, n, record);
+        m.record = record;
+        m.made = true;
+    }
+    std::fwrite(m.line.data(), 1, m.line.size(), stdout);
+}
+
 using ItemFilter = bool (*)(const ScenarioItemRecord&);
 
 // Sections A to C: every record from item 0, the lines of those that match.
@@ -71,7 +91,7 @@ bool print_selected_items(const char* title, ItemFilter wanted) {
             close_scenario();
             return false;
         }
-        if (wanted(record_buffer)) print_item_line(n, record_buffer);
+        if (wanted(record_buffer)) print_report_line(n, record_buffer);
     }
     return true;
 }
@@ -103,7 +123,7 @@ bool print_category_section(std::uint8_t category, const char* name) {
             return false;
         }
         if (get_u8(record_buffer, item_field::category) == category) {
-            print_item_line(n, record_buffer);
+            print_report_line(n, record_buffer);
         }
     }
     put("\n");
