@@ -19,27 +19,15 @@ namespace vd {
 
 namespace {
 
-// The files backed up in this run, by absolute name.
-std::set<std::string>& backed_up() {
-    static std::set<std::string> paths;
-    return paths;
+// The files backed up in this run, by name and the file's identity on the
+// disk: a file made anew under the name is another file, with its own copy.
+std::set<std::pair<std::string, std::pair<dev_t, ino_t>>>& backed_up() {
+    static std::set<std::pair<std::string, std::pair<dev_t, ino_t>>> files;
+    return files;
 }
 
-std::string key_of(const std::string& path) {
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.lexically_normal().string();
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-// A directory or anything else under a copy's name is not ours to move.
-bool holds_something_else(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+std::string name_key(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
 }
 
 // What the save file is, for judging the files beside it.
@@ -48,10 +36,23 @@ struct SaveIdentity {
     struct stat info {};
 };
 
+std::pair<std::string, std::pair<dev_t, ino_t>> key_of(const std::string& path,
+                                                       const SaveIdentity& save) {
+    if (!save.known) return {name_key(path), {0, 0}};
+    return {name_key(path), {save.info.st_dev, save.info.st_ino}};
+}
+
 SaveIdentity identity_of(const std::string& path) {
     SaveIdentity save;
     save.known = ::stat(path.c_str(), &save.info) == 0;
     return save;
+}
+
+// The save as the copy's check last looked at it: the note of the write that
+// follows at once is given to the same owner without a second look.
+std::pair<std::string, SaveIdentity>& last_looked_at() {
+    static std::pair<std::string, SaveIdentity> last;
+    return last;
 }
 
 std::optional<uid_t> owner_of(const SaveIdentity& save) {
@@ -70,11 +71,18 @@ bool trusted_copy(const struct stat& copy, const SaveIdentity& save) {
 
 // The whole of an ordinary file, or nothing when it cannot be read. What the
 // name holds is looked at before it is opened, and opened without following
-// a link or waiting on a FIFO planted under the name meanwhile.
+// a link or waiting on a FIFO planted under the name meanwhile; `looked`, when
+// given, is what an lstat of the name just gave.
 std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path,
-                                                       struct stat* seen = nullptr) {
+                                                       struct stat* seen = nullptr,
+                                                       const struct stat* looked = nullptr) {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return std::nullopt;
+    if (looked) {
+        named = *looked;
+    } else if (::lstat(path.c_str(), &named) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(named.st_mode)) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
@@ -100,9 +108,9 @@ std::optional<std::vector<std::uint8_t>> read_ordinary(const std::string& path,
 
 // The player's copy at `path` when it is one and holds exactly `bytes`.
 bool trusted_copy_holds(const std::string& path, const SaveIdentity& save,
-                        std::span<const std::uint8_t> bytes) {
+                        std::span<const std::uint8_t> bytes, const struct stat& looked) {
     struct stat info {};
-    const auto held = read_ordinary(path, &info);
+    const auto held = read_ordinary(path, &info, &looked);
     return held && trusted_copy(info, save) &&
            std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
 }
@@ -111,7 +119,8 @@ bool trusted_copy_holds(const std::string& path, const SaveIdentity& save,
 constexpr char kNoteMagic[8] = {'V', 'D', 'W', 'R', 'I', 'T', 'E', '1'};
 constexpr std::size_t kNoteHead = sizeof kNoteMagic + 8;
 
-// The notes this process made and has not yet seen through, by file.
+// The notes this process made and has not yet seen through, by the file's
+// name as the session gives it.
 std::map<std::string, std::vector<std::string>>& notes_made() {
     static std::map<std::string, std::vector<std::string>> notes;
     return notes;
@@ -136,30 +145,43 @@ std::vector<std::string> backup_paths(const std::string& path) {
 
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
                                  std::string* error) {
-    const std::string key = key_of(path);
+    const SaveIdentity save = identity_of(path);
+    last_looked_at() = {path, save};
+    const auto key = key_of(path, save);
     if (backed_up().count(key)) return true;
 
-    const SaveIdentity save = identity_of(path);
     // Nobody else may change the player's copy.
     const mode_t mode = (save.known ? (save.info.st_mode & 0666) : platform::default_file_mode()) &
                         ~static_cast<mode_t>(S_IWOTH);
     std::optional<platform::FileOwner> owner;
     if (save.known) owner = platform::FileOwner{save.info.st_uid, save.info.st_gid};
     const std::string newest = backup_path(path);
-    for (const std::string& copy : backup_paths(path)) {
-        if (holds_something_else(copy)) {
+    // One look at each copy's name: a directory or anything else there is
+    // not ours to move, and the first free name is where the moves stop.
+    struct stat newest_info {};
+    int free_age = -1;
+    for (int age = 0; age < kBackupCopies; ++age) {
+        const std::string copy = backup_path(path, age);
+        struct stat info {};
+        if (::lstat(copy.c_str(), &info) != 0) {
+            if (free_age < 0) free_age = age;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) {
             if (error) {
                 *error = "Cannot make the backup copy " + newest + ": " + copy +
                          " is there and is not an ordinary file";
             }
             return false;
         }
+        if (age == 0) newest_info = info;
     }
+    if (free_age < 0) free_age = kBackupCopies - 1;
     // A run that made the copy and then could not write left it in place:
     // those bytes are kept already, and a second copy would push out an older
     // one. Only a copy that is the player's own counts: a second name of the
     // save or a file someone else can change is no copy, and one is made.
-    if (trusted_copy_holds(newest, save, current)) {
+    if (free_age > 0 && trusted_copy_holds(newest, save, current, newest_info)) {
         if (!platform::sync_directory_of(newest)) {
             return report(error,
                           "Cannot sync the folder of the backup copy " + newest + " to the disk",
@@ -177,13 +199,6 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
     }
     // Only the copies below the first free name move, so that a name an
     // interrupted run left free is filled and five copies are kept.
-    int free_age = kBackupCopies - 1;
-    for (int age = 0; age < kBackupCopies; ++age) {
-        if (!exists(backup_path(path, age))) {
-            free_age = age;
-            break;
-        }
-    }
     for (int age = free_age; age >= 1; --age) {
         const std::string younger = backup_path(path, age - 1);
         const std::string older = backup_path(path, age);
@@ -219,7 +234,9 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
     std::string name = backup_path(path) + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return report(error, "Cannot note the write of " + path + " beside it", errno);
-    const SaveIdentity save = identity_of(path);
+    const SaveIdentity save =
+        last_looked_at().first == path ? last_looked_at().second : identity_of(path);
+    last_looked_at().first.clear();
     mode_t mode = 0600;
     if (save.known) platform::give_to(fd, {save.info.st_uid, save.info.st_gid}, &mode);
     const bool written = platform::write_all(fd, note.data(), note.size());
@@ -229,30 +246,29 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
         return report(error, "Cannot note the write of " + path + " in " + name,
                       written ? errno : saved);
     }
-    notes_made()[key_of(path)].push_back(name);
+    notes_made()[path].push_back(name);
     return true;
 }
 
 void write_seen_through(const std::string& path) {
-    auto it = notes_made().find(key_of(path));
+    auto it = notes_made().find(path);
     if (it == notes_made().end()) return;
     for (const std::string& name : it->second) ::unlink(name.c_str());
     notes_made().erase(it);
 }
 
-bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current) {
+namespace {
+
+// The work of adopt_copy_of_torn_write among the temporaries of NAME.BAK
+// that one read of the folder found (bare names).
+bool adopt_among(const std::string& path, std::span<const std::uint8_t> current,
+                 const std::vector<std::string>& temporaries, const SaveIdentity& save) {
+    if (temporaries.empty()) return false;
     const std::string newest = backup_path(path);
     const std::size_t slash = newest.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : newest.substr(0, slash);
-    const std::string base = slash == std::string::npos ? newest : newest.substr(slash + 1);
-    std::error_code ignored;
+    const std::string dir = slash == std::string::npos ? "" : newest.substr(0, slash + 1);
     std::vector<std::string> notes;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) {
-        const std::string name = entry.path().filename().string();
-        if (platform::is_temporary_of(name, base)) notes.push_back(entry.path().string());
-    }
-    if (notes.empty()) return false;
-    const SaveIdentity save = identity_of(path);
+    for (const std::string& name : temporaries) notes.push_back(dir + name);
     struct stat copy_info {};
     const auto original = read_ordinary(newest, &copy_info);
     if (!original || !trusted_copy(copy_info, save) || original->size() != current.size()) {
@@ -287,15 +303,33 @@ bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint
             fits = current[offset + i] == (*original)[offset + i];
         }
         if (fits && !whole) {
-            backed_up().insert(key_of(path));
+            backed_up().insert(key_of(path, save));
             return true;
         }
     }
     return false;
 }
 
+}  // namespace
+
+bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current) {
+    return adopt_among(path, current, platform::temporaries_of(backup_path(path)),
+                       identity_of(path));
+}
+
+void tidy_beside_save(const std::string& path, std::span<const std::uint8_t> current,
+                      std::vector<std::string>* left_alone) {
+    const std::vector<std::string> temporaries = platform::temporaries_of(backup_path(path));
+    if (temporaries.empty()) return;
+    const SaveIdentity save = identity_of(path);
+    adopt_among(path, current, temporaries, save);
+    platform::remove_stale_temporaries_among(backup_path(path), temporaries, false, owner_of(save),
+                                             left_alone);
+}
+
 void forget_backup_of(const std::string& path) {
-    backed_up().erase(key_of(path));
+    const std::string name = name_key(path);
+    std::erase_if(backed_up(), [&](const auto& key) { return key.first == name; });
 }
 
 }  // namespace vd

@@ -75,6 +75,10 @@ bool note_write(const std::string& path, std::size_t offset, std::span<const std
                 std::string* error);
 void write_seen_through(const std::string& path);
 bool adopt_copy_of_torn_write(const std::string& path, std::span<const std::uint8_t> current);
+// Both of the above at open, by one read of the folder: the torn write's copy
+// adopted, then the killed runs' temporaries removed.
+void tidy_beside_save(const std::string& path, std::span<const std::uint8_t> current,
+                      std::vector<std::string>* left_alone);
 
 // The next change of `path` makes a new copy: for a file that was read anew
 // because someone else changed it, so that their version is kept too.

@@ -582,8 +582,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
 void SaveSession::tidy_left_overs() {
     if (fd_ < 0 || !locked_ || tidied_) return;
     tidied_ = true;
-    adopt_copy_of_torn_write(path, contents_);
-    remove_stale_backup_temporaries(path, &left_alone);
+    tidy_beside_save(path, contents_, &left_alone);
 }
 
 std::string left_alone_report(const SaveSession& session) {

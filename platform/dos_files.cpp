@@ -223,15 +223,16 @@ void split_extension(const std::u32string& name, std::u32string* base, std::u32s
 namespace {
 
 // The entry of `dir` that a typed name stands for, or nothing.
+// `typed_missing`: the caller has seen that nothing is at the name as typed.
 std::optional<std::string> find_entry(const std::string& dir, const std::string& typed,
-                                      bool want_directory) {
+                                      bool want_directory, bool typed_missing = false) {
     auto usable = [&](const std::string& name) {
         const std::string path = join(dir, name);
         return want_directory ? is_directory(path) : exists(path);
     };
     const std::u32string as_cp437 = decode_cp437(typed);
     const std::string typed_utf8 = encode_utf8(as_cp437);
-    if (usable(typed)) return typed;
+    if (!typed_missing && usable(typed)) return typed;
     if (typed_utf8 != typed && usable(typed_utf8)) return typed_utf8;
 
     // Text from the command line is UTF-8 already; from the screen, code
@@ -265,7 +266,8 @@ std::string find_dos_name(const std::string& typed) {
         if (part == "." || part == "..") {
             found = part;
         } else {
-            found = find_entry(resolved, part, !last);
+            // A name of one part was looked up as typed already.
+            found = find_entry(resolved, part, !last, last && resolved.empty());
         }
         if (!found) {
             // Nothing of this name: the rest stays as typed.

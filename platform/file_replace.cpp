@@ -71,22 +71,37 @@ bool ours_by_owner(const struct stat& info, std::optional<uid_t> owner) {
            (info.st_uid == ::geteuid() || (owner && info.st_uid == *owner));
 }
 
+std::vector<std::string> temporaries_of(const std::string& path) {
+    const std::string base = base_name_of(path);
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(directory_of(path).c_str());
+    if (!listing) return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (maker_of(entry->d_name, base) > 0) names.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes,
                              std::optional<uid_t> owner, std::vector<std::string>* left_alone) {
+    return remove_stale_temporaries_among(path, temporaries_of(path), only_of_ended_processes,
+                                          owner, left_alone);
+}
+
+int remove_stale_temporaries_among(const std::string& path, const std::vector<std::string>& names,
+                                   bool only_of_ended_processes, std::optional<uid_t> owner,
+                                   std::vector<std::string>* left_alone) {
     const std::string base = base_name_of(path);
     const std::string dir = directory_of(path);
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing) return 0;
     std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : names) {
         const pid_t maker = maker_of(name, base);
         if (maker <= 0 || maker == ::getpid()) continue;
         // Its maker may still be at work on it.
         if (only_of_ended_processes && (::kill(maker, 0) == 0 || errno != ESRCH)) continue;
         stale.push_back(name);
     }
-    ::closedir(listing);
     int removed = 0;
     for (const std::string& name : stale) {
         const std::string full = dir + "/" + name;
@@ -143,7 +158,10 @@ mode_t default_file_mode() {
 }
 
 void give_to(int fd, const FileOwner& owner, mode_t* mode) {
-    if (owner.uid == ::geteuid() && owner.gid == ::getegid()) return;
+    // Nothing in the programs changes its user or group.
+    static const uid_t user = ::geteuid();
+    static const gid_t group = ::getegid();
+    if (owner.uid == user && owner.gid == group) return;
     if (::fchown(fd, owner.uid, owner.gid) == 0) return;
     if (::fchown(fd, static_cast<uid_t>(-1), owner.gid) == 0) return;
     *mode &= ~static_cast<mode_t>(S_IWGRP);

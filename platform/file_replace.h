@@ -70,6 +70,12 @@ bool sync_directory_of(const std::string& path);
 int remove_stale_temporaries(const std::string& path, bool only_of_ended_processes = true,
                              std::optional<uid_t> owner = std::nullopt,
                              std::vector<std::string>* left_alone = nullptr);
+// The names (bare, in no order) of the temporaries of `path` beside it, by
+// one read of the folder; and the removal above among names read so.
+std::vector<std::string> temporaries_of(const std::string& path);
+int remove_stale_temporaries_among(const std::string& path, const std::vector<std::string>& names,
+                                   bool only_of_ended_processes, std::optional<uid_t> owner,
+                                   std::vector<std::string>* left_alone);
 // Whether a file with `info` (from lstat or fstat) can be one this program
 // made beside a file of `owner`: an ordinary file with no other name, of
 // this process's user or `owner`. (Whether its contents can be trusted is
