@@ -14,6 +14,7 @@
 #include "editor/main_screen.h"
 #include "model/printable_text.h"
 #include "model/save_session.h"
+#include "model/scenario_database.h"
 #include "platform/program_exit.h"
 
 namespace vd {
@@ -27,6 +28,9 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
         show_field_command_usage();
         return {};
     }
+    // The start opens the scenario database for the editor; it is closed
+    // after the save file.
+    ScenarioDatabase scenario;
     // A batch run or an editor session that changed its save file says so on
     // standard error, once the terminal is back, on every way out.
     // What the run changed is told from the bytes it read at the open and
@@ -45,7 +49,7 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
     };
     platform::ExitStatus end;
     try {
-        end = program_start(argc, argv, session, run_interactive_editor);
+        end = program_start(argc, argv, session, scenario, run_interactive_editor);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = for_stderr(summary() + e.stderr_text);
         throw;

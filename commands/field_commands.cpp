@@ -28,6 +28,7 @@
 #include "model/record_layout.h"
 #include "model/save_backup.h"
 #include "model/save_session.h"
+#include "model/scenario_database.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/file_replace.h"
@@ -782,8 +783,9 @@ int dry_run_command(int argc, char** argv) {
     argc = static_cast<int>(shifted.size()) + 1;
     shifted.push_back(nullptr);
     BatchDryRun dry_run;
+    ScenarioDatabase scenario;
     if (std::optional<platform::ExitStatus> end =
-            scenario_check({"veldrin --dry-run", argc - 1, shifted.data(), 1})) {
+            scenario_check(scenario, {"veldrin --dry-run", argc - 1, shifted.data(), 1})) {
         return batch_end(*end);
     }
     SaveSession session;

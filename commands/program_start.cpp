@@ -148,12 +148,9 @@ std::string scenario_hint(const ScenarioCommand& command) {
 
 }  // namespace
 
-std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& command) {
-    if (std::FILE* stream = open_scenario_file()) {
-        scenario_stream = stream;
-        scenario_available = 1;
-        return std::nullopt;
-    }
+std::optional<platform::ExitStatus> scenario_check(ScenarioDatabase& scenario,
+                                                   const ScenarioCommand& command) {
+    if (scenario.open()) return std::nullopt;
     con::clear();
     con::clear_terminal_screen();  // the terminal's text before the warning too
     for (const char* line : kScenarioWarning) con::out("%s\n", line);
@@ -163,12 +160,11 @@ std::optional<platform::ExitStatus> scenario_check(const ScenarioCommand& comman
     con::out("Do you wish to continue( Y/N )?");
     const int answer = con::read_key();
     if (answer != 'Y' && answer != 'y') return quit_program(kDeclinedStatus);
-    scenario_available = 0;
     return std::nullopt;
 }
 
 platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
-                                   const InteractiveEditor& editor) {
+                                   ScenarioDatabase& scenario, const InteractiveEditor& editor) {
     // "--" ends the options: what follows is a save file and switches, even
     // a name that begins with "-".
     std::vector<char*> rest;
@@ -183,7 +179,7 @@ platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
     }
     const bool usage = argc > 1 && argv[1][0] == '/' && argv[1][1] == '?';
     if (std::optional<platform::ExitStatus> end =
-            scenario_check({"veldrin", argc, argv, usage ? 0 : 1})) {
+            scenario_check(scenario, {"veldrin", argc, argv, usage ? 0 : 1})) {
         return *end;
     }
     if (usage) {
@@ -199,10 +195,10 @@ platform::ExitStatus program_start(int argc, char** argv, SaveSession& session,
         return quit_program(0);
     }
     const std::string ignored = editor_ignored_words(argc, argv);
-    if (ignored.empty()) return editor(session);
+    if (ignored.empty()) return editor(session, scenario);
     platform::ExitStatus end;
     try {
-        end = editor(session);
+        end = editor(session, scenario);
     } catch (platform::ProgramExit& e) {
         e.stderr_text = ignored + e.stderr_text;
         throw;

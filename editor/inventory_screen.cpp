@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/bytes.h"
-#include "common/scenario_file.h"
 #include "editor/field_editor.h"
 #include "editor/field_screen.h"
 #include "editor/screen_settings.h"
@@ -141,8 +140,8 @@ void show_name_and_item(CharacterRecord& record, int entry) {
 
 }  // namespace
 
-bool fill_inventory_slot(CharacterRecord& record, int entry) {
-    if (scenario_available == 0) {
+bool fill_inventory_slot(CharacterRecord& record, int entry, ScenarioDatabase* scenario) {
+    if (!scenario || !scenario->is_open()) {
         for (const layout::Field& m : layout::kInventoryMembers) {
             if (&m != &kItem) set_member(record, m, entry, 0);
         }
@@ -154,7 +153,7 @@ bool fill_inventory_slot(CharacterRecord& record, int entry) {
         set_member(record, kItem, entry, 0);
     }
     ScenarioItemRecord item_record{};
-    if (!scenario_stream || !read_item_record(scenario_stream, item, item_record)) {
+    if (!scenario->read_item(item, item_record)) {
         read_error_pending = true;
         return false;
     }
@@ -164,14 +163,14 @@ bool fill_inventory_slot(CharacterRecord& record, int entry) {
     return true;
 }
 
-void pick_item(CharacterRecord& record, int entry) {
+void pick_item(CharacterRecord& record, int entry, ScenarioDatabase* scenario) {
     char chosen[kCatalogueRowSize] = {};
     const int index = tk::selection_screen(&item_catalogue[0][0], kPickerTitle, chosen,
                                            static_cast<int>(kCatalogueRowSize), kCatalogueRowCount,
                                            &window_settings);
     if (index < 0) return;
     set_member(record, kItem, entry, index);
-    fill_inventory_slot(record, entry);
+    fill_inventory_slot(record, entry, scenario);
 }
 
 namespace {
@@ -265,14 +264,17 @@ void inventory_screen(EditedCharacter& character) {
         switch (next_field_key(screen)) {
             case key::kEnter:
                 edit_on_field_screen(screen, [&character, i = screen.current] {
-                    track_entry(character, i, [](CharacterRecord& edited, int entry) {
+                    track_entry(character, i, [&character](CharacterRecord& edited, int entry) {
                         edit_value(inventory_fields[entry], edited);
-                        fill_inventory_slot(edited, entry);
+                        fill_inventory_slot(edited, entry, character.scenario);
                     });
                 });
                 break;
             case key::kCtrlL:
-                track_entry(character, screen.current, pick_item);
+                track_entry(character, screen.current,
+                            [&character](CharacterRecord& edited, int entry) {
+                                pick_item(edited, entry, character.scenario);
+                            });
                 redraw();
                 break;
             case key::kF2:

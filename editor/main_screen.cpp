@@ -193,7 +193,8 @@ bool file_is_as_read(SaveSession& session) {
     return false;
 }
 
-void edit_character(SaveSession& session, const VisitContext& context, int slot) {
+void edit_character(SaveSession& session, const VisitContext& context,
+                    const CharacterSettings& settings, int slot) {
     const bool holds_character = session.slot_is_empty(slot) == 0;
     if (holds_character && !file_is_as_read(session)) return;
     // An empty slot is read too, but shows nothing.
@@ -204,7 +205,7 @@ void edit_character(SaveSession& session, const VisitContext& context, int slot)
     }
     if (!holds_character) return;
     const CharacterRecord entered = record;
-    statistics_screen(record);
+    statistics_screen(record, settings);
     write_character_visit(session, context, slot, entered, record);
     whole_screen();
 }
@@ -290,23 +291,19 @@ platform::ExitStatus end_of_program(SaveSession& session) {
     con::clear();
     con::cursor_shape(platform::CursorShape::normal);
     const bool closed = session.close();
-    if (scenario_available == 1 && scenario_stream) {
-        std::fclose(scenario_stream);
-        scenario_stream = nullptr;
-    }
     if (!closed) return {1, platform::error_line(session.last_error)};
     return {};
 }
 
 }  // namespace
 
-void draw_main_screen(const SaveSession& session) {
+void draw_main_screen(const SaveSession& session, bool safe_editing) {
     draw_title_and_clear();
     con::goto_xy(1, 3);
     con::print("FILENAME:  ");
     con::print_glyphs(session.save_file_name);
     con::goto_xy(1, 4);
-    con::print("SAFE EDITING: %s", safe_editing == 1 ? "ON" : "OFF");
+    con::print("SAFE EDITING: %s", safe_editing ? "ON" : "OFF");
     con::goto_xy(1, 6);
     con::print(" Characters: ");
     if (!status_line.empty()) {
@@ -335,12 +332,13 @@ void draw_main_screen(const SaveSession& session) {
     whole_screen();
 }
 
-platform::ExitStatus run_editor(SaveSession& session) {
+platform::ExitStatus run_editor(SaveSession& session, ScenarioDatabase* scenario) {
     SessionHistory history(session);
-    return run_editor(session, history);
+    return run_editor(session, history, scenario);
 }
 
-platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
+platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history,
+                                ScenarioDatabase* scenario) {
     screen_colours = kDefaultScreenColours;
     tk::default_window_settings(&window_settings);
     tk::setup_win_rtn();
@@ -372,6 +370,7 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
         ~StopWatching() { con::set_wake_source(nullptr); }
     } stop_watching;
     const VisitContext visit{&watch, &history};
+    CharacterSettings character_settings{true, scenario};  // safe editing starts on
     for (;;) {
         // A save noticed during a command that has ended is taken now (the
         // command may have read the file again itself).
@@ -380,7 +379,7 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
             watch.taken();
         }
         if (watch.saved()) follow_the_game(session, watch);
-        draw_main_screen(session);
+        draw_main_screen(session, character_settings.safe_editing);
         watch.draw_notices(false);
         const int k = con::read_key_or_wake();
         watch.draw_notices(true);
@@ -403,8 +402,9 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
             case '5':
             case '6':
                 history.keep_session_write(
-                    SessionCommand::kCharacterScreens,
-                    [&session, &visit, k] { edit_character(session, visit, k - '1'); });
+                    SessionCommand::kCharacterScreens, [&session, &visit, &character_settings, k] {
+                        edit_character(session, visit, character_settings, k - '1');
+                    });
                 break;
             case key::kF1:
                 history.keep_session_write(SessionCommand::kPosition,
@@ -412,7 +412,7 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
                 whole_screen();
                 break;
             case key::kCtrlE:
-                safe_editing = safe_editing == 1 ? 0 : 1;
+                character_settings.safe_editing = !character_settings.safe_editing;
                 break;
             case key::kEnter:
                 history.keep_session_write(SessionCommand::kMaximise,
@@ -437,12 +437,12 @@ platform::ExitStatus run_editor(SaveSession& session, SessionHistory& history) {
     return end_of_program(session);
 }
 
-platform::ExitStatus run_interactive_editor(SaveSession& session) {
+platform::ExitStatus run_interactive_editor(SaveSession& session, ScenarioDatabase& scenario) {
     std::string error;
     std::unique_ptr<platform::Display> display = platform::make_terminal_display(&error);
     if (!display) return {1, platform::error_line(error)};
     con::attach_display(std::move(display));
-    return run_editor(session);
+    return run_editor(session, &scenario);
 }
 
 }  // namespace vd

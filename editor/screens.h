@@ -7,20 +7,33 @@
 #include "editor/visit_write.h"
 #include "model/character_record.h"
 #include "model/save_session.h"
+#include "model/scenario_database.h"
 
 namespace vd {
 
-// A character on its screens: the record they edit and the one undo they
+// A character on its screens: the record they edit, the one undo they
 // share, which goes back as far as the record was when its screens were
-// entered.
+// entered, and the scenario database the inventory refills entries from
+// (none: they are cleared instead).
 struct EditedCharacter {
-    explicit EditedCharacter(CharacterRecord& edited) : record(edited) { undo.start(record); }
+    explicit EditedCharacter(CharacterRecord& edited, ScenarioDatabase* database = nullptr)
+        : record(edited), scenario(database) {
+        undo.start(record);
+    }
     CharacterRecord& record;
     EditUndo undo;
+    ScenarioDatabase* scenario;
 };
 
-void build_statistics_fields();                  // once at start-up
-int statistics_screen(CharacterRecord& record);  // returns 0
+// What the main screen hands a character's screens besides the record.
+struct CharacterSettings {
+    bool safe_editing = true;  // Enter holds a value to its field's safe range
+    ScenarioDatabase* scenario = nullptr;
+};
+
+void build_statistics_fields();  // once at start-up
+// The statistics screen and the screens it opens; returns 0.
+int statistics_screen(CharacterRecord& record, const CharacterSettings& settings = {});
 
 void spell_book_screen(EditedCharacter& character);
 void identity_screen(EditedCharacter& character);

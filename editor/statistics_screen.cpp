@@ -131,9 +131,9 @@ void build_statistics_fields() {
     }
 }
 
-int statistics_screen(CharacterRecord& record) {
+int statistics_screen(CharacterRecord& record, const CharacterSettings& settings) {
     // Undo goes back as far as the record was when its screens were entered.
-    EditedCharacter character(record);
+    EditedCharacter character(record, settings.scenario);
     const auto redraw = [&record] { draw_statistics_screen(record); };
     FieldScreen screen{kStatisticsFieldCount, [&record](int i) { draw_statistic(record, i); },
                        redraw, statistics_column_left, statistics_column_right};
@@ -144,7 +144,7 @@ int statistics_screen(CharacterRecord& record) {
         const int k = next_field_key(screen);
         switch (k) {
             case key::kEnter:
-                edit_current(screen, character, safe_editing != 0);
+                edit_current(screen, character, settings.safe_editing);
                 break;
             case key::kF3:
             case key::kF4:

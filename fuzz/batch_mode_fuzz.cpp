@@ -34,7 +34,7 @@ using fuzz::Bytes;
 constexpr const char* kSaveName = "SAVE.DBS";
 constexpr std::size_t kMaxArguments = 12;
 
-platform::ExitStatus no_editor(vd::SaveSession& /*session*/) {
+platform::ExitStatus no_editor(vd::SaveSession& /*session*/, vd::ScenarioDatabase& /*scenario*/) {
     return {};
 }
 
@@ -155,9 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::feed_stdin(parts.second);
     fuzz::begin_capture();
+    vd::ScenarioDatabase scenario;
     vd::SaveSession session;
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), session,
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), session, scenario,
                                  no_editor);
     });
     const std::string output = fuzz::end_capture();

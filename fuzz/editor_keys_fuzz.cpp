@@ -302,12 +302,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    vd::ScenarioDatabase scenario;
     vd::SaveSession session;
     vd::SessionHistory history(session);
     const fuzz::Outcome outcome = fuzz::run_guarded([&] {
-        return vd::program_start(
-            static_cast<int>(arguments.size()), argv.data(), session,
-            [&history](vd::SaveSession& edited) { return vd::run_editor(edited, history); });
+        return vd::program_start(static_cast<int>(arguments.size()), argv.data(), session, scenario,
+                                 [&history](vd::SaveSession& edited, vd::ScenarioDatabase& opened) {
+                                     return vd::run_editor(edited, history, &opened);
+                                 });
     });
 
     const std::string opened = fuzz::fs::path(session.path).filename().string();

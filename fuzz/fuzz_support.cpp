@@ -12,7 +12,6 @@
 
 #include "editor/screen_settings.h"
 #include "model/character_record.h"
-#include "model/editor_state.h"
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
@@ -260,10 +259,6 @@ void attach_keys(std::vector<int> keys) {
 void reset_program_state() {
     con::detach_display();
     con::reset();
-    if (vd::scenario_stream) std::fclose(vd::scenario_stream);
-    vd::scenario_stream = nullptr;
-    vd::scenario_available = 0;
-    vd::safe_editing = 1;
     vd::screen_colours = vd::kDefaultScreenColours;
 }
 

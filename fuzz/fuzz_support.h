@@ -117,8 +117,8 @@ Outcome run_guarded(F&& body) {
     return outcome;
 }
 
-// Forgets everything the editor keeps between runs: the open save file, the
-// current record, the scenario stream, the console and its display.
+// Forgets everything the editor keeps between runs: the console, its display
+// and the screens' colours.
 void reset_program_state();
 
 // The byte range [begin, end) of a file that a run may change.

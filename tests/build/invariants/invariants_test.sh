@@ -7,6 +7,7 @@
 # - only the program's entry ends the program: the rest returns its status,
 #   but for the fatal paths listed below, which end it from inside;
 # - a field's offset, width and sign appear only in the layout;
+# - no header of model/ or commands/ declares a mutable global;
 #   invariants_test.sh SOURCE_DIR LINKS_FILE
 set -uo pipefail
 src=$(realpath "$1") links=$2
@@ -85,8 +86,34 @@ done < <(for dir in $layout_users; do
          done | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//')
 for dir in $layout_users; do [ -d "$src/$dir" ] || fail "$dir/ is gone: the layout check looks at nothing there"; done
 
+# No mutable global in a header of model/ or commands/: the state they keep is
+# a value a caller owns and passes. The reader is first shown a header of
+# planted globals beside constants, functions and classes that are none.
+globals_reader=$(dirname "$0")/header_globals.py
+planted=$(mktemp -d)
+trap 'rm -rf "$planted"' EXIT
+cat > "$planted/planted.h" <<'HEADER'
+namespace vd {
+extern int planted_extern;
+std::FILE* planted_stream = nullptr;
+inline std::int16_t planted_switch = 1;
+static const char* planted_text = "{";
+constexpr const char* kText = "a;{";
+const char* const kNames[] = {"a", "b"};
+extern const int kFixed;
+const std::string& label(int x = 3, std::string s = {});
+struct S { static int members; void g() { int local = 1; } };
+enum class E : int { a, b };
+}
+HEADER
+found=$(python3 "$globals_reader" "$planted/planted.h" | sed -E 's/.*:([0-9]+): .*/\1/' | tr '\n' ' ')
+[ "$found" = "2 3 4 5 " ] || fail "the globals reader found lines '$found' of the planted header, not '2 3 4 5 '"
+while IFS= read -r line; do
+    fail "${line#"$src"/}: a mutable global in a header; make it a value its owner passes"
+done < <(find "$src/model" "$src/commands" -name '*.h' -print0 | xargs -0 python3 "$globals_reader")
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "invariants: $checked files, includes and links run one way, record offsets only in the layout"
+echo "invariants: $checked files, includes and links run one way, record offsets only in the layout, no mutable global in a header of model/ or commands/"

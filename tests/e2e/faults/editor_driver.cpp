@@ -59,11 +59,11 @@ std::vector<int> script() {
     return keys;
 }
 
-platform::ExitStatus headless_editor(vd::SaveSession& session) {
+platform::ExitStatus headless_editor(vd::SaveSession& session, vd::ScenarioDatabase& scenario) {
     con::attach_display(std::make_unique<WatchingDisplay>(script()));
     platform::ExitStatus end;
     try {
-        end = vd::run_editor(session);
+        end = vd::run_editor(session, &scenario);
     } catch (const platform::ScriptExhausted&) {
         return {kKeysRanOut, {}};
     }
@@ -74,7 +74,8 @@ platform::ExitStatus headless_editor(vd::SaveSession& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vd::ScenarioDatabase scenario;
     vd::SaveSession session;
     return platform::run_program(
-        [&] { return vd::program_start(argc, argv, session, headless_editor); });
+        [&] { return vd::program_start(argc, argv, session, scenario, headless_editor); });
 }

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/scenario_file.h"
 #include "editor/main_screen.h"
-#include "model/editor_state.h"
 #include "model/save_session.h"
+#include "model/scenario_database.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -81,21 +80,12 @@ class GoldenScreens : public ::testing::Test {
             fs::copy_file(fs::path(VELDRIN_SAMPLE_DIR) / name, temp_.path() / name);
         }
         fs::current_path(temp_.path());
-        reset_state();
         display_ = &test_support::attach_recorder();
-        scenario_stream = open_scenario_file();  // as the start does
-        ASSERT_NE(scenario_stream, nullptr);
-        scenario_available = 1;
+        ASSERT_TRUE(scenario_.open());  // as the start does
     }
     void TearDown() override {
-        reset_state();
+        scenario_.close();
         fs::current_path(old_dir_);
-    }
-    static void reset_state() {
-        safe_editing = 1;
-        if (scenario_stream) std::fclose(scenario_stream);
-        scenario_stream = nullptr;
-        scenario_available = 0;
     }
 
     void keys(std::initializer_list<int> codes) {
@@ -108,7 +98,7 @@ class GoldenScreens : public ::testing::Test {
         try {
             SaveSession session;
             session.save_file_name = name;
-            status = run_editor(session).status;
+            status = run_editor(session, &scenario_).status;
         } catch (const platform::ProgramExit& e) {
             status = e.status;
         } catch (const platform::ScriptExhausted&) {
@@ -132,6 +122,7 @@ class GoldenScreens : public ::testing::Test {
     fs::path old_dir_;
     test_support::TempDir temp_{"vd-golden"};
     test_support::RecordingDisplay* display_ = nullptr;
+    ScenarioDatabase scenario_;
 };
 
 // The prompt, the main screen, the statistics screen and every screen it

@@ -14,8 +14,8 @@
 #include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
-#include "model/editor_state.h"
 #include "model/item_catalogue.h"
+#include "model/scenario_database.h"
 #include "platform/console.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
@@ -67,19 +67,14 @@ class InventoryScreenTest : public ::testing::Test {
     void TearDown() override { no_scenario(); }
 
     CharacterRecord record{};
+    ScenarioDatabase scenario;
 
     void open_scenario(std::size_t length = kItemAreaEnd) {
         no_scenario();
         builder.write(dir / "SCENARIO.DBS", length);
-        scenario_stream = std::fopen((dir / "SCENARIO.DBS").c_str(), "rb");
-        ASSERT_NE(scenario_stream, nullptr);
-        scenario_available = 1;
+        ASSERT_TRUE(scenario.open(dir / "SCENARIO.DBS"));
     }
-    void no_scenario() {
-        if (scenario_stream) std::fclose(scenario_stream);
-        scenario_stream = nullptr;
-        scenario_available = 0;
-    }
+    void no_scenario() { scenario.close(); }
 
     Bytes entry(int k) const {
         Bytes b;
@@ -94,7 +89,7 @@ class InventoryScreenTest : public ::testing::Test {
     bool run(std::vector<int> keys) {
         display = &platform::attach_headless(std::move(keys));
         try {
-            EditedCharacter character(record);
+            EditedCharacter character(record, &scenario);
             inventory_screen(character);
             return true;
         } catch (const platform::ScriptExhausted&) {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "model/character_record.h"
-#include "model/editor_state.h"
 #include "model/save_history.h"
 #include "model/save_session.h"
+#include "model/scenario_database.h"
 #include "platform/headless_display.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
@@ -92,7 +92,7 @@ class MainScreenTest : public ::testing::Test {
     }
     void reset_state() {
         session = SaveSession{};
-        safe_editing = 1;
+        scenario.close();
     }
 
     void keys(std::initializer_list<Piece> pieces) {
@@ -107,7 +107,7 @@ class MainScreenTest : public ::testing::Test {
     int run(const std::string& initial = "game.dbs") {
         try {
             session.save_file_name = initial;
-            platform::ExitStatus end = run_editor(session);
+            platform::ExitStatus end = run_editor(session, &scenario);
             exit_text = end.stderr_text;
             return end.status;
         } catch (const platform::ProgramExit& e) {
@@ -122,6 +122,7 @@ class MainScreenTest : public ::testing::Test {
     Bytes game() const { return read_file(dir / "game.dbs"); }
 
     SaveSession session;
+    ScenarioDatabase scenario;  // none but where a test opens it
 
     // The first picture from `from` on that shows `text` somewhere.
     int find_picture(const std::string& text, std::size_t from = 0) const {
@@ -463,18 +464,13 @@ TEST_F(MainScreenTest, SaveThatCannotBeWrittenSaysWhyAndHarmsNoFile) {
 TEST_F(MainScreenTest, ACharacterIsNotSavedOverTheScenarioDatabase) {
     const Bytes database(42008, 0x5A);
     write_file("SCENARIO.DBS", database);
-    scenario_stream = std::fopen("SCENARIO.DBS", "rb");
-    ASSERT_NE(scenario_stream, nullptr);
-    scenario_available = 1;
+    ASSERT_TRUE(scenario.open("SCENARIO.DBS"));
     open_game();
     keys({key::kCtrlS, "2", key::kEnter, "scenario.dbs", key::kEnter, 'x', key::kEsc});
     EXPECT_EQ(run(), 0);
     EXPECT_GE(find_picture("game's own files"), 0) << platform::screen_dump();
     EXPECT_GE(find_picture("Nothing was saved"), 0);
     EXPECT_EQ(read_file(dir / "SCENARIO.DBS"), database);
-    if (scenario_stream) std::fclose(scenario_stream);
-    scenario_stream = nullptr;
-    scenario_available = 0;
 }
 
 TEST_F(MainScreenTest, AFileChangedBehindTheEditorsBackIsNotWrittenOver) {

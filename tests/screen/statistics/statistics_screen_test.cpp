@@ -10,7 +10,6 @@
 #include "editor/screen_settings.h"
 #include "editor/screens.h"
 #include "model/character_record.h"
-#include "model/editor_state.h"
 #include "platform/keys.h"
 #include "tests/support/record_offsets.h"
 #include "tests/support/screen_recorder.h"
@@ -35,20 +34,20 @@ class StatisticsScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         screen_colours = kDefaultScreenColours;
-        safe_editing = 1;
+        settings = {};
         build_statistics_fields();
         record = sample_record();
         display = &vd::test_support::attach_recorder();
     }
-    void TearDown() override { safe_editing = 1; }
 
     CharacterRecord record{};
+    CharacterSettings settings;
 
     // Runs the screen over the keys and a final Esc.
     void run(const std::vector<int>& keys) {
         for (int k : keys) display->push_key(k);
         display->push_key(key::kEsc);
-        EXPECT_EQ(statistics_screen(record), 0);
+        EXPECT_EQ(statistics_screen(record, settings), 0);
         EXPECT_EQ(display->keys_left(), 0u);
     }
     // The field drawn in the highlight colours in a picture; -1 when not exactly one.
@@ -182,21 +181,21 @@ TEST_F(StatisticsScreenTest, FunctionKeysStoreTheirNumberCutToTheFieldWidth) {
 
 TEST_F(StatisticsScreenTest, SafeEditingChecksEnterButNotAnEditOpenedByAnotherKey) {
     struct Case {
-        std::int16_t safe;
+        bool safe;
         std::vector<int> keys;
         std::uint8_t strength;
     };
     using namespace key;
     const Case cases[] = {
-        {1, {kEnter, kCtrlY, '2', '5', kEnter}, 19},
-        {1, {'7', kCtrlY, '2', '5', kEnter}, 25},  // the opening 7 is not typed
-        {0, {kEnter, kCtrlY, '2', '5', kEnter}, 25},
-        {0, {kEnter, kCtrlY, '3', '0', '0', kEnter}, 44},
-        {1, {kF3, kRight, kLeft, kF8}, 255},
+        {true, {kEnter, kCtrlY, '2', '5', kEnter}, 19},
+        {true, {'7', kCtrlY, '2', '5', kEnter}, 25},  // the opening 7 is not typed
+        {false, {kEnter, kCtrlY, '2', '5', kEnter}, 25},
+        {false, {kEnter, kCtrlY, '3', '0', '0', kEnter}, 44},
+        {true, {kF3, kRight, kLeft, kF8}, 255},
     };
     for (const Case& c : cases) {
         SetUp();
-        safe_editing = c.safe;
+        settings.safe_editing = c.safe;
         run(c.keys);
         EXPECT_EQ(record[368], c.strength);
         CharacterRecord rest = record;

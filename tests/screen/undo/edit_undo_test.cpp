@@ -14,7 +14,6 @@
 #include "editor/screens.h"
 #include "editor/statistics_screen.h"
 #include "model/character_record.h"
-#include "model/editor_state.h"
 #include "platform/keys.h"
 #include "tests/support/record_offsets.h"
 #include "tests/support/screen_recorder.h"
@@ -36,6 +35,11 @@ CharacterRecord sample_record() {
     r[rec::kSpellsKnown] = 0;  // spells 0 to 7 unknown, so that a toggle learns them
     r[368] = 5;                // STRENGTH below the 19 that safe editing clamps to
     return r;
+}
+
+// The statistics screen with safe editing on and no scenario database.
+int statistics(CharacterRecord& record) {
+    return statistics_screen(record);
 }
 
 std::vector<int> typed(const std::string& text) {
@@ -61,13 +65,10 @@ class EditUndoTest : public ::testing::Test {
         screen_colours = kDefaultScreenColours;
         tk::default_window_settings(&window_settings);
         tk::setup_win_rtn();
-        safe_editing = 1;
-        scenario_available = 0;
         build_statistics_fields();
         edited = sample_record();
         entry = edited;
     }
-    void TearDown() override { safe_editing = 1; }
 
     // Runs `screen` over the keys; at every key wait the record and the bells
     // so far are kept. True when the screen returned.
@@ -178,7 +179,7 @@ TEST_F(EditUndoTest, EveryKindOfChangeGoesBackStepByStepToTheEntryThenTheBell) {
         states.clear();
         bells.clear();
         const std::vector<int> keys = join({c.changes, times(key::kCtrlZ, c.count + 1), c.leave});
-        ASSERT_TRUE(run(statistics_screen, keys, edited));
+        ASSERT_TRUE(run(statistics, keys, edited));
         const std::size_t first_undo = c.changes.size();  // the wait for the first Ctrl-Z
         const auto forward = distinct(states, 0, first_undo + 1);
         ASSERT_EQ(forward.size(), static_cast<std::size_t>(c.count + 1)) << "changes made";
@@ -203,7 +204,7 @@ TEST_F(EditUndoTest, TheHighlightGoesToTheFieldThatWentBackWithItsValue) {
               typed("15"),
               times(key::kDown, 10),
               {key::kRight, key::kF4, key::kUp, key::kCtrlZ, key::kCtrlZ}});
-    ASSERT_FALSE(run(statistics_screen, keys, edited));
+    ASSERT_FALSE(run(statistics, keys, edited));
     const std::vector<Picture>& p = display->pictures;
     const FieldDescriptor& strength = statistics_fields[0];
     const FieldDescriptor& wand = statistics_fields[27];
@@ -244,7 +245,7 @@ TEST_F(EditUndoTest, OnTheSubScreensTheHighlightGoesBackToo) {
     for (const Place& place : places) {
         SCOPED_TRACE(place.what);
         SetUp();
-        ASSERT_FALSE(run(statistics_screen, place.keys, edited));
+        ASSERT_FALSE(run(statistics, place.keys, edited));
         const Picture& p = display->pictures.back();
         EXPECT_EQ(p.attr_at(place.column, place.row), kHighlight) << p.dump();
         const std::string shown = place.shown;
@@ -258,7 +259,7 @@ TEST_F(EditUndoTest, OnTheSubScreensTheHighlightGoesBackToo) {
 TEST_F(EditUndoTest, InsideTheValueEditorCtrlZIsAKeyLikeAnyOther) {
     // The editor takes it as a character: the conversion stops there.
     const std::vector<int> keys = {key::kEnter, key::kCtrlY, '4', key::kCtrlZ, '9', key::kEnter};
-    ASSERT_FALSE(run(statistics_screen, keys, edited));
+    ASSERT_FALSE(run(statistics, keys, edited));
     EXPECT_EQ(edited[368], 4);
     EXPECT_EQ(display->bells(), 0);
 }
@@ -267,15 +268,15 @@ TEST_F(EditUndoTest, AChangeThatLeavesTheValueIsNoStep) {
     edited[368] = 18;
     entry = edited;
     // F3 stores the 18 that is there; the one Ctrl-Z finds nothing to undo.
-    ASSERT_FALSE(run(statistics_screen, {key::kF3, key::kCtrlZ}, edited));
+    ASSERT_FALSE(run(statistics, {key::kF3, key::kCtrlZ}, edited));
     EXPECT_EQ(display->bells(), 1);
     EXPECT_EQ(edited, entry);
 }
 
 TEST_F(EditUndoTest, EachVisitToTheScreensStartsWithNothingToUndo) {
-    ASSERT_TRUE(run(statistics_screen, {key::kF3, key::kEsc}, edited));
+    ASSERT_TRUE(run(statistics, {key::kF3, key::kEsc}, edited));
     const CharacterRecord after_first_visit = edited;
-    ASSERT_TRUE(run(statistics_screen, {key::kCtrlZ, key::kEsc}, edited));
+    ASSERT_TRUE(run(statistics, {key::kCtrlZ, key::kEsc}, edited));
     EXPECT_EQ(display->bells(), 1);
     EXPECT_EQ(edited, after_first_visit);
 }
@@ -330,7 +331,7 @@ TEST_F(EditUndoTest, CtrlYRedoesWhatCtrlZTookUntilANewChange) {
         bells.clear();
         const std::vector<int> keys =
             join({c.changes, times(key::kCtrlZ, 2), times(key::kCtrlY, 3), c.leave});
-        ASSERT_TRUE(run(statistics_screen, keys, edited));
+        ASSERT_TRUE(run(statistics, keys, edited));
         const std::size_t first_undo = c.changes.size();
         const auto forward = distinct(states, 0, first_undo + 1);
         ASSERT_EQ(forward.size(), 3u) << "two changes made";
@@ -343,7 +344,7 @@ TEST_F(EditUndoTest, CtrlYRedoesWhatCtrlZTookUntilANewChange) {
     }
     // A new change after an undo: nothing is left to redo.
     SetUp();
-    ASSERT_FALSE(run(statistics_screen, {key::kF3, key::kCtrlZ, key::kF4, key::kCtrlY}, edited));
+    ASSERT_FALSE(run(statistics, {key::kF3, key::kCtrlZ, key::kF4, key::kCtrlY}, edited));
     EXPECT_EQ(display->bells(), 1);
     EXPECT_EQ(edited[368], 100) << "F4's change stands";
 }
