@@ -171,6 +171,31 @@ void check_records(const fuzz::Snapshot& before, const fuzz::Snapshot& after,
     }
 }
 
+// Where the editor may write in a save file of `length` bytes: the six
+// records and the position record.
+std::vector<fuzz::Range> editable_ranges(std::size_t length, int party_count) {
+    std::vector<fuzz::Range> allowed = {{length - vd::kPartyBytes, length}};
+    const std::size_t distance = vd::position_distance_from_end(party_count);
+    if (distance <= length) {
+        allowed.push_back({length - distance, length - distance + vd::kPositionRecordSize});
+    }
+    return allowed;
+}
+
+// Every state kept in the save file's history folder is the save file as it
+// was or as the editor may have written it.
+void check_history(const fuzz::Bytes& original, const std::string& opened, int party_count) {
+    const fuzz::fs::path folder = fuzz::scratch() / (opened + ".history");
+    std::error_code error;
+    for (const auto& entry : fuzz::fs::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file()) fuzz::fail("the history holds %s", entry.path().c_str());
+        fuzz::expect_same_outside(original, fuzz::read_file(entry.path()),
+                                  editable_ranges(original.size(), party_count),
+                                  "the kept state " + entry.path().filename().string());
+    }
+    if (error) fuzz::fail("cannot read the history: %s", error.message().c_str());
+}
+
 void check_files(const fuzz::Snapshot& before, const std::string& opened, int party_count,
                  const std::array<std::int16_t, vd::kSlotCount>& slot_empty, bool cut,
                  const std::vector<int>& keys) {
@@ -181,19 +206,19 @@ void check_files(const fuzz::Snapshot& before, const std::string& opened, int pa
         if (now == after.end()) fuzz::fail("the editor removed %s", name.c_str());
         if (now->second == bytes) continue;
         if (name == opened) {
-            const std::size_t length = bytes.size();
-            std::vector<fuzz::Range> allowed = {{length - vd::kPartyBytes, length}};
-            const std::size_t distance = vd::position_distance_from_end(party_count);
-            if (distance <= length) {
-                allowed.push_back({length - distance, length - distance + vd::kPositionRecordSize});
-            }
-            fuzz::expect_same_outside(bytes, now->second, allowed, "the save file " + name);
+            fuzz::expect_same_outside(bytes, now->second,
+                                      editable_ranges(bytes.size(), party_count),
+                                      "the save file " + name);
         } else if (now->second.size() != vd::kRecordSize || !typed(lines, name, true)) {
             fuzz::expect_same_outside(bytes, now->second, {}, name + " (not the save file)");
         }
     }
     for (const auto& [name, bytes] : after) {
         if (before.count(name)) continue;
+        if (name == opened + ".history/" && before.count(opened)) {
+            check_history(before.at(opened), opened, party_count);
+            continue;
+        }
         if (name.ends_with("/")) fuzz::fail("the editor made the directory %s", name.c_str());
         const std::string base = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
         if (upper(name.substr(base.size())) == ".BAK" && before.count(base)) {
