@@ -17,26 +17,40 @@ std::int64_t monotonic_ms() {
         .count();
 }
 
+namespace {
+
+// One inotify instance for the process, made when first needed and kept: the
+// system takes many milliseconds to close one, which every editor session
+// would otherwise pay on its way out. Each watch adds and removes its own
+// watch on it.
+int process_inotify() {
+    static const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return fd;
+}
+
+}  // namespace
+
 FileWatch::FileWatch(std::string path, bool use_inotify, int look_ms)
     : path_(std::move(path)), look_ms_(look_ms) {
     const std::size_t slash = path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
     name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     seen_ = look();
-    if (!use_inotify) return;
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return;
+    if (!use_inotify || process_inotify() < 0) return;
     constexpr std::uint32_t kEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
                                       IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                       IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(fd_, folder.c_str(), kEvents) < 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    watch_ = ::inotify_add_watch(process_inotify(), folder.c_str(), kEvents);
+    if (watch_ >= 0) fd_ = process_inotify();
 }
 
 FileWatch::~FileWatch() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::inotify_rm_watch(fd_, watch_);
+    // What is still queued for this watch must not wake the next one.
+    alignas(inotify_event) char buffer[4096];
+    while (::read(fd_, buffer, sizeof buffer) > 0) {
+    }
 }
 
 FileWatch::Look FileWatch::look() const {
@@ -75,7 +89,8 @@ void FileWatch::take_events(std::int64_t now_ms) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // The folder itself going away is as good as the file going.
             const bool folder_event = (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0;
-            if (folder_event || (event->len > 0 && name_ == event->name)) {
+            const bool ours = event->wd == watch_;
+            if (ours && (folder_event || (event->len > 0 && name_ == event->name))) {
                 pending_ = true;
                 last_event_ms_ = now_ms;
             }

@@ -58,7 +58,8 @@ class FileWatch {
 
     std::string path_;
     std::string name_;  // the file's own name in its folder
-    int fd_ = -1;
+    int fd_ = -1;       // the process's inotify instance, while this watch is on it
+    int watch_ = -1;    // this watch's own on it
     int look_ms_;
     bool pending_ = false;
     std::int64_t last_event_ms_ = 0;
