@@ -55,15 +55,7 @@ std::string iso_local_time(std::time_t t) {
 }
 
 bool write_line(const std::string& line) {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_out(line + "\n");
 }
 
 // "slot 2 ISELDA: HP 61 -> 40; slot 3 KORVEN: Gold 10 -> 25"

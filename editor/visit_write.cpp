@@ -4,14 +4,11 @@
 
 #include <cerrno>
 
-#include "editor/character_files.h"
 #include "editor/message_window.h"
-#include "editor/screen_settings.h"
 #include "editor/write_back.h"
 #include "model/printable_text.h"
 #include "model/record_merge.h"
 #include "model/save_history.h"
-#include "platform/console.h"
 #include "platform/keys.h"
 
 namespace vd {
@@ -57,13 +54,8 @@ void while_missing(SaveSession& session, const std::string& edited,
                       "Esc - drop the changes\r\n",
                       {'S', key::kEsc});
     if (k != 'S') return;
-    con::set_window(1, 1, 80, screen_colours.screen_rows);
-    con::text_colour(con::colours::kLightGrey);
-    con::text_background(con::colours::kBlack);
-    con::clear();
-    con::out("\nSave the character to a file of its own\n");
     std::string saved_as;
-    if (save_record_to_character_file(session, *character, &saved_as)) {
+    if (save_character_apart(session, *character, &saved_as)) {
         show_message("The character is saved in " + saved_as +
                      "; ^L loads it into a slot once the save file is back.");
     }

@@ -19,6 +19,16 @@ bool read_save_file_again(SaveSession& session) {
     return true;
 }
 
+bool save_character_apart(const SaveSession& session, const CharacterRecord& character,
+                          std::string* saved_as) {
+    con::set_window(1, 1, 80, screen_colours.screen_rows);
+    con::text_colour(con::colours::kLightGrey);
+    con::text_background(con::colours::kBlack);
+    con::clear();
+    con::out("\nSave the character to a file of its own\n");
+    return save_record_to_character_file(session, character, saved_as);
+}
+
 bool write_to_save_file(SaveSession& session, const std::function<bool()>& write,
                         const std::string& unwritten, const CharacterRecord* character) {
     for (;;) {
@@ -42,13 +52,8 @@ bool write_to_save_file(SaveSession& session, const std::function<bool()>& write
                           "S - save this character to a file of its own first (^S)\r\n",
                           {'R', 'S'});
         if (k == 'S') {
-            con::set_window(1, 1, 80, screen_colours.screen_rows);
-            con::text_colour(con::colours::kLightGrey);
-            con::text_background(con::colours::kBlack);
-            con::clear();
-            con::out("\nSave the character to a file of its own\n");
             std::string saved_as;
-            if (!save_record_to_character_file(session, *character, &saved_as)) continue;
+            if (!save_character_apart(session, *character, &saved_as)) continue;
             show_message("The character is saved in " + saved_as +
                          ". The save file is read again now; ^L loads the character into a"
                          " slot.");

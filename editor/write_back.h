@@ -20,6 +20,11 @@ namespace vd {
 bool write_to_save_file(SaveSession& session, const std::function<bool()>& write,
                         const std::string& unwritten, const CharacterRecord* character);
 
+// The character saved to a file of its own, on a cleared screen that asks
+// for the name (as Ctrl-S does); false when it was not saved (said).
+bool save_character_apart(const SaveSession& session, const CharacterRecord& character,
+                          std::string* saved_as);
+
 // Reads the save file anew and decides its slots again (after someone else changed it).
 bool read_save_file_again(SaveSession& session);
 
