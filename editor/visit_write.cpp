@@ -19,7 +19,11 @@ namespace {
 // may not have looked yet, so the file is checked as a write would.
 bool game_saved(SaveSession& session, const VisitContext& context) {
     if (context.watch && context.watch->saved()) return true;
-    return !session.unchanged_on_disk() && session.changed_on_disk;
+    if (session.unchanged_on_disk()) return false;
+    if (session.changed_on_disk) return true;
+    // The file could not be read to tell: said, and the write looks again.
+    show_message(session.last_error + ".");
+    return false;
 }
 
 std::string who_saved(SaveSession& session, const VisitContext& context) {

@@ -3,9 +3,18 @@
 // come from the file named by VD_KEYS (decimal key codes), and a session that
 // ends normally after showing a failure ends with status 4 instead of 0, so
 // that the walker can tell a reported failure from a success; the screen of
-// the first failure goes to the file named by VD_SCREENS.
+// the first failure goes to the file named by VD_SCREENS. With VD_GAME_SAVE
+// (a file) and VD_GAME_AT (a key's number, from 0), the game saves: those
+// bytes go over SAVE.DBS in place as the editor waits for that key, through
+// the system itself, so that the fault library neither counts nor fails it;
+// a look for a file that is not there marks the moment in the trace.
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +37,29 @@ const char* const kFailureWords[] = {"not written",       "Cannot",          "Er
                                      "Nothing was saved", "was not changed", "changed on the disk",
                                      "not maximised",     "not kept"};
 
+// The game stand-in: its save, in place, as a DOS program's "r+b" writes it.
+void game_saves() {
+    const char* from = std::getenv("VD_GAME_SAVE");
+    if (!from) return;
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const long fd = ::syscall(SYS_openat, AT_FDCWD, "SAVE.DBS", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syscall(SYS_pwrite64, fd, bytes.data(), bytes.size(), 0L);
+    ::syscall(SYS_close, fd);
+    const int mark = ::open("SAVE.DBS.game-saved-here", O_RDONLY | O_CLOEXEC);
+    if (mark >= 0) ::close(mark);
+}
+
 class WatchingDisplay : public platform::HeadlessDisplay {
   public:
     using HeadlessDisplay::HeadlessDisplay;
+    int wait_key() override {
+        if (const char* at = std::getenv("VD_GAME_AT"); at && waits_++ == std::atoi(at)) {
+            game_saves();
+        }
+        return HeadlessDisplay::wait_key();
+    }
     void present(const platform::VideoMemory& vm) override {
         HeadlessDisplay::present(vm);
         std::string screen;
@@ -48,6 +77,9 @@ class WatchingDisplay : public platform::HeadlessDisplay {
         }
         failure_shown = failure_shown || failure;
     }
+
+  private:
+    int waits_ = 0;
 };
 
 std::vector<int> script() {

@@ -73,7 +73,17 @@ struct Command {
     // Whether it writes more than once, so that a fault between its writes
     // leaves a state of its own that the next run keeps a copy of.
     bool writes_twice = false;
+    // The game saves in the middle of the session (at the wait for this key,
+    // counted from 0), so that what the editor writes is a merge onto the
+    // game's save: from then on the game's save is the file not to lose.
+    int game_saves_at = -1;
 };
+
+// The game's save in the merge's row: slot 2's gold changed.
+Bytes the_games_save(Bytes save) {
+    save[save.size() - 5 * 584 + 20] ^= 0x33;
+    return save;
+}
 
 std::vector<int> typed(const std::string& text) {
     return std::vector<int>(text.begin(), text.end());
@@ -128,6 +138,15 @@ Command the_undos_result(const std::filesystem::path&, const std::vector<std::ui
     return again;
 }
 
+// After a merge cut short, the same edit with no game saving meanwhile: the
+// file then holds the game's save, or the merge already.
+Command the_edit_again(const std::filesystem::path&, const std::vector<std::uint8_t>&) {
+    Command again = command_named("merge");
+    again.game_saves_at = -1;
+    again.next = nullptr;
+    return again;
+}
+
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"batch", false, {"SAVE.DBS", "/ALL"}, {}, "SAVE.DBS"},
@@ -146,6 +165,17 @@ const std::vector<Command>& commands() {
          join(
              {{key::kEnter, '1', key::kEnter, key::kCtrlY}, typed("18"), {key::kEnter, key::kEsc}}),
          "SAVE.DBS"},
+        // The game saves slot 2 while slot 1 is edited: Y merges the edit onto it.
+        {"merge",
+         true,
+         {"SAVE.DBS"},
+         join({{key::kEnter, '1', key::kEnter, key::kCtrlY},
+               typed("18"),
+               {key::kEnter, key::kEsc, 'Y'}}),
+         "SAVE.DBS",
+         the_edit_again,
+         false,
+         7},
         {"maximise", true, {"SAVE.DBS"}, join({{key::kEnter, key::kEnter, 'Y'}}), "SAVE.DBS"},
         {"position",
          true,
@@ -296,6 +326,8 @@ Outcome run(const Command& c, const fs::path& dir, const fs::path& side, const F
         "VD_FAULT_TRACE=" + (side / "trace").string(),
         "VD_KEYS=" + keys.string(),
         "VD_SCREENS=" + (side / "screens").string(),
+        "VD_GAME_AT=" + std::to_string(c.game_saves_at),
+        "VD_GAME_SAVE=" + (side / "games-save").string(),
         "VD_FAULT_AT=" + std::to_string(fault.at),
         "VD_FAULT_KIND=" + fault.kind,
         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
@@ -457,9 +489,13 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
     const auto [row, hole] = GetParam();
     const Command& c = commands()[row];
     const Layout l = layout(hole);
-    const Bytes original = std::string(c.target) == "HERO.CHR" ? l.hero : l.save;
+    // A row in which the game saves: its save is the original to keep.
+    const Bytes original = std::string(c.target) == "HERO.CHR" ? l.hero
+                           : c.game_saves_at >= 0              ? the_games_save(l.save)
+                                                               : l.save;
     TempDir temp("vd-faults");
     const fs::path dir = temp.path() / "game", side = temp.path();
+    write_bytes(side / "games-save", the_games_save(l.save));
 
     // The clean run: its calls, its result and the folder it leaves.
     lay_out(dir, l);
@@ -474,8 +510,16 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
     const auto after_success = expected_copies(l, c.target, {original});
     ASSERT_TRUE(copies_of(dir, c.target) == after_success) << c.name << ": the copies";
 
+    // Where the game saves, the faults start after its save: before it the
+    // run is any other editor session, walked in the rows above.
+    long first_fault = 1;
+    for (std::size_t i = 0; c.game_saves_at >= 0 && i < calls.size(); ++i) {
+        if (calls[i].file == "SAVE.DBS.game-saved-here") first_fault = static_cast<long>(i) + 2;
+    }
+    ASSERT_TRUE(c.game_saves_at < 0 || first_fault > 1)
+        << c.name << ": the game's save is not traced";
     long faults = 0, survivors = 0;
-    for (long at = 1; at <= static_cast<long>(calls.size()); ++at) {
+    for (long at = first_fault; at <= static_cast<long>(calls.size()); ++at) {
         const Call& call = calls[static_cast<std::size_t>(at - 1)];
         for (const std::string& kind : faults_for(call.name)) {
             const std::string what = describe(c, call, at, kind, hole);
@@ -529,14 +573,20 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
             const Outcome next = run(c.next ? c.next(dir, result) : c, dir, side, {});
             check(succeeded(c, next), "the next run failed (" + std::to_string(next.status) +
                                           ")\n" + next.out + next.err);
-            check(read_bytes(dir / c.target) == result, "the next run did not write the result");
+            check(read_bytes(dir / c.target) == result,
+                  "the next run did not write the result: " + std::to_string(next.status) + " " +
+                      words_of(next.screens) + next.err);
             // A file a killed write left half done is no game of the player's:
             // it does not push an older copy out.
             const auto copies_now = copies_of(dir, c.target);
             // A command that writes twice may leave its first write alone, a
             // state of the file the next run keeps a copy of.
-            const bool own_state = c.writes_twice && mixed &&
-                                   copies_now == expected_copies(l, c.target, {file, original});
+            const bool own_state = (c.writes_twice && mixed &&
+                                    copies_now == expected_copies(l, c.target, {file, original})) ||
+                                   // A run the game saved under kept the file as it
+                                   // opened it; the next run keeps the game's save.
+                                   (c.game_saves_at >= 0 &&
+                                    copies_now == expected_copies(l, c.target, {original, l.save}));
             check(copies_now == after_success || own_state,
                   std::string("the copies after the next run are not the five older originals") +
                       (mixed ? " (after a write cut short)" : "") + ": " +
