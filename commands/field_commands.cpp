@@ -859,9 +859,10 @@ constexpr Command kCommands[] = {
      "                                        (exit 0 sound, 1 findings, 2 trouble)\n",
      check_command},
     {"--restore", "veldrin --restore [--json] FILE [N]",
-     "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4;\n"
-     "                                        with N puts copy N back (the file as it\n"
-     "                                        was becomes copy 0: N=0 undoes that;\n"
+     "  veldrin --restore FILE [N]            lists the copies FILE.BAK .. FILE.BAK.4\n"
+     "                                        and the kept states (5 on); with N puts\n"
+     "                                        that one back (the file as it was\n"
+     "                                        becomes copy 0: N=0 undoes that;\n"
      "                                        --json for scripts)\n",
      restore_command},
     {"--watch", "veldrin --watch [--json] SAVE",
