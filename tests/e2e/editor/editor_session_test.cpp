@@ -55,6 +55,25 @@ class EditorSessionTest : public ::testing::Test {
         return session;
     }
 
+    // Slot 2's statistics opened and its STRENGTH typed as 18, not yet left:
+    // the visit the game's saves meet. False (with the screen said) when a
+    // screen did not come.
+    [[nodiscard]] static bool edit_strength_of_slot_2(e2e::TmuxSession& s) {
+        s.send_keys({"2"});
+        if (!s.wait_for_text("    STRENGTH: ")) {
+            ADD_FAILURE() << s.capture();
+            return false;
+        }
+        s.send_keys({"Enter", "C-y"});
+        s.send_text("18");
+        s.send_keys({"Enter"});
+        if (!s.wait_for_text("    STRENGTH: 18 ")) {
+            ADD_FAILURE() << s.capture();
+            return false;
+        }
+        return true;
+    }
+
     std::size_t slot_start(int slot) const {
         return original.size() - vd::slot_distance_from_end(slot);
     }
@@ -359,12 +378,7 @@ TEST_F(EditorSessionTest, WhenTheGameSavesMeanwhileYMergesAndNKeepsTheGamesSave)
         vd::test_support::write_bytes(dir / "SAVEGAME.DBS", original);
         fs::remove(dir / "SAVEGAME.DBS.BAK");
         auto s = open_sample();
-        s->send_keys({"2"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
-        s->send_keys({"Enter", "C-y"});
-        s->send_text("18");
-        s->send_keys({"Enter"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+        ASSERT_TRUE(edit_strength_of_slot_2(*s));
         vd::test_support::write_bytes(dir / "SAVEGAME.DBS", theirs);
         ASSERT_TRUE(s->wait_for_text("The game saved SAVEGAME.DBS at ")) << s->capture();
         s->send_keys({"Escape"});
@@ -455,12 +469,7 @@ TEST_F(EditorSessionTest, WhenTheGameReplacesOrRemovesTheFileNothingGoesAstray) 
         fs::remove(dir / "SAVEGAME.DBS.BAK");
         vd::test_support::write_bytes(dir / "SAVEGAME.DBS", original);
         auto s = open_sample();
-        s->send_keys({"2"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: ")) << s->capture();
-        s->send_keys({"Enter", "C-y"});
-        s->send_text("18");
-        s->send_keys({"Enter"});
-        ASSERT_TRUE(s->wait_for_text("    STRENGTH: 18 ")) << s->capture();
+        ASSERT_TRUE(edit_strength_of_slot_2(*s));
         if (removed) {
             fs::remove(dir / "SAVEGAME.DBS");
         } else {
