@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "model/printable_text.h"
+#include "platform/file_replace.h"
+#include "platform/regular_file.h"
 #include "platform/video_memory.h"
 
 namespace vd {
@@ -21,25 +23,14 @@ constexpr std::uint8_t kNoticeColour = 0x4F;  // bright white on red
 // The file's bytes by its name, as the game left them; nothing when it is not
 // there. A FIFO or a device under the name is not waited on.
 std::optional<std::vector<std::uint8_t>> bytes_by_name(const std::string& path, bool* missing) {
-    *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *missing = errno == ENOENT;
-        return std::nullopt;
-    }
+    bool not_regular = false;
     struct stat info {};
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.emplace(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        bytes->resize(got);
-    }
+    const int fd = platform::open_regular_descriptor(path, "rb", &not_regular, &info);
+    *missing = fd < 0 && !not_regular && errno == ENOENT;
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes(std::in_place,
+                                                   static_cast<std::size_t>(info.st_size));
+    if (!platform::read_all(fd, bytes->data(), bytes->size())) bytes.reset();
     ::close(fd);
     return bytes;
 }

@@ -147,17 +147,7 @@ bool read_kept_state(const KeptState& state, std::vector<std::uint8_t>* bytes, s
     bool read_whole = false;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
         bytes->assign(static_cast<std::size_t>(info.st_size), 0);
-        std::size_t got = 0;
-        read_whole = true;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                read_whole = false;
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
+        read_whole = platform::read_all(fd, bytes->data(), bytes->size());
     }
     const int reason = errno;
     ::close(fd);

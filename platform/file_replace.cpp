@@ -131,6 +131,21 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+bool read_all(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = 0;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (size > 0) {

@@ -87,6 +87,9 @@ bool is_temporary_of(const std::string& name, const std::string& base);
 // Writes all `size` bytes, going on after short writes and interruptions;
 // the second form at `offset`, not moving the file position.
 bool write_all(int fd, const void* data, std::size_t size);
+// Reads all `size` bytes, going on after short reads and interruptions;
+// false on a failure (errno set) or when the file ends first (errno 0).
+bool read_all(int fd, void* data, std::size_t size);
 bool write_all_at(int fd, const void* data, std::size_t size, off_t offset);
 
 // The permission bits a new file gets from the process's umask.
