@@ -91,11 +91,9 @@ std::string GameWatch::saved_words() const {
 }
 
 void GameWatch::draw_notice() const {
-    const std::string text =
-        missing_ ? " " + printable(session_.path) +
-                       " is gone: nothing is written until it is back (^S still saves a"
-                       " character). "
-                 : " " + saved_words() + ": Esc asks whether your changes go onto it. ";
+    const std::string text = missing_ ? " " + printable(session_.path) +
+                                            " is gone: nothing is written until it is back. "
+                                      : " " + saved_words() + "; Esc asks about your changes. ";
     platform::VideoMemory& vm = platform::video();
     const int page = vm.displayed_page;
     const std::size_t shown = std::min<std::size_t>(text.size(), platform::VideoMemory::kColumns);
