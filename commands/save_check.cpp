@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -98,7 +99,9 @@ int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::
         f.character = range->character;
         f.key = range->key;
         f.field = field_label_of_key(range->key, range->position);
-        if (range->value.is_number_integer()) {
+        if (range->value.is_number_integer() &&
+            !(range->value.is_number_unsigned() &&
+              range->value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())) {
             f.value = range->value.get<std::int64_t>();
         } else {
             f.value_json = range->value.dump();

@@ -225,7 +225,8 @@ TEST_F(Check, AnExportedCharacterIsHeldToTheSameRules) {
         EXPECT_EQ(r.out, c.line);
     }
     // The value no record can carry, with its character and its field's bounds.
-    for (const Json& value : {Json(70000), Json(1e30)}) {
+    // A number above every signed 64-bit one stays that number.
+    for (const Json& value : {Json(70000), Json(1e30), Json(18446744073709551615ULL)}) {
         Json edited = exported;
         edited["characters"][0]["hp"] = value;
         const std::string text = edited.dump(2);
