@@ -1,51 +1,83 @@
 #include "commands/diff_json.h"
 
+#include "commands/character_json.h"
 #include "model/printable_text.h"
 
 namespace vd {
 
-Json change_json(const FieldChange& c) {
-    Json j = Json::object();
-    j["key"] = c.key();
+void write_change(JsonWriter& out, const FieldChange& c) {
+    out.open_object();
+    out.key("key");
+    out.text(c.key());
     if (c.is_text) {
-        j["old"] = printable(c.before_text);
-        j["new"] = printable(c.after_text);
+        out.key("old");
+        out.text(printable(c.before_text));
+        out.key("new");
+        out.text(printable(c.after_text));
     } else {
-        j["old"] = c.before;
-        j["new"] = c.after;
+        out.key("old");
+        out.number(c.before);
+        out.key("new");
+        out.number(c.after);
     }
-    j["says"] = c.line();
-    return j;
+    out.key("says");
+    out.text(c.line());
+    out.close_object();
 }
 
-void put_changes(Json* json, const FileDiff& diff) {
-    Json& j = *json;
-    Json characters = Json::array();
+void write_change_list(JsonWriter& out, const std::vector<FieldChange>& changes) {
+    out.open_array();
+    for (const FieldChange& c : changes) write_change(out, c);
+    out.close_array();
+}
+
+void write_changes(JsonWriter& out, const FileDiff& diff) {
+    out.key("characters");
+    out.open_array();
     for (const CharacterChanges& c : diff.characters) {
-        Json one = Json::object();
-        one["slot"] = c.slot >= 0 ? Json(c.slot + 1) : Json(nullptr);
-        one["name"] = c.name;
-        Json changes = Json::array();
-        for (const FieldChange& f : c.changes) changes.push_back(change_json(f));
-        one["changes"] = std::move(changes);
-        characters.push_back(std::move(one));
+        out.open_object();
+        out.key("slot");
+        if (c.slot >= 0) {
+            out.number(c.slot + 1);
+        } else {
+            out.null();
+        }
+        out.key("name");
+        out.text(c.name);
+        out.key("changes");
+        write_change_list(out, c.changes);
+        out.close_object();
     }
-    j["characters"] = std::move(characters);
-    Json position = Json::array();
-    for (const FieldChange& f : diff.position) position.push_back(change_json(f));
-    j["position"] = std::move(position);
-    j["unnamed_bytes"] = diff.unnamed_bytes;
+    out.close_array();
+    out.key("position");
+    write_change_list(out, diff.position);
+    out.key("unnamed_bytes");
+    out.number(static_cast<std::int64_t>(diff.unnamed_bytes));
 }
 
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
-    Json j = Json::object();
-    j["format"] = kJsonFormat;
-    j["old"] = printable(a.path);
-    j["new"] = printable(b.path);
-    j["identical"] = diff.identical;
-    put_changes(&j, diff);
-    j["length"] = Json::object({{"old", a.bytes.size()}, {"new", b.bytes.size()}});
-    return j;
+std::string diff_json_text(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
+    std::string text;
+    JsonWriter out(&text);
+    out.open_object();
+    out.key("format");
+    out.text(kJsonFormat);
+    out.key("old");
+    out.text(printable(a.path));
+    out.key("new");
+    out.text(printable(b.path));
+    out.key("identical");
+    out.boolean(diff.identical);
+    write_changes(out, diff);
+    out.key("length");
+    out.open_object();
+    out.key("old");
+    out.number(static_cast<std::int64_t>(a.bytes.size()));
+    out.key("new");
+    out.number(static_cast<std::int64_t>(b.bytes.size()));
+    out.close_object();
+    out.close_object();
+    text += '\n';
+    return text;
 }
 
 }  // namespace vd

@@ -1,17 +1,24 @@
-// --diff's JSON: one changed field, and what differs between two files.
+// --diff's JSON: one changed field, and what differs between two files,
+// written as text without a document between.
 #pragma once
 
-#include "commands/character_json.h"
+#include <string>
+#include <vector>
+
+#include "commands/json_writer.h"
 #include "commands/record_diff.h"
 
 namespace vd {
 
 // {"key", "old", "new", "says"} of one change.
-Json change_json(const FieldChange& change);
-// Puts the characters' changes, the position's and the unnamed bytes into
-// *j, as --diff --json names them: "characters", "position", "unnamed_bytes".
-void put_changes(Json* j, const FileDiff& diff);
-// The whole of --diff --json.
-Json diff_json(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b);
+void write_change(JsonWriter& out, const FieldChange& change);
+// [change, ...]
+void write_change_list(JsonWriter& out, const std::vector<FieldChange>& changes);
+// The characters' changes, the position's and the unnamed bytes as members
+// of the open object, as --diff --json names them: "characters", "position",
+// "unnamed_bytes".
+void write_changes(JsonWriter& out, const FileDiff& diff);
+// The whole of --diff --json, with its newline.
+std::string diff_json_text(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b);
 
 }  // namespace vd

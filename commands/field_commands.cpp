@@ -124,7 +124,7 @@ int diff_command(int argc, char** argv) {
             out = printable(before.path) + " and " + printable(after.path) + " differ\n";
         }
     } else if (has(w, "--json")) {
-        out = diff_json(diff, before, after).dump(2, ' ', true) + "\n";
+        out = diff_json_text(diff, before, after);
     } else {
         append_diff_text(diff, &out);
     }
@@ -515,12 +515,6 @@ int carry_out(SaveToChange& c, const PlannedWrite& plan, bool dry_run) {
     return kDone;
 }
 
-Json changes_json(const std::vector<FieldChange>& changes) {
-    Json j = Json::array();
-    for (const FieldChange& c : changes) j.push_back(change_json(c));
-    return j;
-}
-
 int import_command(int argc, char** argv) {
     const Words w = split_words(argc, argv, {"--json"});
     if (!w.unknown.empty() || w.plain.size() != 3) return misuse("--import");
@@ -578,16 +572,27 @@ int import_command(int argc, char** argv) {
             for (const FieldChange& c : position_changed) say("position: " + c.line() + "\n");
             return;
         }
-        Json j = Json::object();
-        j["format"] = kJsonFormat;
-        j["file"] = printable(save.path);
-        j["from"] = printable(platform::find_dos_name(w.plain[2]));
-        j["slot"] = *slot + 1;
-        j["name"] = printable(record_name(old.record));
-        j["changed"] = changed;
-        j["changes"] = changes_json(changes);
-        j["position"] = changes_json(position_changed);
-        say(j.dump(2, ' ', true) + "\n");
+        std::string text;
+        JsonWriter out(&text);
+        out.open_object();
+        out.key("format");
+        out.text(kJsonFormat);
+        out.key("file");
+        out.text(printable(save.path));
+        out.key("from");
+        out.text(printable(platform::find_dos_name(w.plain[2])));
+        out.key("slot");
+        out.number(*slot + 1);
+        out.key("name");
+        out.text(printable(record_name(old.record)));
+        out.key("changed");
+        out.boolean(changed);
+        out.key("changes");
+        write_change_list(out, changes);
+        out.key("position");
+        write_change_list(out, position_changed);
+        out.close_object();
+        say(text + "\n");
     };
     std::vector<std::uint8_t> wanted = save.bytes;
     std::copy(record.begin(), record.end(), wanted.begin() + static_cast<std::ptrdiff_t>(old.at));
@@ -813,13 +818,20 @@ int dry_run_command(int argc, char** argv) {
                                         " again to say what the run would change; nothing was "
                                         "written");
         }
-        Json j = Json::object();
-        j["format"] = kJsonFormat;
-        j["file"] = printable(dry_run.path);
-        j["written"] = false;
-        j["identical"] = diff.identical;
-        put_changes(&j, diff);
-        say(j.dump(2, ' ', true) + "\n");
+        std::string text;
+        JsonWriter out(&text);
+        out.open_object();
+        out.key("format");
+        out.text(kJsonFormat);
+        out.key("file");
+        out.text(printable(dry_run.path));
+        out.key("written");
+        out.boolean(false);
+        out.key("identical");
+        out.boolean(diff.identical);
+        write_changes(out, diff);
+        out.close_object();
+        say(text + "\n");
         return 0;
     }
     if (diffed) {

@@ -1,5 +1,6 @@
 #include "commands/json_writer.h"
 
+#include <array>
 #include <charconv>
 
 namespace vd {
@@ -7,6 +8,14 @@ namespace vd {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// One look-up a byte rather than four comparisons: the texts are long (a
+// record's hex, every key of every character).
+constexpr std::array<bool, 256> kStandsAsItIs = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0x20; b < 0x7F; ++b) table[b] = b != '"' && b != '\\';
+    return table;
+}();
 
 void escape_unit(std::string& out, std::uint32_t unit) {
     out += "\\u";
@@ -49,6 +58,7 @@ void JsonWriter::begin_value() {
 }
 
 void JsonWriter::new_line() {
+    if (one_line_) return;
     static constexpr char kLine[] = "\n                                ";
     const std::size_t width = 1 + 2 * filled_.size();
     if (width < sizeof kLine) {
@@ -75,7 +85,7 @@ void JsonWriter::close(char c) {
 void JsonWriter::key(std::string_view k) {
     begin_value();
     quoted(k);
-    out_->append(": ");
+    out_->append(one_line_ ? ":" : ": ");
     after_key_ = true;
 }
 
@@ -101,17 +111,18 @@ void JsonWriter::null() {
     *out_ += "null";
 }
 
+void JsonWriter::scalar_text(std::string_view json) {
+    begin_value();
+    out_->append(json);
+}
+
 void JsonWriter::quoted(std::string_view s) {
     std::string& out = *out_;
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
         // A run of characters that stand as they are, appended at once.
         std::size_t plain = i;
-        while (plain < s.size()) {
-            const auto b = static_cast<unsigned char>(s[plain]);
-            if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
-            ++plain;
-        }
+        while (plain < s.size() && kStandsAsItIs[static_cast<unsigned char>(s[plain])]) ++plain;
         out.append(s.data() + i, plain - i);
         i = plain;
         if (i == s.size()) break;

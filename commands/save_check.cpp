@@ -14,6 +14,7 @@
 #include "commands/check_rules.h"
 #include "commands/command_words.h"
 #include "commands/input_file.h"
+#include "commands/json_writer.h"
 #include "commands/named_fields.h"
 #include "common/bytes.h"
 #include "common/scenario_file.h"
@@ -187,30 +188,82 @@ const char* rule_id(CheckRule rule) {
     return "";
 }
 
-Json finding_json(const CheckFinding& f) {
-    Json j = Json::object();
-    j["record"] = f.position ? "position" : "character";
-    j["slot"] = f.slot >= 0 ? Json(f.slot + 1) : Json(nullptr);
-    j["character"] = f.position ? Json(nullptr) : Json(f.character);
-    j["field"] = f.field;
-    j["key"] = f.key;
-    j["value"] = f.value_json.empty() ? Json(f.value) : Json::parse(f.value_json);
-    j["rule"] = rule_id(f.rule);
+void write_finding(JsonWriter& out, const CheckFinding& f) {
+    out.open_object();
+    out.key("record");
+    out.text(f.position ? "position" : "character");
+    out.key("slot");
+    if (f.slot >= 0) {
+        out.number(f.slot + 1);
+    } else {
+        out.null();
+    }
+    out.key("character");
+    if (f.position) {
+        out.null();
+    } else {
+        out.text(f.character);
+    }
+    out.key("field");
+    out.text(f.field);
+    out.key("key");
+    out.text(f.key);
+    out.key("value");
+    if (f.value_json.empty()) {
+        out.number(f.value);
+    } else {
+        out.scalar_text(f.value_json);
+    }
+    out.key("rule");
+    out.text(rule_id(f.rule));
     if (f.rule == CheckRule::kRange) {
-        j["lowest"] = f.low;
-        j["highest"] = f.high;
+        out.key("lowest");
+        out.number(f.low);
+        out.key("highest");
+        out.number(f.high);
     }
     if (f.rule == CheckRule::kAboveMaximum) {
-        j["maximum_field"] = f.maximum_field;
-        j["maximum_key"] = f.maximum_key;
-        j["maximum"] = f.maximum;
+        out.key("maximum_field");
+        out.text(f.maximum_field);
+        out.key("maximum_key");
+        out.text(f.maximum_key);
+        out.key("maximum");
+        out.number(f.maximum);
     }
     if (f.rule == CheckRule::kNoItemRow) {
-        j["items"] = f.high + 1;
-        j["looked_up_in"] = f.items_source;
+        out.key("items");
+        out.number(f.high + 1);
+        out.key("looked_up_in");
+        out.text(f.items_source);
     }
-    j["message"] = f.text;
-    return j;
+    out.key("message");
+    out.text(f.text);
+    out.close_object();
+}
+
+std::string check_json_text(const Checked& checked, std::optional<int> only) {
+    std::string text;
+    JsonWriter out(&text);
+    out.open_object();
+    out.key("format");
+    out.text(kJsonFormat);
+    out.key("file");
+    out.text(printable(checked.path));
+    out.key("kind");
+    out.text(checked.kind);
+    if (only) {
+        out.key("slot");
+        out.number(*only + 1);
+    }
+    out.key("sound");
+    out.boolean(checked.findings.empty());
+    out.key("findings");
+    out.open_array();
+    for (const CheckFinding& f : checked.findings) write_finding(out, f);
+    out.close_array();
+    out.close_object();
+    text += '\n';
+    return text;
 }
 
 }  // namespace
@@ -329,16 +382,7 @@ int check_command(int argc, char** argv) {
     }
     std::string text;
     if (json) {
-        Json out = Json::object();
-        out["format"] = kJsonFormat;
-        out["file"] = printable(checked.path);
-        out["kind"] = checked.kind;
-        if (only) out["slot"] = *only + 1;
-        out["sound"] = checked.findings.empty();
-        Json findings = Json::array();
-        for (const CheckFinding& f : checked.findings) findings.push_back(finding_json(f));
-        out["findings"] = std::move(findings);
-        text = out.dump(2, ' ', true) + "\n";
+        text = check_json_text(checked, only);
     } else {
         for (const CheckFinding& f : checked.findings) text += f.text + "\n";
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/character_json.h"
 #include "commands/command_words.h"
 #include "commands/diff_json.h"
 #include "commands/record_diff.h"
@@ -106,12 +107,12 @@ class Watcher {
         keep(now);
         last_ = std::move(now);
         if (!json_) return write_line(local_time(when, "%H:%M:%S") + " " + changes_text(diff));
-        Json line = Json::object();
-        line["format"] = kJsonFormat;
-        line["time"] = iso_local_time(when);
-        line["file"] = printable(path_);
-        put_changes(&line, diff);
-        return write_line(line.dump(-1, ' ', true));
+        std::string line;
+        JsonWriter out(&line, JsonWriter::Layout::kOneLine);
+        open_line(out, when);
+        write_changes(out, diff);
+        out.close_object();
+        return write_line(line);
     }
 
   private:
@@ -121,12 +122,24 @@ class Watcher {
         if (trouble_ == state) return true;
         trouble_ = state;
         if (!json_) return write_line(local_time(when, "%H:%M:%S") + " " + why);
-        Json line = Json::object();
-        line["format"] = kJsonFormat;
-        line["time"] = iso_local_time(when);
-        line["file"] = printable(path_);
-        line["problem"] = why;
-        return write_line(line.dump(-1, ' ', true));
+        std::string line;
+        JsonWriter out(&line, JsonWriter::Layout::kOneLine);
+        open_line(out, when);
+        out.key("problem");
+        out.text(why);
+        out.close_object();
+        return write_line(line);
+    }
+
+    // A line's object, opened, with what every line says first.
+    void open_line(JsonWriter& out, std::time_t when) const {
+        out.open_object();
+        out.key("format");
+        out.text(kJsonFormat);
+        out.key("time");
+        out.text(iso_local_time(when));
+        out.key("file");
+        out.text(printable(path_));
     }
 
     void keep(const InspectedFile& file) {

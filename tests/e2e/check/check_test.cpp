@@ -18,6 +18,12 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The text is what a document's dump writes: its keys in their order, an
+// indent of two, ASCII only.
+void expect_written_as_dumped(const std::string& text) {
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2, ' ', true) + "\n");
+}
+
 class Check : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -154,6 +160,7 @@ TEST_F(Check, ACraftedSaveNamesEachPlantedFault) {
     // The same as JSON, parsed back.
     const RunResult j = run({"--check", "--json", "CRAFTED.DBS"});
     EXPECT_EQ(j.status, 1);
+    expect_written_as_dumped(j.out);
     const Json doc = Json::parse(j.out);
     EXPECT_EQ(doc["file"], "CRAFTED.DBS");
     EXPECT_EQ(doc["sound"], false);
@@ -233,6 +240,7 @@ TEST_F(Check, AnExportedCharacterIsHeldToTheSameRules) {
         write_bytes(dir() / "edited.json", Bytes(text.begin(), text.end()));
         const RunResult r = run({"--check", "--json", "edited.json"});
         EXPECT_EQ(r.status, 1) << r.err;
+        expect_written_as_dumped(r.out);
         const Json f = Json::parse(r.out)["findings"][0];
         EXPECT_EQ(f["slot"], 2);
         EXPECT_EQ(f["character"], "ISELDA");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/character_json.h"
+#include "commands/diff_json.h"
 #include "commands/json_reference.h"
 #include "commands/json_writer.h"
 #include "model/inspected_file.h"
@@ -203,11 +204,43 @@ TEST(JsonFormat, TheWrittenTextIsTheDocumentsDump) {
     }
 }
 
-TEST(JsonFormat, TheWriterEscapesAndIndentsAsTheDump) {
-    std::string every_ascii;
-    for (int c = 1; c < 0x80; ++c) every_ascii += static_cast<char>(c);
-    std::string text;
-    JsonWriter w(&text);
+// --diff --json, --dry-run --json and --watch --json write their changes
+// without a document too: the text reads back as one whose dump it is.
+TEST(JsonFormat, TheDiffsTextIsTheDocumentsDump) {
+    std::mt19937 random(47);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<CharacterRecord> before, after;
+        for (int s = 0; s < kSlotCount; ++s) {
+            before.push_back(random_record(random));
+            after.push_back(round % 3 == 0 ? before.back() : random_record(random));
+        }
+        // Names of any bytes on both sides.
+        for (std::size_t i = 0; i < rec::kNameLength; ++i) {
+            before[round % kSlotCount][i] = static_cast<std::uint8_t>(1 + random() % 255);
+            after[round % kSlotCount][i] = static_cast<std::uint8_t>(1 + random() % 255);
+        }
+        InspectedFile a = save_of(before), b = save_of(after);
+        a.path = "OLD.DBS";
+        b.path = "a \"b\"\\c\t\x7f\xc3\xa9\xe2\x82\xac.DBS";
+        const std::optional<int> slot =
+            round % 2 ? std::nullopt : std::optional<int>(round % kSlotCount);
+        FileDiff diff;
+        std::string error;
+        ASSERT_TRUE(diff_files(a, b, slot, &diff, &error)) << error;
+        const std::string text = diff_json_text(diff, a, b);
+        EXPECT_EQ(text, Json::parse(text).dump(2, ' ', true) + "\n");
+        EXPECT_EQ(Json::parse(text)["identical"], diff.identical);
+        std::string line;
+        JsonWriter one_line(&line, JsonWriter::Layout::kOneLine);
+        one_line.open_object();
+        write_changes(one_line, diff);
+        one_line.close_object();
+        EXPECT_EQ(line, Json::parse(line).dump(-1, ' ', true));
+    }
+}
+
+// The calls of a document of every kind of value, on a writer.
+void write_every_kind(JsonWriter& w, const std::string& every_ascii) {
     w.open_object();
     w.key(every_ascii);
     w.text(every_ascii + "\xc2\xa0\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80");
@@ -229,13 +262,31 @@ TEST(JsonFormat, TheWriterEscapesAndIndentsAsTheDump) {
     w.null();
     w.close_object();
     w.close_array();
+    w.key("spelt");
+    w.open_array();
+    w.scalar_text("1e+300");
+    w.scalar_text("\"x\"");
+    w.close_array();
     w.close_object();
+}
+
+TEST(JsonFormat, TheWriterEscapesAndIndentsAsTheDump) {
+    std::string every_ascii;
+    for (int c = 1; c < 0x80; ++c) every_ascii += static_cast<char>(c);
     Json j = Json::object();
     j[every_ascii] = every_ascii + "\xc2\xa0\xc3\xbf\xe2\x82\xac\xf0\x9f\x98\x80";
     j["empty"] = Json::array();
     j["nested"] = Json::array(
         {Json::object(), Json{{"n", INT64_MIN}, {"t", true}, {"f", false}, {"z", nullptr}}});
+    j["spelt"] = Json::array({1e300, "x"});
+    std::string text;
+    JsonWriter indented(&text);
+    write_every_kind(indented, every_ascii);
     EXPECT_EQ(text, j.dump(2, ' ', true));
+    std::string line;
+    JsonWriter one_line(&line, JsonWriter::Layout::kOneLine);
+    write_every_kind(one_line, every_ascii);
+    EXPECT_EQ(line, j.dump(-1, ' ', true));
 }
 
 // Every key an export writes is in the reference and in the schema; every
