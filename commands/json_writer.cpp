@@ -1,7 +1,7 @@
 #include "commands/json_writer.h"
 
-#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace vd {
 
@@ -9,13 +9,37 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// One look-up a byte rather than four comparisons: the texts are long (a
-// record's hex, every key of every character).
-constexpr std::array<bool, 256> kStandsAsItIs = [] {
-    std::array<bool, 256> table{};
-    for (int b = 0x20; b < 0x7F; ++b) table[b] = b != '"' && b != '\\';
-    return table;
-}();
+// The texts are long (a record's hex, every key and message), so the plain
+// run is found eight bytes at a time: a word whose bytes all stand as they
+// are (0x20..0x7E, neither '"' nor '\\') is passed in one test.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+constexpr std::uint64_t zero_byte_in(std::uint64_t v) {
+    return (v - kOnes) & ~v & kHighs;
+}
+
+constexpr bool all_stand_as_they_are(std::uint64_t w) {
+    const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
+    return ((w & kHighs) | below_space | zero_byte_in(w ^ (kOnes * '"')) |
+            zero_byte_in(w ^ (kOnes * '\\')) | zero_byte_in(w ^ (kOnes * 0x7F))) == 0;
+}
+
+bool stands_as_it_is(unsigned char b) {
+    return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
+}
+
+// The end of the run of bytes from `i` on that stand as they are.
+std::size_t plain_run_end(std::string_view s, std::size_t i) {
+    while (i + 8 <= s.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (!all_stand_as_they_are(w)) break;
+        i += 8;
+    }
+    while (i < s.size() && stands_as_it_is(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
 
 void escape_unit(std::string& out, std::uint32_t unit) {
     out += "\\u";
@@ -121,8 +145,7 @@ void JsonWriter::quoted(std::string_view s) {
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
         // A run of characters that stand as they are, appended at once.
-        std::size_t plain = i;
-        while (plain < s.size() && kStandsAsItIs[static_cast<unsigned char>(s[plain])]) ++plain;
+        const std::size_t plain = plain_run_end(s, i);
         out.append(s.data() + i, plain - i);
         i = plain;
         if (i == s.size()) break;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -54,7 +55,7 @@ void check_range(const RangeRule& rule, ByteView bytes, const CheckFinding& like
     base.text = prefix(label) + name + " " + std::to_string(v) +
                 (v < rule.low ? " is below its lowest value " + std::to_string(rule.low)
                               : " is above its highest value " + std::to_string(rule.high));
-    out.push_back(base);
+    out.push_back(std::move(base));
 }
 
 std::string name_problem(const CharacterRecord& record) {
@@ -69,8 +70,9 @@ struct Checked {
     std::vector<CheckFinding> findings;
 };
 
-void add(Checked& c, const std::vector<CheckFinding>& found) {
-    c.findings.insert(c.findings.end(), found.begin(), found.end());
+void add(Checked& c, std::vector<CheckFinding>&& found) {
+    c.findings.insert(c.findings.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
 }
 
 std::string slot_name_label(int slot, const CharacterRecord& record, bool named) {
@@ -111,7 +113,7 @@ int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::
         f.low = range->low;
         f.high = range->high;
         f.text = printable(file.path) + ": " + *error;
-        c.findings.push_back(f);
+        c.findings.push_back(std::move(f));
         return kFindings;
     }
     if (only && file.is_character_file) {
@@ -243,6 +245,8 @@ void write_finding(JsonWriter& out, const CheckFinding& f) {
 
 std::string check_json_text(const Checked& checked, std::optional<int> only) {
     std::string text;
+    // A finding is some 300 bytes; a file of random bytes has hundreds.
+    text.reserve(256 + 384 * checked.findings.size());
     JsonWriter out(&text);
     out.open_object();
     out.key("format");
@@ -298,7 +302,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         f.value_json = Json(printable(field_name_text(record))).dump();
         f.rule = CheckRule::kNameCheck;
         f.text = prefix(label) + name_problem(record);
-        out.push_back(f);
+        out.push_back(std::move(f));
     }
     for (const RangeRule& rule : character_range_rules()) {
         check_range(rule, record, base, out, label);
@@ -317,7 +321,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
         f.maximum = maximum;
         f.text = prefix(label) + f.field + " " + std::to_string(current) + " is above " +
                  f.maximum_field + " " + std::to_string(maximum);
-        out.push_back(f);
+        out.push_back(std::move(f));
     }
     for (const layout::FieldRef& entry_item : character_fields()) {
         if (entry_item.field->kind != layout::Kind::kItemNumber) continue;
@@ -335,7 +339,7 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
                  items.source +
                  (items.count > 0 ? ", which holds items 0 to " + std::to_string(items.count - 1)
                                   : ", which holds no item");
-        out.push_back(f);
+        out.push_back(std::move(f));
     }
     return out;
 }
@@ -384,7 +388,10 @@ int check_command(int argc, char** argv) {
     if (json) {
         text = check_json_text(checked, only);
     } else {
-        for (const CheckFinding& f : checked.findings) text += f.text + "\n";
+        for (const CheckFinding& f : checked.findings) {
+            text += f.text;
+            text += '\n';
+        }
     }
     // Findings that did not reach their reader are trouble, not findings.
     if (!write_out(text)) {

@@ -289,6 +289,24 @@ TEST(JsonFormat, TheWriterEscapesAndIndentsAsTheDump) {
     EXPECT_EQ(line, j.dump(-1, ' ', true));
 }
 
+// The writer passes plain runs several bytes at a time: a character that must
+// be escaped is escaped wherever it stands in the run, at each end too.
+TEST(JsonFormat, TheWriterEscapesACharacterAtEveryPlaceOfAText) {
+    std::vector<std::string> characters;
+    for (int c = 0; c < 0x80; ++c) characters.emplace_back(1, static_cast<char>(c));
+    for (const char* c : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"})
+        characters.emplace_back(c);
+    for (const std::string& c : characters) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string t = std::string(at, 'a') + c + std::string(17 - at, 'z');
+            std::string text;
+            JsonWriter w(&text);
+            w.text(t);
+            ASSERT_EQ(text, Json(t).dump(-1, ' ', true)) << static_cast<int>(c[0]) << " at " << at;
+        }
+    }
+}
+
 // Every key an export writes is in the reference and in the schema; every
 // key of the reference is written. The list itself is kept as a golden file,
 // so that no key changes without the change being seen.
