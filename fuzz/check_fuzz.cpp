@@ -8,7 +8,9 @@
 // 1 or 2, printed nothing with 0 and 2 and a line a finding with 1, only
 // printable ASCII; --json printed one JSON object whose findings' messages
 // are the lines, and "sound" said the same as the status.
-#include <nlohmann/json.hpp>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,67 +21,227 @@
 
 namespace {
 
-// What --check --json said, read as the parser goes (no document is built:
-// the findings are many): whether it is an object with an array of findings,
-// the findings' messages each followed by a line feed, and "sound".
-class CheckJson : public nlohmann::json_sax<nlohmann::json> {
+// What --check --json said, read by a strict reader of JSON text (the
+// grammar of RFC 8259, ASCII only, as the program writes it): whether it is
+// one object with an array "findings", each finding's "message" followed by a
+// line feed, and "sound". Its own reader, not a library's: the text is tens
+// of kilobytes an input, and a general parser took a fifth of the time.
+class CheckJson {
   public:
     bool has_findings = false;
     std::string messages;
     bool sound = false;
 
-    bool null() override { return value(); }
-    bool boolean(bool b) override {
-        if (depth_ == 1 && key_ == "sound") sound = b;
-        return value();
-    }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool string(string_t& text) override {
-        if (depth_ == 3 && in_findings_ && key_ == "message") messages += text;
-        return value();
-    }
-    bool binary(binary_t&) override { return value(); }
-    bool start_object(std::size_t) override { return open(); }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override {
-        if (depth_ == 1 && key_ == "findings") {
-            has_findings = true;
-            in_findings_ = true;
-        }
-        return open();
-    }
-    bool end_array() override {
-        if (depth_ == 2) in_findings_ = false;
-        return close();
-    }
-    bool key(string_t& k) override {
-        key_ = k;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        has_findings = false;
-        return false;
+    bool read(std::string_view text) {
+        text_ = text;
+        at_ = 0;
+        skip_space();
+        if (!value(0, Role::kTop)) return false;
+        skip_space();
+        return at_ == text_.size();
     }
 
   private:
-    // A finding ends at depth 2 in the findings' array: a line feed for it.
-    bool value() {
-        if (depth_ == 2 && in_findings_) messages += '\n';
+    enum class Role { kTop, kFindings, kFinding, kMessage, kSound, kOther };
+    static constexpr int kDeepest = 64;
+
+    bool value(int depth, Role role) {
+        if (depth > kDeepest || at_ == text_.size()) return false;
+        switch (text_[at_]) {
+            case '{':
+                return object(depth, role);
+            case '[':
+                return array(depth, role);
+            case '"':
+                return string(role == Role::kMessage ? &messages : nullptr);
+            case 't':
+                if (role == Role::kSound) sound = true;
+                return word("true");
+            case 'f':
+                if (role == Role::kSound) sound = false;
+                return word("false");
+            case 'n':
+                return word("null");
+            default:
+                return number();
+        }
+    }
+
+    bool object(int depth, Role role) {
+        ++at_;
+        skip_space();
+        if (take('}')) return true;
+        std::string name;
+        do {
+            skip_space();
+            name.clear();
+            if (!string(&name)) return false;
+            skip_space();
+            if (!take(':')) return false;
+            skip_space();
+            if (!value(depth + 1, member_role(role, name))) return false;
+            skip_space();
+        } while (take(','));
+        return take('}');
+    }
+
+    static Role member_role(Role object, const std::string& name) {
+        if (object == Role::kTop && name == "findings") return Role::kFindings;
+        if (object == Role::kTop && name == "sound") return Role::kSound;
+        if (object == Role::kFinding && name == "message") return Role::kMessage;
+        return Role::kOther;
+    }
+
+    bool array(int depth, Role role) {
+        ++at_;
+        if (role == Role::kFindings) has_findings = true;
+        skip_space();
+        if (take(']')) return true;
+        do {
+            skip_space();
+            if (!value(depth + 1, role == Role::kFindings ? Role::kFinding : Role::kOther))
+                return false;
+            if (role == Role::kFindings) messages += '\n';
+            skip_space();
+        } while (take(','));
+        return take(']');
+    }
+
+    // A string, its characters decoded onto *out when there is one.
+    bool string(std::string* out) {
+        if (!take('"')) return false;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '"') return true;
+            if (c < 0x20 || c >= 0x80) return false;
+            if (c != '\\') {
+                if (out) *out += static_cast<char>(c);
+                continue;
+            }
+            if (at_ == text_.size()) return false;
+            const char e = text_[at_++];
+            std::uint32_t cp = 0;
+            switch (e) {
+                case '"':
+                case '\\':
+                case '/':
+                    cp = static_cast<std::uint32_t>(e);
+                    break;
+                case 'b':
+                    cp = '\b';
+                    break;
+                case 'f':
+                    cp = '\f';
+                    break;
+                case 'n':
+                    cp = '\n';
+                    break;
+                case 'r':
+                    cp = '\r';
+                    break;
+                case 't':
+                    cp = '\t';
+                    break;
+                case 'u':
+                    if (!unit(&cp)) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        std::uint32_t low = 0;
+                        if (!take('\\') || !take('u') || !unit(&low)) return false;
+                        if (low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    break;
+                default:
+                    return false;
+            }
+            if (out) append_utf8(out, cp);
+        }
+        return false;
+    }
+
+    bool unit(std::uint32_t* cp) {
+        if (text_.size() - at_ < 4) return false;
+        for (int k = 0; k < 4; ++k) {
+            const char h = text_[at_++];
+            const int digit = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            *cp = *cp * 16 + static_cast<std::uint32_t>(digit);
+        }
         return true;
     }
-    bool open() {
-        ++depth_;
+
+    static void append_utf8(std::string* out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            *out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *out += static_cast<char>(0xC0 | (cp >> 6));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *out += static_cast<char>(0xE0 | (cp >> 12));
+            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | (cp >> 18));
+            *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and within what a
+    // double holds: a reader takes no infinite number.
+    bool number() {
+        const std::size_t from = at_;
+        take('-');
+        if (take('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        bool whole = true;
+        if (take('.')) {
+            if (!digits()) return false;
+            whole = false;
+        }
+        if (take('e') || take('E')) {
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+            whole = false;
+        }
+        if (whole && at_ - from < 16) return true;
+        const std::string spelt(text_.substr(from, at_ - from));
+        return std::isfinite(std::strtod(spelt.c_str(), nullptr));
+    }
+
+    bool digits() {
+        const std::size_t from = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+        return at_ > from;
+    }
+
+    bool word(std::string_view w) {
+        if (text_.substr(at_, w.size()) != w) return false;
+        at_ += w.size();
         return true;
     }
-    bool close() {
-        --depth_;
-        return value();
+
+    bool take(char c) {
+        if (at_ == text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
     }
-    int depth_ = 0;
-    bool in_findings_ = false;
-    std::string key_;
+
+    void skip_space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
+                                      text_[at_] == '\t' || text_[at_] == '\r'))
+            ++at_;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
 };
 
 }  // namespace
@@ -127,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.status != 2) {
         CheckJson said;
         said.messages.reserve(lines.size());
-        const bool parsed = nlohmann::json::sax_parse(json, &said);
+        const bool parsed = said.read(json);
         if (!parsed || !json.starts_with('{') || !said.has_findings)
             fuzz::fail("--check --json printed no object with findings");
         if (said.messages != lines) fuzz::fail("--check --json said other things than --check");
