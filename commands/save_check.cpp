@@ -64,13 +64,7 @@ std::string name_problem(const CharacterRecord& record) {
     return "the name \"" + printable(name) + "\" fails the name check";
 }
 
-struct Checked {
-    std::string path;
-    std::string kind;  // "save file", "character file", "export"
-    std::vector<CheckFinding> findings;
-};
-
-void add(Checked& c, std::vector<CheckFinding>&& found) {
+void add(CheckedFile& c, std::vector<CheckFinding>&& found) {
     c.findings.insert(c.findings.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
 }
@@ -91,7 +85,7 @@ std::string field_label_of_key(const std::string& key, bool position) {
 
 // An export: its characters and position as it describes them. A value its
 // field's bytes cannot hold makes no record: that is the one finding.
-int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::string* error) {
+int check_export(InspectedFile& file, std::optional<int> only, CheckedFile& c, std::string* error) {
     c.kind = "export";
     std::optional<ExportRangeFailure> range;
     if (!read_export_file(&file, error, &range)) {
@@ -136,7 +130,7 @@ int check_export(InspectedFile& file, std::optional<int> only, Checked& c, std::
     return c.findings.empty() ? kSound : kFindings;
 }
 
-int check_records(const InspectedFile& file, std::optional<int> only, Checked& c,
+int check_records(const InspectedFile& file, std::optional<int> only, CheckedFile& c,
                   std::string* error) {
     const ItemRows items = find_item_rows();
     if (file.is_character_file) {
@@ -243,33 +237,6 @@ void write_finding(JsonWriter& out, const CheckFinding& f) {
     out.close_object();
 }
 
-std::string check_json_text(const Checked& checked, std::optional<int> only) {
-    std::string text;
-    // A finding is some 300 bytes; a file of random bytes has hundreds.
-    text.reserve(256 + 384 * checked.findings.size());
-    JsonWriter out(&text);
-    out.open_object();
-    out.key("format");
-    out.text(kJsonFormat);
-    out.key("file");
-    out.text(printable(checked.path));
-    out.key("kind");
-    out.text(checked.kind);
-    if (only) {
-        out.key("slot");
-        out.number(*only + 1);
-    }
-    out.key("sound");
-    out.boolean(checked.findings.empty());
-    out.key("findings");
-    out.open_array();
-    for (const CheckFinding& f : checked.findings) write_finding(out, f);
-    out.close_array();
-    out.close_object();
-    text += '\n';
-    return text;
-}
-
 }  // namespace
 
 ItemRows find_item_rows() {
@@ -354,7 +321,47 @@ std::vector<CheckFinding> check_position(const PositionRecord& record) {
     return out;
 }
 
+std::string check_json_text(const CheckedFile& checked) {
+    std::string text;
+    // A finding is some 300 bytes; a file of random bytes has hundreds.
+    text.reserve(256 + 384 * checked.findings.size());
+    JsonWriter out(&text);
+    out.open_object();
+    out.key("format");
+    out.text(kJsonFormat);
+    out.key("file");
+    out.text(printable(checked.path));
+    out.key("kind");
+    out.text(checked.kind);
+    if (checked.only) {
+        out.key("slot");
+        out.number(*checked.only + 1);
+    }
+    out.key("sound");
+    out.boolean(checked.findings.empty());
+    out.key("findings");
+    out.open_array();
+    for (const CheckFinding& f : checked.findings) write_finding(out, f);
+    out.close_array();
+    out.close_object();
+    text += '\n';
+    return text;
+}
+
+std::string check_lines(const CheckedFile& checked) {
+    std::string text;
+    for (const CheckFinding& f : checked.findings) {
+        text += f.text;
+        text += '\n';
+    }
+    return text;
+}
+
 int check_command(int argc, char** argv) {
+    return run_check(argc, argv, nullptr);
+}
+
+int run_check(int argc, char** argv, CheckedFile* found) {
     bool json = false;
     std::vector<const char*> words;
     bool options = true;
@@ -377,22 +384,16 @@ int check_command(int argc, char** argv) {
     InspectedFile file;
     if (!inspect_input(words[0], &file, &error)) return trouble(printable(error));
     const std::string path = file.path;
-    Checked checked{path, "", {}};
+    CheckedFile own;
+    CheckedFile& checked = found ? *found : own;
+    checked = CheckedFile{path, "", only, {}};
     const int status = file.kind == FileKind::kExport ? check_export(file, only, checked, &error)
                                                       : check_records(file, only, checked, &error);
     if (status == kTrouble) {
         return trouble(printable(path) +
                        (error.rfind(path, 0) == 0 ? error.substr(path.size()) : ": " + error));
     }
-    std::string text;
-    if (json) {
-        text = check_json_text(checked, only);
-    } else {
-        for (const CheckFinding& f : checked.findings) {
-            text += f.text;
-            text += '\n';
-        }
-    }
+    const std::string text = json ? check_json_text(checked) : check_lines(checked);
     // Findings that did not reach their reader are trouble, not findings.
     if (!write_out(text)) {
         return trouble(std::string("cannot write standard output: ") + std::strerror(errno));

@@ -48,7 +48,21 @@ std::vector<CheckFinding> check_character(const CharacterRecord& record, int slo
                                           const std::string& label, const ItemRows& items);
 std::vector<CheckFinding> check_position(const PositionRecord& record);
 
+// A file as --check found it.
+struct CheckedFile {
+    std::string path;
+    std::string kind;         // "save file", "character file", "export"
+    std::optional<int> only;  // the slot named, 0..5
+    std::vector<CheckFinding> findings;
+};
+// What --check prints: a line a finding, or the JSON text.
+std::string check_lines(const CheckedFile& checked);
+std::string check_json_text(const CheckedFile& checked);
+
 // The whole command; its exit status: 0 sound, 1 findings, 2 trouble.
 int check_command(int argc, char** argv);
+// The same, with what it found in *found (when it came so far), for a caller
+// that holds one form of the output to the other.
+int run_check(int argc, char** argv, CheckedFile* found);
 
 }  // namespace vd

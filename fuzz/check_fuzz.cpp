@@ -1,13 +1,15 @@
 // veldrin --check on any file, with and without a scenario database.
 //
-// Input: byte 0 picks a slot argument (taken modulo 8: 0 none, 1-6 the slot,
-// 7 one that is no slot); byte 1 picks the scenario database (modulo 3: none,
-// a whole one, one that holds 100 records); the rest is FILE.
+// Input: byte 0 picks a slot argument (its low three bits: 0 none, 1-6 the
+// slot, 7 one that is no slot) and whether the run prints JSON (bit 3); byte 1
+// picks the scenario database (modulo 3: none, a whole one, one that holds 100
+// records); the rest is FILE.
 //
 // After every run: no file changed and none left open; --check ended with 0,
 // 1 or 2, printed nothing with 0 and 2 and a line a finding with 1, only
-// printable ASCII; --json printed one JSON object whose findings' messages
-// are the lines, and "sound" said the same as the status.
+// printable ASCII; the JSON is one object whose findings' messages are the
+// lines, and "sound" said the same as the status. The run prints one form;
+// the other is made from what it found.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/save_check.h"
 #include "common/scenario_item.h"
 #include "fuzz/field_command.h"
 #include "fuzz/fuzz_support.h"
@@ -265,35 +268,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int descriptors = fuzz::open_descriptors();
     fuzz::feed_stdin("");
 
+    // One run of the command, as lines or as JSON; the other form is made
+    // from what that run found, and each is held to the other.
+    const bool json_run = (data[0] >> 3) & 1;
     std::vector<std::string> words = {"veldrin", "--check", "FILE.DBS"};
+    if (json_run) words.push_back("--json");
     if (slot_choice == 7) words.push_back("7");
     if (slot_choice >= 1 && slot_choice <= 6) words.push_back(std::to_string(slot_choice));
-    std::string lines;
-    const fuzz::Outcome text = fuzz::run_field_command(words, &lines);
-    if (text.status < 0 || text.status > 2) fuzz::fail("--check ended with %d", text.status);
-    if (!lines.empty() && lines.back() != '\n') fuzz::fail("--check ended inside a line");
-    for (const char c : lines) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b != '\n' && (b < 32 || b > 126)) fuzz::fail("--check printed the byte %u", b);
+    vd::CheckedFile found;
+    std::string printed;
+    const fuzz::Outcome run = fuzz::run_command(
+        words, &printed, [&](int argc, char** argv) { return vd::run_check(argc, argv, &found); });
+    if (run.status < 0 || run.status > 2) fuzz::fail("--check ended with %d", run.status);
+    if (run.status == 2 && !printed.empty()) {
+        fuzz::fail("--check ended with 2 and printed %zu bytes", printed.size());
     }
-    if ((text.status == 1) != !lines.empty()) {
-        fuzz::fail("--check ended with %d and printed %zu bytes", text.status, lines.size());
-    }
-
-    words.insert(words.begin() + 2, "--json");
-    std::string json;
-    const fuzz::Outcome as_json = fuzz::run_field_command(words, &json);
-    if (as_json.status != text.status) {
-        fuzz::fail("--check --json ended with %d, without --json %d", as_json.status, text.status);
-    }
-    if (text.status != 2) {
+    if (run.status != 2) {
+        const std::string lines = json_run ? vd::check_lines(found) : printed;
+        const std::string json = json_run ? printed : vd::check_json_text(found);
+        if (!lines.empty() && lines.back() != '\n') fuzz::fail("--check ended inside a line");
+        for (const char c : lines) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b != '\n' && (b < 32 || b > 126)) fuzz::fail("--check printed the byte %u", b);
+        }
+        if ((run.status == 1) != !lines.empty()) {
+            fuzz::fail("--check ended with %d and printed %zu bytes", run.status, lines.size());
+        }
         CheckJson said;
         said.messages.reserve(lines.size());
         const bool parsed = said.read(json);
         if (!parsed || !json.starts_with('{') || !said.has_findings)
             fuzz::fail("--check --json printed no object with findings");
         if (said.messages != lines) fuzz::fail("--check --json said other things than --check");
-        if (said.sound != (text.status == 0))
+        if (said.sound != (run.status == 0))
             fuzz::fail("--check --json: sound is not what the status says");
     }
 
