@@ -260,13 +260,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::clear_scratch();
     fuzz::reset_program_state();
     fuzz::write_file("FILE.DBS", file);
-    if (scenario == 1) fuzz::write_file("SCENARIO.DBS", whole_database);
-    if (scenario == 2) fuzz::write_file("SCENARIO.DBS", hundred_items);
-    const fuzz::Snapshot before = fuzz::snapshot();
-    fuzz::begin_capture();
-    fuzz::end_capture();
+    fuzz::Snapshot before = {{"FILE.DBS", fuzz::Bytes(file.begin(), file.end())}};
+    if (scenario > 0) {
+        const std::string& database = scenario == 1 ? whole_database : hundred_items;
+        fuzz::write_file("SCENARIO.DBS", database);
+        before["SCENARIO.DBS"] = fuzz::Bytes(database.begin(), database.end());
+    }
+    // Once: the capture keeps a descriptor of its own from its first use on,
+    // and standard input is an empty file (FILE.DBS is no name of it).
+    [[maybe_unused]] static const bool ready = [] {
+        fuzz::begin_capture();
+        fuzz::end_capture();
+        fuzz::feed_stdin("");
+        return true;
+    }();
     const int descriptors = fuzz::open_descriptors();
-    fuzz::feed_stdin("");
 
     // One run of the command, as lines or as JSON; the other form is made
     // from what that run found, and each is held to the other.

@@ -12,6 +12,7 @@
 // or 1.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,26 @@
 
 namespace {
 
+// Eight bytes at a time where they are all printable: --show --json prints
+// some ninety kilobytes.
+bool all_printable(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+    const std::uint64_t x = w ^ (ones * 0x7F);
+    const std::uint64_t delete_byte = (x - ones) & ~x & highs;
+    return ((w & highs) | below_space | delete_byte) == 0;
+}
+
 void check_text(const std::string& output, const char* what) {
     if (!output.empty() && output.back() != '\n') fuzz::fail("%s: output ends inside a line", what);
-    for (const char c : output) {
-        const auto b = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < output.size();) {
+        std::uint64_t w = 0;
+        if (i + 8 <= output.size()) std::memcpy(&w, output.data() + i, 8);
+        if (i + 8 <= output.size() && all_printable(w)) {
+            i += 8;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(output[i++]);
         if (b != '\n' && (b < 32 || b > 126)) fuzz::fail("%s printed the byte %u", what, b);
     }
 }
@@ -45,12 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::reset_program_state();
     fuzz::write_file("OLD.DBS", old_bytes);
     fuzz::write_file("NEW.DBS", new_bytes);
-    const fuzz::Snapshot before = fuzz::snapshot();
-    // The capture keeps a descriptor of its own from its first use on.
-    fuzz::begin_capture();
-    fuzz::end_capture();
+    // The folder holds the two files just written.
+    const fuzz::Snapshot before = {{"NEW.DBS", fuzz::Bytes(new_bytes.begin(), new_bytes.end())},
+                                   {"OLD.DBS", fuzz::Bytes(old_bytes.begin(), old_bytes.end())}};
+    // Once: the capture keeps a descriptor of its own from its first use on,
+    // and standard input is an empty file (no command here reads it).
+    [[maybe_unused]] static const bool ready = [] {
+        fuzz::begin_capture();
+        fuzz::end_capture();
+        fuzz::feed_stdin("");
+        return true;
+    }();
     const int descriptors = fuzz::open_descriptors();
-    fuzz::feed_stdin("");
 
     const int command = (data[0] >> 3) % 5;
     std::string output;
