@@ -43,9 +43,18 @@ class TerminalLibraryTest : public ::testing::Test {
         }
     }
 
+    // A folder that comes first in the library path and holds, by the
+    // terminal library's name, an empty file: the loader finds it and fails.
+    std::string broken_library_folder() {
+        const fs::path folder = streams.path() / "broken";
+        fs::create_directories(folder);
+        vd::test_support::write_bytes(folder / CURSES_LIBRARY_NAME, {});
+        return folder.string();
+    }
+
     // Runs `argv` in the sample's folder, standard input empty, the streams
-    // through files outside it; with `hidden`, the terminal library unloadable.
-    Outcome run(const std::vector<std::string>& argv, bool hidden) {
+    // through files outside it; with `library_path`, that as LD_LIBRARY_PATH.
+    Outcome run(const std::vector<std::string>& argv, const std::string& library_path = "") {
         lay_out_sample();
         const fs::path out = streams.path() / "out", err = streams.path() / "err";
         const pid_t pid = ::fork();
@@ -57,7 +66,7 @@ class TerminalLibraryTest : public ::testing::Test {
             ::dup2(in_fd, 0);
             ::dup2(out_fd, 1);
             ::dup2(err_fd, 2);
-            if (hidden) ::setenv("LD_AUDIT", NO_CURSES_AUDIT, 1);
+            if (!library_path.empty()) ::setenv("LD_LIBRARY_PATH", library_path.c_str(), 1);
             std::vector<char*> args;
             for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -90,8 +99,8 @@ TEST_F(TerminalLibraryTest, RunsThatDrawNoScreenAreTheSameWithoutIt) {
         std::string name;
         for (const std::string& a : argv) name += fs::path(a).filename().string() + " ";
         SCOPED_TRACE(name);
-        const Outcome with = run(argv, false);
-        const Outcome without = run(argv, true);
+        const Outcome with = run(argv);
+        const Outcome without = run(argv, broken_library_folder());
         EXPECT_EQ(without.status, with.status);
         EXPECT_EQ(without.out, with.out);
         EXPECT_EQ(without.err, with.err);
@@ -101,20 +110,31 @@ TEST_F(TerminalLibraryTest, RunsThatDrawNoScreenAreTheSameWithoutIt) {
     }
 }
 
+// In a terminal, as a user starts it: one line on standard error, status 1,
+// the folder as it was.
 TEST_F(TerminalLibraryTest, TheEditorSaysWhichLibraryAndWhyAndLeavesTheSave) {
-    lay_out_sample();
-    const std::map<std::string, Bytes> before = vd::test_support::files_in(dir);
-    const std::string command = std::string("LD_AUDIT=") + NO_CURSES_AUDIT + " " + VELDRIN_BINARY +
-                                " SAVEGAME.DBS; echo status=$?; sleep 60";
-    e2e::TmuxSession s(command, dir.string(), 160);  // the line unbroken
-    ASSERT_TRUE(s.wait_for_text("status=")) << s.capture();
-    const std::string pane = s.capture();
-    EXPECT_NE(pane.find("veldrin: cannot load the terminal library libncursesw.so."),
-              std::string::npos)
-        << pane;
-    EXPECT_NE(pane.find("cannot open shared object file"), std::string::npos) << pane;
-    EXPECT_NE(pane.find("status=1"), std::string::npos) << pane;
-    EXPECT_TRUE(vd::test_support::files_in(dir) == before) << "the editor changed the folder";
+    const struct {
+        std::string library_path;
+        std::string reason;
+    } cases[] = {
+        {broken_library_folder(), "file too short"},
+        {NO_FUNCTIONS_DIR, "undefined symbol: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        lay_out_sample();
+        const std::map<std::string, Bytes> before = vd::test_support::files_in(dir);
+        const std::string command = "LD_LIBRARY_PATH=" + c.library_path + " " + VELDRIN_BINARY +
+                                    " SAVEGAME.DBS; echo status=$?; sleep 60";
+        e2e::TmuxSession s(command, dir.string(), 160);  // the line unbroken
+        ASSERT_TRUE(s.wait_for_text("status=")) << s.capture();
+        const std::string pane = s.capture();
+        const std::string line =
+            std::string("veldrin: cannot load the terminal library ") + CURSES_LIBRARY_NAME + ": ";
+        EXPECT_EQ(pane.rfind(line + c.reason, 0), 0u) << pane;
+        EXPECT_NE(pane.find("\nstatus=1"), std::string::npos) << pane;
+        EXPECT_TRUE(vd::test_support::files_in(dir) == before) << "the editor changed the folder";
+    }
 }
 
 }  // namespace
