@@ -59,13 +59,13 @@ std::string change_summary(const std::string& path, const std::vector<std::uint8
     std::vector<std::string> parts;
     if (inspect_bytes(path, before, &a, &error) && inspect_bytes(path, after, &b, &error) &&
         a.is_character_file == b.is_character_file &&
-        diff_files(a, b, std::nullopt, &diff, &error)) {
+        diff_files(a, b, std::nullopt, &diff, &error, DiffDetail::kCounts)) {
         for (const CharacterChanges& c : diff.characters) {
             // By slot: two characters may share a name.
-            parts.push_back(c.label + " " + count_of(c.changes.size(), "field", "fields"));
+            parts.push_back(c.label + " " + count_of(c.changed, "field", "fields"));
         }
-        if (!diff.position.empty()) {
-            parts.push_back("position " + count_of(diff.position.size(), "field", "fields"));
+        if (diff.position_changed > 0) {
+            parts.push_back("position " + count_of(diff.position_changed, "field", "fields"));
         }
         if (diff.unnamed_bytes > 0) {
             parts.push_back(count_of(diff.unnamed_bytes, "unnamed byte", "unnamed bytes"));
