@@ -322,7 +322,7 @@ TEST_F(NamedFields, AnImportedEditIsExactlyThatField) {
 TEST_F(NamedFields, TheSummaryCountsWhatTheDiffNames) {
     for (const char* change : {"/ALL", "/SPELLS", "/HEAL", "/IDENTIFY", "/RESIST", "/ONLY=2,5"}) {
         write_bytes(dir() / "SAVEGAME.DBS", save_);
-        for (const std::string& name : {"SAVEGAME.DBS.BAK", "SAVEGAME.DBS.BAK.1"}) {
+        for (const char* name : {"SAVEGAME.DBS.BAK", "SAVEGAME.DBS.BAK.1"}) {
             fs::remove(dir() / name);
         }
         const std::vector<std::string> args =
