@@ -12,8 +12,21 @@ namespace vd {
 
 namespace {
 
+// A number is its bytes: where they differ, so does the number. Not so for
+// the name (what follows its NUL) or a spell (the other bits of its byte).
+constexpr bool numbers_are_their_bytes(std::span<const layout::FieldRef> fields) {
+    for (const layout::FieldRef& f : fields) {
+        const bool number = f.width() == 1 || f.width() == 2 || f.width() == 4;
+        if (!f.is_spell() && f.field->kind != layout::Kind::kText && !number) return false;
+    }
+    return true;
+}
+static_assert(numbers_are_their_bytes(character_fields()));
+static_assert(numbers_are_their_bytes(position_record_fields()));
+
 // The fields whose values differ, into *changes when it is given (else only
-// counted); a field whose bytes are equal is passed over unread.
+// counted); a field whose bytes are equal is passed over unread, and one
+// only counted is read only where its bytes alone do not tell.
 std::size_t changes_in(std::span<const layout::FieldRef> fields, ByteView before, ByteView after,
                        std::vector<FieldChange>* changes) {
     std::size_t count = 0;
@@ -22,6 +35,10 @@ std::size_t changes_in(std::span<const layout::FieldRef> fields, ByteView before
         if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
                        before.begin() + static_cast<std::ptrdiff_t>(at) + f.bytes(),
                        after.begin() + static_cast<std::ptrdiff_t>(at))) {
+            continue;
+        }
+        if (!changes && !f.is_spell() && f.field->kind != layout::Kind::kText) {
+            ++count;
             continue;
         }
         if (f.field->kind == layout::Kind::kText) {
