@@ -37,9 +37,9 @@ platform::ExitStatus run_veldrin(int argc, char** argv) {
     // the bytes it last read or wrote, not from a read of the file anew.
     SaveSession session;
     auto summary = [&session] {
-        const std::vector<std::uint8_t>& before = session.contents_at_open();
-        return before.empty() ? std::string()
-                              : change_summary(session.path, before, session.contents());
+        if (session.contents_at_open() == session.contents()) return std::string();
+        auto [before, after] = session.take_contents();
+        return change_summary(session.path, std::move(before), std::move(after));
     };
     // A name in a message (a file's, a character's) cannot drive the
     // terminal; to a pipe or a file the bytes go as they are.

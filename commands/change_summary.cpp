@@ -53,19 +53,27 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path
 std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before,
                            const std::vector<std::uint8_t>& after) {
     if (before == after) return "";
+    return change_summary(path, std::vector<std::uint8_t>(before),
+                          std::vector<std::uint8_t>(after));
+}
+
+std::string change_summary(const std::string& path, std::vector<std::uint8_t>&& before,
+                           std::vector<std::uint8_t>&& after) {
+    if (before == after) return "";
     InspectedFile a, b;
     std::string error;
     FileDiff diff;
     std::vector<std::string> parts;
-    if (inspect_bytes(path, before, &a, &error) && inspect_bytes(path, after, &b, &error) &&
+    if (inspect_bytes(path, std::move(before), &a, &error) &&
+        inspect_bytes(path, std::move(after), &b, &error) &&
         a.is_character_file == b.is_character_file &&
-        diff_files(a, b, std::nullopt, &diff, &error)) {
+        diff_files(a, b, std::nullopt, &diff, &error, DiffDetail::kCounts)) {
         for (const CharacterChanges& c : diff.characters) {
             // By slot: two characters may share a name.
-            parts.push_back(c.label + " " + count_of(c.changes.size(), "field", "fields"));
+            parts.push_back(c.label + " " + count_of(c.changed, "field", "fields"));
         }
-        if (!diff.position.empty()) {
-            parts.push_back("position " + count_of(diff.position.size(), "field", "fields"));
+        if (diff.position_changed > 0) {
+            parts.push_back("position " + count_of(diff.position_changed, "field", "fields"));
         }
         if (diff.unnamed_bytes > 0) {
             parts.push_back(count_of(diff.unnamed_bytes, "unnamed byte", "unnamed bytes"));

@@ -21,6 +21,9 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path
 // --diff NAME.BAK NAME)\n", or "" when the bytes are the same.
 std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before,
                            const std::vector<std::uint8_t>& after);
+// The same, taking the bytes over (the end of a run has no more use for them).
+std::string change_summary(const std::string& path, std::vector<std::uint8_t>&& before,
+                           std::vector<std::uint8_t>&& after);
 // The same against the file as it is on disk now.
 std::string change_summary(const std::string& path, const std::vector<std::uint8_t>& before);
 

@@ -1,6 +1,7 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,15 +12,42 @@ namespace vd {
 
 namespace {
 
-std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
-                                    ByteView after) {
-    std::vector<FieldChange> changes;
+// A number is its bytes: where they differ, so does the number. Not so for
+// the name (what follows its NUL) or a spell (the other bits of its byte).
+constexpr bool numbers_are_their_bytes(std::span<const layout::FieldRef> fields) {
     for (const layout::FieldRef& f : fields) {
+        const bool number = f.width() == 1 || f.width() == 2 || f.width() == 4;
+        if (!f.is_spell() && f.field->kind != layout::Kind::kText && !number) return false;
+    }
+    return true;
+}
+static_assert(numbers_are_their_bytes(character_fields()));
+static_assert(numbers_are_their_bytes(position_record_fields()));
+
+// The fields whose values differ, into *changes when it is given (else only
+// counted); a field whose bytes are equal is passed over unread, and one
+// only counted is read only where its bytes alone do not tell.
+std::size_t changes_in(std::span<const layout::FieldRef> fields, ByteView before, ByteView after,
+                       std::vector<FieldChange>* changes) {
+    std::size_t count = 0;
+    for (const layout::FieldRef& f : fields) {
+        const std::size_t at = f.offset();
+        if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
+                       before.begin() + static_cast<std::ptrdiff_t>(at) + f.bytes(),
+                       after.begin() + static_cast<std::ptrdiff_t>(at))) {
+            continue;
+        }
+        if (!changes && !f.is_spell() && f.field->kind != layout::Kind::kText) {
+            ++count;
+            continue;
+        }
         if (f.field->kind == layout::Kind::kText) {
             std::string before_text = field_name_text(before);
             std::string after_text = field_name_text(after);
             if (before_text == after_text) continue;
-            FieldChange& c = changes.emplace_back();
+            ++count;
+            if (!changes) continue;
+            FieldChange& c = changes->emplace_back();
             c.field = f;
             c.is_text = true;
             c.before_text = std::move(before_text);
@@ -29,11 +57,21 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
         const std::int64_t old_value = layout::get_value(f, before);
         const std::int64_t new_value = layout::get_value(f, after);
         if (old_value == new_value) continue;
-        FieldChange& c = changes.emplace_back();
+        ++count;
+        if (!changes) continue;
+        FieldChange& c = changes->emplace_back();
         c.field = f;
         c.before = old_value;
         c.after = new_value;
     }
+    return count;
+}
+
+std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, ByteView before,
+                                    ByteView after) {
+    std::vector<FieldChange> changes;
+    changes.reserve(changes_in(fields, before, after, nullptr));
+    changes_in(fields, before, after, &changes);
     return changes;
 }
 
@@ -52,7 +90,8 @@ const InspectedSlot* slot_named(const InspectedFile& save, const std::string& na
     return nullptr;
 }
 
-void compare_slots(const InspectedSlot& a, const InspectedSlot& b, FileDiff* diff) {
+void compare_slots(const InspectedSlot& a, const InspectedSlot& b, DiffDetail detail,
+                   FileDiff* diff) {
     if (a.record == b.record) return;
     diff->identical = false;
     // A slot without a name the check takes may still hold a character the
@@ -66,9 +105,66 @@ void compare_slots(const InspectedSlot& a, const InspectedSlot& b, FileDiff* dif
         c.label = slot_label(b);
         c.slot = b.slot;
     }
-    c.changes = record_changes(a.record, b.record);
+    if (detail == DiffDetail::kEveryChange) {
+        c.changes = record_changes(a.record, b.record);
+        c.changed = c.changes.size();
+    } else {
+        c.changed = changes_in(character_fields(), a.record, b.record, nullptr);
+    }
     diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
-    if (!c.changes.empty()) diff->characters.push_back(std::move(c));
+    if (c.changed > 0) diff->characters.push_back(std::move(c));
+}
+
+// Distances from the end of a file, first to last (1 = its last byte): the
+// bytes of two files aligned at their ends, where the records are.
+struct Distances {
+    std::size_t first = 0;
+    std::size_t last = 0;  // first > last: none
+};
+
+// Where a save file's position record lies, as distances from its end.
+Distances position_distances(const InspectedFile& f) {
+    if (!f.position) return {1, 0};
+    const std::size_t nearest = f.bytes.size() - f.position_at - kPositionRecordSize + 1;
+    return {nearest, nearest + kPositionRecordSize - 1};
+}
+
+Distances clip(Distances d, Distances to) {
+    return {std::max(d.first, to.first), std::min(d.last, to.last)};
+}
+
+// How many of the bytes at the distances `d` differ between a and b; a run
+// of equal bytes is passed over a block at a time.
+std::size_t differing_at(const InspectedFile& a, const InspectedFile& b, Distances d) {
+    if (d.first > d.last) return 0;
+    const std::size_t n = d.last - d.first + 1;
+    const std::uint8_t* x = a.bytes.data() + (a.bytes.size() - d.last);
+    const std::uint8_t* y = b.bytes.data() + (b.bytes.size() - d.last);
+    std::size_t count = 0;
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t block = std::min<std::size_t>(n - done, 256);
+        if (std::memcmp(x + done, y + done, block) != 0) {
+            for (std::size_t i = done; i < done + block; ++i) count += x[i] != y[i];
+        }
+        done += block;
+    }
+    return count;
+}
+
+// The distances in `within` that none of `covered` takes (each covered range
+// may be empty), in order.
+std::vector<Distances> uncovered(Distances within, std::vector<Distances> covered) {
+    std::sort(covered.begin(), covered.end(),
+              [](const Distances& l, const Distances& r) { return l.first < r.first; });
+    std::vector<Distances> free;
+    std::size_t next = within.first;
+    for (const Distances& c : covered) {
+        if (c.first > c.last) continue;
+        if (c.first > next) free.push_back({next, std::min(c.first - 1, within.last)});
+        next = std::max(next, c.last + 1);
+    }
+    if (next <= within.last) free.push_back({next, within.last});
+    return free;
 }
 
 // Bytes of two save files outside the records and position compared, aligned
@@ -80,27 +176,24 @@ void compare_rest(const InspectedFile& a, const InspectedFile& b, FileDiff* diff
         diff->length = "length " + std::to_string(la) + " -> " + std::to_string(lb) + " bytes";
         diff->unnamed_bytes += la > lb ? la - lb : lb - la;
     }
-    auto covered = [](const InspectedFile& f, std::size_t from_end) {
-        if (from_end <= kPartyBytes) return true;  // the six slots, compared already
-        if (!f.position) return false;
-        const std::size_t at = f.bytes.size() - from_end;
-        return at >= f.position_at && at < f.position_at + kPositionRecordSize;
-    };
     const std::size_t common = std::min(la, lb);
-    for (std::size_t d = 1; d <= common; ++d) {
-        if (covered(a, d) || covered(b, d)) continue;
-        if (a.bytes[la - d] != b.bytes[lb - d]) {
-            diff->identical = false;
-            ++diff->unnamed_bytes;
-        }
+    const Distances party{1, kPartyBytes};  // the six slots, compared already
+    const Distances in_a = position_distances(a), in_b = position_distances(b);
+    std::size_t differing = 0;
+    for (const Distances& d : uncovered({1, common}, {party, in_a, in_b})) {
+        differing += differing_at(a, b, d);
     }
+    if (differing > 0) diff->identical = false;
+    diff->unnamed_bytes += differing;
     // A position record that moved (the party count changed) leaves bytes on
     // each side that the other side's record covers; those are compared as data.
     if (a.position && b.position && la - a.position_at != lb - b.position_at) {
-        for (std::size_t d = 1; d <= common; ++d) {
-            const bool in_a = covered(a, d) && d > kPartyBytes;
-            const bool in_b = covered(b, d) && d > kPartyBytes;
-            if (in_a != in_b && a.bytes[la - d] != b.bytes[lb - d]) ++diff->unnamed_bytes;
+        const Distances beyond_party{kPartyBytes + 1, common};
+        for (const Distances& d : uncovered(clip(in_a, beyond_party), {in_b})) {
+            diff->unnamed_bytes += differing_at(a, b, d);
+        }
+        for (const Distances& d : uncovered(clip(in_b, beyond_party), {in_a})) {
+            diff->unnamed_bytes += differing_at(a, b, d);
         }
     }
 }
@@ -147,7 +240,7 @@ std::vector<FieldChange> position_changes(ByteView before, ByteView after) {
 }
 
 bool diff_files(const InspectedFile& before, const InspectedFile& after, std::optional<int> slot,
-                FileDiff* diff, std::string* error) {
+                FileDiff* diff, std::string* error, DiffDetail detail) {
     FileDiff d;
     if (before.is_character_file || after.is_character_file) {
         const InspectedSlot* a = &before.slots.front();
@@ -176,7 +269,7 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
             }
             (before.is_character_file ? b : a) = match;
         }
-        compare_slots(*a, *b, &d);
+        compare_slots(*a, *b, detail, &d);
         *diff = std::move(d);
         return true;
     }
@@ -185,11 +278,17 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
         if (slot && s != *slot) continue;
         const InspectedSlot* a = find_slot(before, s);
         const InspectedSlot* b = find_slot(after, s);
-        if (a && b) compare_slots(*a, *b, &d);
+        if (a && b) compare_slots(*a, *b, detail, &d);
     }
     if (!slot && before.position && after.position) {
-        d.position = position_changes(*before.position, *after.position);
-        if (!d.position.empty()) d.identical = false;
+        if (detail == DiffDetail::kEveryChange) {
+            d.position = position_changes(*before.position, *after.position);
+            d.position_changed = d.position.size();
+        } else {
+            d.position_changed =
+                changes_in(position_record_fields(), *before.position, *after.position, nullptr);
+        }
+        if (d.position_changed > 0) d.identical = false;
     }
     if (!slot && before.kind == FileKind::kSaveFile && after.kind == FileKind::kSaveFile) {
         compare_rest(before, after, &d);

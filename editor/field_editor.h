@@ -11,11 +11,13 @@
 
 namespace vd {
 
+// Every member has its initial value, so that the screens' tables of them are
+// laid out at build time instead of filled in at every start of the program.
 struct FieldDescriptor {
-    char label[20];
+    char label[20]{};
     layout::FieldRef field;
-    std::int16_t column;
-    std::int16_t row;
+    std::int16_t column = 0;
+    std::int16_t row = 0;
 };
 
 void set_field(FieldDescriptor* d, const char* label, layout::FieldRef field, int column, int row);

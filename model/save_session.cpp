@@ -300,6 +300,15 @@ bool SaveSession::read_slot(int slot, CharacterRecord& record) {
 }
 
 bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end) {
+    return write_range(wanted, begin, end, nullptr);
+}
+
+bool SaveSession::write(std::vector<std::uint8_t>&& wanted, std::size_t begin, std::size_t end) {
+    return write_range(wanted, begin, end, &wanted);
+}
+
+bool SaveSession::write_range(std::span<const std::uint8_t> wanted, std::size_t begin,
+                              std::size_t end, std::vector<std::uint8_t>* owned) {
     changed_on_disk = false;
     last_reason.clear();
     if (!require_update()) return false;
@@ -355,6 +364,7 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
         const std::string reason = last_reason;
         put_back_after_failed_write(begin, end);
         lease.release();
+        keep_bytes_at_open();
         read_whole_file(&known);
         last_error = why;
         last_reason = reason;
@@ -363,7 +373,7 @@ bool SaveSession::write(std::span<const std::uint8_t> wanted, std::size_t begin,
     lease.release();
     unsynced_write_ = false;
     write_seen_through(file_label());
-    return written_as_meant(wanted);
+    return written_as_meant(wanted, owned);
 }
 
 // The lease was broken: another process is opening the file, most likely the
@@ -383,8 +393,9 @@ bool SaveSession::opened_meanwhile(const platform::WriteLease& lease) {
 // it does not, the run says so instead of claiming the write, and knows the
 // file as it is now. A read that fails here leaves the write as done: it was
 // written and synced.
-bool SaveSession::written_as_meant(std::span<const std::uint8_t> wanted) {
-    std::copy(wanted.begin(), wanted.end(), contents_.begin());
+bool SaveSession::written_as_meant(std::span<const std::uint8_t> wanted,
+                                   std::vector<std::uint8_t>* owned) {
+    know_written(wanted, owned);
     std::vector<std::uint8_t> now;
     const std::string why = last_error;
     const std::string reason = last_reason;
@@ -419,6 +430,33 @@ void SaveSession::put_back_after_failed_write(std::size_t begin, std::size_t end
     write_seen_through(file_label());
 }
 
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> SaveSession::take_contents() {
+    keep_bytes_at_open();
+    return {std::exchange(contents_at_open_, {}), std::exchange(contents_, {})};
+}
+
+// The bytes at open stay apart from the bytes this run knows only once these
+// change: a run that writes once holds two copies of the file, not three.
+void SaveSession::keep_bytes_at_open() {
+    if (contents_at_open_.empty()) contents_at_open_ = contents_;
+}
+
+// The bytes this run knows become `wanted`, taken over when the caller gave
+// them up (`owned`, which `wanted` views), copied otherwise.
+void SaveSession::know_written(std::span<const std::uint8_t> wanted,
+                               std::vector<std::uint8_t>* owned) {
+    if (contents_at_open_.empty()) {
+        contents_at_open_ = std::move(contents_);
+        contents_.clear();
+        if (!owned) contents_.assign(wanted.begin(), wanted.end());
+    }
+    if (owned) {
+        contents_ = std::move(*owned);
+    } else {
+        std::copy(wanted.begin(), wanted.end(), contents_.begin());
+    }
+}
+
 bool SaveSession::write(std::span<const std::uint8_t> wanted) {
     if (!require_stream()) return false;
     const std::vector<std::uint8_t>& known = contents_;
@@ -438,7 +476,7 @@ bool SaveSession::write_slot(int slot, const CharacterRecord& record) {
         return false;
     }
     const std::size_t at = wanted.size() - slot_distance_from_end(slot);
-    return write(wanted, at, at + kRecordSize);
+    return write(std::move(wanted), at, at + kRecordSize);
 }
 
 bool SaveSession::write_party(
@@ -457,7 +495,7 @@ bool SaveSession::write_party(
         end = std::max(end, at + kRecordSize);
     }
     if (begin >= end) return true;
-    return write(wanted, begin, end);
+    return write(std::move(wanted), begin, end);
 }
 
 int SaveSession::slot_is_empty(int slot) const {
@@ -524,6 +562,7 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     read_only_tail_ = ReadOnlyTail{};
     const bool update = std::strchr(mode, '+') != nullptr;
     if (update) contents_at_open_.clear();
+    if (!update) keep_bytes_at_open();
     const auto scenario_database = [&] {
         last_error =
             opened_path + " is the game's scenario database, not a saved game; it is not opened";
@@ -573,7 +612,6 @@ OpenResult SaveSession::open(const std::string& opened_path, const char* mode,
     if (!read_whole_file(&contents_, static_cast<std::size_t>(file_length))) {
         return give_up(OpenResult::kCannotOpen);
     }
-    contents_at_open_ = contents_;
     locked_ = locked;
     if (left_overs == LeftOvers::kTidyNow) tidy_left_overs();
     return OpenResult::kOpened;
@@ -620,7 +658,7 @@ bool SaveSession::name_leads_to_opened_file() {
 bool SaveSession::reopen_by_name() {
     const std::string name = save_file_name;
     const std::string opened_path = path;
-    const std::vector<std::uint8_t> at_open = contents_at_open_;
+    const std::vector<std::uint8_t> at_open = contents_at_open();
     ::close(fd_);
     fd_ = -1;
     const OpenResult opened = open(opened_path, "r+b", LeftOvers::kTidyLater);
@@ -642,6 +680,7 @@ bool SaveSession::reread() {
     changed_on_disk = false;
     struct stat info {};
     if (!opened_for_update_ && ::fstat(descriptor(), &info) == 0) load_read_only_tail(info);
+    keep_bytes_at_open();
     if (!read_whole_file(&contents_)) return false;
     forget_backup_of(file_label());
     return true;
@@ -706,7 +745,7 @@ bool SaveSession::write_position_record(const PositionRecord& record) {
         return false;
     }
     const std::size_t at = wanted.size() - position_distance_from_end(count);
-    return write(wanted, at, at + record.size());
+    return write(std::move(wanted), at, at + record.size());
 }
 
 }  // namespace vd

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/character_record.h"
@@ -78,7 +79,12 @@ class SaveSession {
     const std::vector<std::uint8_t>& contents() const { return contents_; }
     // The whole file as it was when this run opened it for update, for the
     // summary of what the run changed; empty while no file was opened for update.
-    const std::vector<std::uint8_t>& contents_at_open() const { return contents_at_open_; }
+    const std::vector<std::uint8_t>& contents_at_open() const {
+        return contents_at_open_.empty() ? contents_ : contents_at_open_;
+    }
+    // Both of the above handed over, for the summary at the end of a run:
+    // the session knows no bytes afterwards.
+    std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> take_contents();
     // The file that was opened, by device and inode (both 0 before an open).
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
@@ -125,6 +131,8 @@ class SaveSession {
     // range, the bytes from the first to the last that differ are written, and
     // nothing when none differ.
     bool write(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end);
+    // The same, taking over `wanted` as the bytes this run knows once written.
+    bool write(std::vector<std::uint8_t>&& wanted, std::size_t begin, std::size_t end);
     bool write(std::span<const std::uint8_t> wanted);
 
     int slot_is_empty(int slot) const;
@@ -176,7 +184,11 @@ class SaveSession {
     void put_back_after_failed_write(std::size_t begin, std::size_t end);
     bool name_leads_to_opened_file();
     bool opened_meanwhile(const platform::WriteLease& lease);
-    bool written_as_meant(std::span<const std::uint8_t> wanted);
+    bool write_range(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end,
+                     std::vector<std::uint8_t>* owned);
+    bool written_as_meant(std::span<const std::uint8_t> wanted, std::vector<std::uint8_t>* owned);
+    void keep_bytes_at_open();
+    void know_written(std::span<const std::uint8_t> wanted, std::vector<std::uint8_t>* owned);
     bool reopen_by_name();
 
     int fd_ = -1;  // opened "r+b" (update) or "rb" (position listing)
@@ -192,6 +204,8 @@ class SaveSession {
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<std::uint8_t> contents_;
+    // Empty while the bytes at open are contents_ itself (nothing written or
+    // read anew since the open), or while no file was opened for update.
     std::vector<std::uint8_t> contents_at_open_;
     ReadOnlyTail read_only_tail_;
 };

@@ -289,6 +289,9 @@ int where_y() {
 }
 
 void cursor_shape(platform::CursorShape shape) {
+    // A video memory is made with the normal shape: a run that never drew
+    // makes none only to set it.
+    if (shape == platform::CursorShape::normal && !platform::video_is_made()) return;
     vm().cursor_shape = shape;
 }
 

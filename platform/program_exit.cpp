@@ -1,5 +1,7 @@
 #include "platform/program_exit.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,11 @@ int run_program(const std::function<ExitStatus()>& body) {
     // reported like any failed write, instead of the signal ending the
     // program with no word, a temporary file left and the terminal not given back.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The heap grows in big steps and keeps what is freed: a run of a few
+    // milliseconds asks the system for memory once, not at every peak.
+    // Pages are only made when touched, so the steps cost nothing more.
+    mallopt(M_TOP_PAD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     int status = 0;
     std::string message;
     try {

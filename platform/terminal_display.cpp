@@ -1,13 +1,5 @@
 #include "platform/terminal_display.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-#include <term.h>
-// term.h names every terminfo capability as a macro; these are members here.
-#undef tone
-#undef lines
-#undef columns
-
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -26,6 +18,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/curses_library.h"
 #include "platform/keys.h"
 #include "platform/program_exit.h"
 #include "platform/terminal_keys.h"
@@ -34,6 +27,10 @@
 namespace platform {
 
 namespace {
+
+// The terminal library, once make_terminal_display or clear_line_mode_screen
+// has loaded it; nothing below runs before.
+const CursesLibrary* nc = nullptr;
 
 // How long the rest of an escape sequence may take to follow its ESC: a lone
 // ESC is the Esc key after this long.
@@ -74,7 +71,7 @@ constexpr std::pair<const char*, int> kTerminfoKeys[] = {
 
 // A terminfo string capability of the current terminal; null when it has none.
 const char* capability(const char* name) {
-    char* s = tigetstr(name);
+    char* s = nc->tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1) || *s == '\0') return nullptr;
     return s;
 }
@@ -184,7 +181,9 @@ class TerminalDisplay : public Display {
     void draw_frame(const VideoMemory& vm);
     void show_cursor(CursorShape shape);
     void show_size_notice();
-    bool too_small() const { return COLS < kMinTerminalColumns || LINES < kMinTerminalRows; }
+    bool too_small() const {
+        return nc->cols() < kMinTerminalColumns || nc->lines() < kMinTerminalRows;
+    }
     void send(const std::string& bytes);
 
     InputEvent next_event(bool wait);
@@ -250,23 +249,23 @@ void TerminalDisplay::take_terminal() {
     utf8_ = utf8_codeset();
 
     ::tcgetattr(STDIN_FILENO, &shell_modes_);
-    screen_ = newterm(nullptr, stdout, stdin);
+    screen_ = nc->newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         std::setlocale(LC_CTYPE, saved_ctype_.c_str());
         end_program(1, "cannot use this terminal (TERM=" +
                            std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + ")\n");
     }
-    set_term(screen_);
+    nc->set_term(screen_);
     taken_ = true;
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
+    nc->raw();
+    nc->noecho();
+    nc->nonl();
+    nc->intrflush(nc->screen(), FALSE);
     // Keys are decoded here, from the bytes (terminal_keys), not by ncurses.
-    keypad(stdscr, FALSE);
-    meta(stdscr, TRUE);
-    scrollok(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
+    nc->keypad(nc->screen(), FALSE);
+    nc->meta(nc->screen(), TRUE);
+    nc->scrollok(nc->screen(), FALSE);
+    nc->leaveok(nc->screen(), FALSE);
     learn_terminal();
     init_colours();
     build_decoder();
@@ -327,8 +326,8 @@ void TerminalDisplay::arm_restore() {
 
 void TerminalDisplay::send(const std::string& bytes) {
     if (bytes.empty()) return;
-    // After what ncurses has to send, which refresh() flushes.
-    refresh();
+    // After what ncurses has to send, which a refresh flushes.
+    nc->wrefresh(nc->screen());
     write_out(bytes);
 }
 
@@ -336,13 +335,13 @@ void TerminalDisplay::init_colours() {
     const char* no_colour = std::getenv("NO_COLOR");
     const bool colour_wanted = no_colour == nullptr || *no_colour == '\0';
     colour_mode_ = ColourMode::none;
-    if (colour_wanted && has_colors() && start_color() == OK) {
-        if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    if (colour_wanted && nc->has_colors() && nc->start_color() == OK) {
+        if (nc->colors() >= 16 && nc->color_pairs() > 128) {
             colour_mode_ = ColourMode::sixteen;
             // Every cell names its pair, so pair 0 can be the terminal's own
             // colours: the reset after each update is shorter.
-            use_default_colors();
-        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            nc->use_default_colors();
+        } else if (nc->colors() >= 8 && nc->color_pairs() >= 64) {
             colour_mode_ = ColourMode::eight_bold;
         }
     }
@@ -354,14 +353,14 @@ void TerminalDisplay::init_colours() {
         switch (colour_mode_) {
             case ColourMode::sixteen:
                 pair = static_cast<short>(1 + attr);
-                init_pair(pair, static_cast<short>(kAnsiColour[fg & 7] + (fg & 8)),
-                          kAnsiColour[bg]);
+                nc->init_pair(pair, static_cast<short>(kAnsiColour[fg & 7] + (fg & 8)),
+                              kAnsiColour[bg]);
                 break;
             case ColourMode::eight_bold:
                 // 64 pairs and pair 0 fixed: light grey on black, the
                 // terminal's own colours, takes pair 0.
                 pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
-                if (pair != 0) init_pair(pair, kAnsiColour[fg & 7], kAnsiColour[bg]);
+                if (pair != 0) nc->init_pair(pair, kAnsiColour[fg & 7], kAnsiColour[bg]);
                 if (fg & 8) a |= A_BOLD;
                 break;
             case ColourMode::none:
@@ -389,23 +388,26 @@ void TerminalDisplay::build_decoder() {
 }
 
 void TerminalDisplay::show_size_notice() {
-    erase();
-    attrset(A_NORMAL);
+    WINDOW* const window = nc->screen();
+    nc->werase(window);
+    nc->wattrset(window, A_NORMAL);
     const std::string lines[] = {
         "This program needs a terminal of at least " + std::to_string(kMinTerminalColumns) + " x " +
             std::to_string(kMinTerminalRows) + ".",
-        "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+        "This one is " + std::to_string(nc->cols()) + " x " + std::to_string(nc->lines()) +
             ". Please enlarge it.",
         "(Ctrl-C ends the program.)",
     };
     int row = 0;
     for (const std::string& line : lines) {
-        for (const std::string& part : wrap_text(line, COLS)) {
-            if (row < LINES) mvaddnstr(row++, 0, part.c_str(), COLS);
+        for (const std::string& part : wrap_text(line, nc->cols())) {
+            if (row < nc->lines() && nc->wmove(window, row++, 0) != ERR) {
+                nc->waddnstr(window, part.c_str(), nc->cols());
+            }
         }
     }
-    move(0, 0);
-    refresh();
+    nc->wmove(window, 0, 0);
+    nc->wrefresh(window);
     notice_shown_ = true;
     shown_valid_ = false;
 }
@@ -419,7 +421,7 @@ void TerminalDisplay::present(const VideoMemory& vm) {
     }
     if (notice_shown_) {
         notice_shown_ = false;
-        erase();
+        nc->werase(nc->screen());
     }
     // With the refresh switched off the screen keeps what it showed last.
     if (!vm.refresh_on) return;
@@ -429,14 +431,15 @@ void TerminalDisplay::present(const VideoMemory& vm) {
 void TerminalDisplay::draw_frame(const VideoMemory& vm) {
     const std::uint8_t* page = &vm.bytes[vm.displayed_page * VideoMemory::kPageBytes];
     bool changed = false;
+    WINDOW* const window = nc->screen();
     // In a larger terminal the screen stands in the middle; after a resize
     // that moves it, the old place is blanked and every cell drawn anew.
-    const int left = (COLS - VideoMemory::kColumns) / 2;
-    const int top = (LINES - VideoMemory::kRows) / 2;
+    const int left = (nc->cols() - VideoMemory::kColumns) / 2;
+    const int top = (nc->lines() - VideoMemory::kRows) / 2;
     if (left != frame_left_ || top != frame_top_) {
         frame_left_ = left;
         frame_top_ = top;
-        erase();
+        nc->werase(window);
         shown_valid_ = false;
         shown_cursor_column_ = shown_cursor_row_ = -1;
         changed = true;
@@ -454,9 +457,9 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
             if (!utf8_ && ch >= 32 && ch < 127) text[0] = static_cast<wchar_t>(ch);
             if (!utf8_ && ch == 0) text[0] = L' ';
             cchar_t cell;
-            setcchar(&cell, text, cell_attrs_[attr & 0x7F], cell_pairs_[attr & 0x7F], nullptr);
+            nc->setcchar(&cell, text, cell_attrs_[attr & 0x7F], cell_pairs_[attr & 0x7F], nullptr);
             // The bottom-right cell cannot advance the cursor; ncurses still draws it.
-            mvadd_wch(top + row, left + col, &cell);
+            if (nc->wmove(window, top + row, left + col) != ERR) nc->wadd_wch(window, &cell);
         }
     }
     shown_valid_ = true;
@@ -474,8 +477,8 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
         changed = true;
     }
     if (!changed) return;
-    if (visible) move(top + cursor_row, left + cursor_col);
-    refresh();
+    if (visible) nc->wmove(window, top + cursor_row, left + cursor_col);
+    nc->wrefresh(window);
     if (!shape_bytes_.empty()) {
         write_out(shape_bytes_);
         shape_bytes_.clear();
@@ -485,29 +488,29 @@ void TerminalDisplay::draw_frame(const VideoMemory& vm) {
 void TerminalDisplay::show_cursor(CursorShape shape) {
     shown_cursor_shape_ = static_cast<int>(shape);
     if (shape == CursorShape::hidden) {
-        curs_set(0);
+        nc->curs_set(0);
         // A hidden cursor need not be moved back after every update.
-        leaveok(stdscr, TRUE);
+        nc->leaveok(nc->screen(), TRUE);
         return;
     }
-    leaveok(stdscr, FALSE);
+    nc->leaveok(nc->screen(), FALSE);
     // The normal visibility first: "very visible" alone does not undo a hidden
     // cursor where it only makes the cursor blink (tmux, screen) or is missing
     // (vt220). Then the shape, where the terminal can draw it.
-    curs_set(1);
+    nc->curs_set(1);
     if (!shape_format_.empty()) {
         const int code = shape == CursorShape::solid ? kShapeBlock : kShapeUnderline;
-        shape_bytes_ = tiparm(shape_format_.c_str(), code);
+        shape_bytes_ = nc->tiparm(shape_format_.c_str(), code);
         shape_sent_ = true;
     } else if (shape == CursorShape::solid) {
-        curs_set(2);
+        nc->curs_set(2);
     }
 }
 
 void TerminalDisplay::on_resize() {
     // ncurses has resized its screens; everything is drawn again at once.
     shown_valid_ = false;
-    clearok(curscr, TRUE);
+    nc->clearok(nc->current_screen(), TRUE);
     if (last_vm_ != nullptr) {
         present(*last_vm_);
     } else if (too_small()) {
@@ -565,8 +568,8 @@ int TerminalDisplay::read_unit(int timeout_ms, bool* waited) {
     if (waited) *waited = ready == 0;
     if (ready == 0 && timeout_ms != 0) ready = ::poll(&p, 1, timeout_ms);
     if (ready > 0 && (p.revents & POLLIN) == 0) terminal_gone();
-    timeout(0);
-    const int c = getch();  // also KEY_RESIZE after a SIGWINCH
+    nc->wtimeout(nc->screen(), 0);
+    const int c = nc->wgetch(nc->screen());  // also KEY_RESIZE after a SIGWINCH
     // Readable, yet nothing read: the end of the input or an error.
     if (c == ERR && ready > 0 && errno != EINTR) terminal_gone();
     return c;
@@ -677,10 +680,10 @@ int TerminalDisplay::read_key_event(bool wait) {
 // uses (raw, keypad, cursor, mouse, screen) and the screen drawn again.
 void TerminalDisplay::suspend() {
     send(leave_bytes(shape_sent_));
-    endwin();
+    nc->endwin();
     stop_process();
-    clearok(curscr, TRUE);
-    refresh();  // ncurses takes the screen back: program modes, alternate screen
+    nc->clearok(nc->current_screen(), TRUE);
+    nc->wrefresh(nc->screen());  // ncurses takes the screen back: program modes, alternate screen
     arm_restore();
     enter_program_modes();
     shown_valid_ = false;
@@ -738,11 +741,11 @@ bool TerminalDisplay::key_ready() {
 
 void TerminalDisplay::tone() {
     take_terminal();
-    beep();
+    nc->beep();
 }
 
 void TerminalDisplay::delay_ms(int ms) {
-    if (ms > 0) napms(ms);
+    if (ms > 0) nc->napms(ms);
 }
 
 void TerminalDisplay::mouse_enable(bool on) {
@@ -758,22 +761,22 @@ void TerminalDisplay::shutdown() {
     // The program clears its screen at the end; where no alternate screen hides
     // the program's screen, the terminal's own is cleared too.
     if (!alternate_screen_) {
-        erase();
-        refresh();
+        nc->werase(nc->screen());
+        nc->wrefresh(nc->screen());
     }
     send(leave_bytes(shape_sent_));
-    curs_set(1);
-    endwin();
+    nc->curs_set(1);
+    nc->endwin();
     if (!alternate_screen_ && last_vm_ != nullptr) {
         // endwin() leaves the cursor on the last line; it goes where the
         // program put it, at the top of the cleared screen.
         if (const char* cup = capability("cup")) {
-            const int row = std::clamp(last_vm_->cursor_row, 0, std::max(LINES - 1, 0));
-            const int col = std::clamp(last_vm_->cursor_column, 0, std::max(COLS - 1, 0));
-            write_out(without_padding(tiparm(cup, row, col)));
+            const int row = std::clamp(last_vm_->cursor_row, 0, std::max(nc->lines() - 1, 0));
+            const int col = std::clamp(last_vm_->cursor_column, 0, std::max(nc->cols() - 1, 0));
+            write_out(without_padding(nc->tiparm(cup, row, col)));
         }
     }
-    delscreen(screen_);
+    nc->delscreen(screen_);
     screen_ = nullptr;
     taken_ = false;
     input_.clear();
@@ -789,6 +792,9 @@ std::unique_ptr<Display> make_terminal_display(std::string* error) {
         if (error) *error = reason;
         return nullptr;
     };
+    std::string load_error;
+    nc = curses_library(&load_error);
+    if (nc == nullptr) return fail(load_error);
     if (!::isatty(STDIN_FILENO)) return fail("standard input is not a terminal");
     if (!::isatty(STDOUT_FILENO)) return fail("standard output is not a terminal");
     const char* term = std::getenv("TERM");
@@ -796,14 +802,14 @@ std::unique_ptr<Display> make_terminal_display(std::string* error) {
     // Checked now, without touching the screen, so that the program can say so
     // in a line instead of failing halfway into screen mode.
     int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
+    if (nc->setupterm(nullptr, STDOUT_FILENO, &err) != OK) {
         return fail(std::string("the terminal type '") + term + "' is unknown");
     }
     // A terminal that cannot move its cursor (dumb, a printing terminal)
     // would run the screens blind.
-    const bool addressable = capability("cup") != nullptr && tigetflag("hc") <= 0;
+    const bool addressable = capability("cup") != nullptr && nc->tigetflag("hc") <= 0;
     const bool has_mouse = capability("kmous") != nullptr;
-    del_curterm(cur_term);
+    nc->del_curterm(nc->terminal());
     if (!addressable) {
         return fail(std::string("the terminal type '") + term +
                     "' (TERM) cannot move its cursor; a full-screen terminal with cursor "
@@ -816,8 +822,11 @@ bool clear_line_mode_screen() {
     if (!::isatty(STDOUT_FILENO)) return false;
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') return false;
+    // Without the terminal library the question is asked on an uncleared screen.
+    nc = curses_library(nullptr);
+    if (nc == nullptr) return false;
     int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    if (nc->setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
     std::string bytes;
     if (const char* clear = capability("clear")) {
         // tputs handles the padding some descriptions ask for.
@@ -825,10 +834,10 @@ bool clear_line_mode_screen() {
     }
     if (!bytes.empty()) {
         std::fflush(stdout);
-        putp(bytes.c_str());
+        nc->putp(bytes.c_str());
         std::fflush(stdout);
     }
-    del_curterm(cur_term);
+    nc->del_curterm(nc->terminal());
     return !bytes.empty();
 }
 

@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 struct SignalRestore {
-    char bytes[1024];
+    char bytes[1024]{};
     std::size_t length = 0;
     termios modes{};
     volatile sig_atomic_t armed = 0;

@@ -20,13 +20,22 @@ void VideoMemory::clear() {
     cursor_shape = CursorShape::normal;
 }
 
+namespace {
+bool made = false;
+}  // namespace
+
 VideoMemory& video() {
     static VideoMemory vm = [] {
         VideoMemory v;
         v.clear();
+        made = true;
         return v;
     }();
     return vm;
+}
+
+bool video_is_made() {
+    return made;
 }
 
 }  // namespace platform

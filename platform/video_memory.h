@@ -37,8 +37,10 @@ struct VideoMemory {
     void clear();  // every page blank (space, light grey on black), page 0 shown
 };
 
-// The one video memory of the process.
+// The one video memory of the process, made at the first call.
 VideoMemory& video();
+// Whether it was made: a run that never drew (a batch run) has none.
+bool video_is_made();
 
 // Attribute of a colour pair: background taken modulo 8, blink bit clear.
 constexpr std::uint8_t colour_attribute(int foreground, int background) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "common/bytes.h"
 #include "model/character_record.h"
@@ -313,6 +314,38 @@ TEST_F(NamedFields, AnImportedEditIsExactlyThatField) {
         << d.out;
     EXPECT_NE(d.out.find("slot 4 MIRABEL: Race "), std::string::npos);
     EXPECT_EQ(std::count(d.out.begin(), d.out.end(), '\n'), 3) << d.out;
+}
+
+// The summary of a batch run counts, slot by slot, the lines --diff gives for
+// the same two files, whatever the run changed: spells share bytes, the name
+// ends at its NUL, the numbers are told by their bytes alone.
+TEST_F(NamedFields, TheSummaryCountsWhatTheDiffNames) {
+    for (const char* change : {"/ALL", "/SPELLS", "/HEAL", "/IDENTIFY", "/RESIST", "/ONLY=2,5"}) {
+        write_bytes(dir() / "SAVEGAME.DBS", save_);
+        for (const char* name : {"SAVEGAME.DBS.BAK", "SAVEGAME.DBS.BAK.1"}) {
+            fs::remove(dir() / name);
+        }
+        const std::vector<std::string> args =
+            std::string(change).starts_with("/ONLY")
+                ? std::vector<std::string>{"SAVEGAME.DBS", change, "/ALL"}
+                : std::vector<std::string>{"SAVEGAME.DBS", change};
+        const RunResult batch = run(args);
+        ASSERT_EQ(batch.status, 0) << change << batch.err;
+        const RunResult d = run({"--diff", "SAVEGAME.DBS.BAK", "SAVEGAME.DBS"});
+        ASSERT_EQ(d.status, 1) << change << d.err;
+        std::map<std::string, int> lines;  // by the label before ": "
+        std::istringstream in(d.out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(": ") != std::string::npos) ++lines[line.substr(0, line.find(": "))];
+        }
+        std::string expected = "SAVEGAME.DBS: ";
+        for (const auto& [label, count] : lines) {
+            expected += (expected.ends_with(": ") ? "" : ", ") + label + " " +
+                        std::to_string(count) + (count == 1 ? " field" : " fields");
+        }
+        expected += " changed; before: SAVEGAME.DBS.BAK";
+        EXPECT_EQ(batch.err.substr(0, expected.size()), expected) << change << "\n" << d.out;
+    }
 }
 
 TEST_F(NamedFields, ACharacterFileImportsAsItIs) {
