@@ -6,10 +6,10 @@
 // records); the rest is FILE.
 //
 // After every run: no file changed and none left open; --check ended with 0,
-// 1 or 2, printed nothing with 0 and 2 and a line a finding with 1, only
-// printable ASCII; the JSON is one object whose findings' messages are the
-// lines, and "sound" said the same as the status. The run prints one form;
-// the other is made from what it found.
+// 1 or 2, printed nothing with 2; its lines are none with 0 and one a finding
+// with 1, only printable ASCII; the JSON is one object whose findings'
+// messages are the lines, and "sound" said the same as the status. The run
+// prints one form; the other is made from what it found.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
