@@ -5,7 +5,11 @@
 
 namespace vd {
 
-void write_change(JsonWriter& out, const FieldChange& c) {
+namespace {
+
+// {"key", "old", "new", "says"} of one change; `said` is room for the line,
+// kept from one change to the next.
+void write_change(JsonWriter& out, const FieldChange& c, std::string& said) {
     out.open_object();
     out.key("key");
     out.text(c.key());
@@ -21,13 +25,18 @@ void write_change(JsonWriter& out, const FieldChange& c) {
         out.number(c.after);
     }
     out.key("says");
-    out.text(c.line());
+    said.clear();
+    c.append_line(said);
+    out.text(said);
     out.close_object();
 }
 
+}  // namespace
+
 void write_change_list(JsonWriter& out, const std::vector<FieldChange>& changes) {
+    std::string said;
     out.open_array();
-    for (const FieldChange& c : changes) write_change(out, c);
+    for (const FieldChange& c : changes) write_change(out, c, said);
     out.close_array();
 }
 
@@ -57,6 +66,10 @@ void write_changes(JsonWriter& out, const FileDiff& diff) {
 
 std::string diff_json_text(const FileDiff& diff, const InspectedFile& a, const InspectedFile& b) {
     std::string text;
+    // A change is some 130 bytes of text.
+    std::size_t changes = diff.position.size();
+    for (const CharacterChanges& c : diff.characters) changes += c.changes.size();
+    text.reserve(512 + 160 * changes);
     JsonWriter out(&text);
     out.open_object();
     out.key("format");

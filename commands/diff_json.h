@@ -10,9 +10,7 @@
 
 namespace vd {
 
-// {"key", "old", "new", "says"} of one change.
-void write_change(JsonWriter& out, const FieldChange& change);
-// [change, ...]
+// [{"key", "old", "new", "says"}, ...]: the changes.
 void write_change_list(JsonWriter& out, const std::vector<FieldChange>& changes);
 // The characters' changes, the position's and the unnamed bytes as members
 // of the open object, as --diff --json names them: "characters", "position",
