@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times the commands by field name on the sample save, each as interleaved
 # pairs of whole processes beside cat of the files it names (aim: 1.5):
-# --show (as text and as JSON), --diff of two saves, --check (with the
-# scenario database beside the save), and --export beside export_floor (the
-# save read and as many bytes as the export writes written to a temporary,
-# synced, renamed and the folder synced: the export's own syncs).
+# --show (as text and as JSON), --diff of two saves (as text and as JSON),
+# --check (with the scenario database beside the save; as text and as JSON),
+# and --export beside export_floor (the save read and as many bytes as the
+# export writes written to a temporary, synced, renamed and the folder
+# synced: the export's own syncs).
 # Usage: bench/fields.sh [BUILD_DIR]   (default build/default; builds nothing)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,8 +41,12 @@ pair_line "--show --json of a save (per run)" cat 1.5 -- -- \
   "$veldrin" --show --json SAVEGAME.DBS --vs cat SAVEGAME.DBS
 pair_line "--diff of two saves, $lines lines (per run)" cat 1.5 -- -- \
   "$veldrin" --diff OLD.DBS SAVEGAME.DBS --vs cat OLD.DBS SAVEGAME.DBS
+pair_line "--diff --json of two saves, $lines changes (per run)" cat 1.5 -- -- \
+  "$veldrin" --diff --json OLD.DBS SAVEGAME.DBS --vs cat OLD.DBS SAVEGAME.DBS
 pair_line "--check of a save (per run)" cat 1.5 -- -- \
   "$veldrin" --check SAVEGAME.DBS --vs cat SAVEGAME.DBS
+pair_line "--check --json of a save (per run)" cat 1.5 -- -- \
+  "$veldrin" --check --json SAVEGAME.DBS --vs cat SAVEGAME.DBS
 pair_line "--export of a slot, $json_bytes bytes (per run)" "export_floor" 1.5 -- --remove c.json -- \
   "$veldrin" --export SAVEGAME.DBS 1 c.json --vs "$build/bench/export_floor" SAVEGAME.DBS c.json \
   "$json_bytes"
