@@ -31,7 +31,16 @@ rm -f SAVEGAME.DBS*
 cp "$sample" SAVEGAME.DBS
 system_calls floor "$floor_program" SAVEGAME.DBS
 rm -f SAVEGAME.DBS*
-printf 'BENCH\t%s\t%d calls\tfsync_floor %d calls\t%s\t1.25\t-\n' \
+# Beyond the floor's calls, a batch run makes about 50 that the floor leaves
+# out on purpose: the scenario database looked up (a folder scan when its
+# name is not found as typed) and opened; the save found by its DOS name,
+# told from the database, opened without waiting on a FIFO and locked; the
+# folder read once for what killed runs left; the five copies' names looked
+# at before any moves, the copy made with the save's owner and mode; the
+# lease taken and let go; the name checked and the bytes compared before the
+# write, read back after it; the summary on standard error. The aim is that
+# budget (2.3 times the floor's count): a call more is a regression to explain.
+printf 'BENCH\t%s\t%d calls\tfsync_floor %d calls\t%s\t2.3\t-\n' \
   "system calls of a batch /ALL changing the sample" "$batch" "$floor" \
   "$(awk -v a="$batch" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
 

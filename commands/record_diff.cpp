@@ -1,6 +1,8 @@
 #include "commands/record_diff.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -23,6 +25,45 @@ constexpr bool numbers_are_their_bytes(std::span<const layout::FieldRef> fields)
 }
 static_assert(numbers_are_their_bytes(character_fields()));
 static_assert(numbers_are_their_bytes(position_record_fields()));
+
+// Where each field of a flattening lies, worked out when the program is
+// built: a summary counts a thousand fields a run, each told by its bytes.
+struct FieldSpot {
+    std::uint16_t offset = 0;
+    std::uint8_t bytes = 0;
+    std::int8_t bit = -1;  // a spell's bit in its byte; -1 for the whole bytes
+    bool text = false;     // the name: its text, up to its NUL, is compared
+};
+
+template <std::size_t N>
+constexpr std::array<FieldSpot, N> spots_of(std::span<const layout::FieldRef> fields) {
+    std::array<FieldSpot, N> spots{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const layout::FieldRef& f = fields[i];
+        spots[i].offset = static_cast<std::uint16_t>(f.offset());
+        spots[i].bytes = static_cast<std::uint8_t>(f.bytes());
+        spots[i].bit = static_cast<std::int8_t>(f.bit());
+        spots[i].text = f.field->kind == layout::Kind::kText;
+    }
+    return spots;
+}
+
+constexpr auto kCharacterSpots = spots_of<layout::kCharacterRecord.size()>(character_fields());
+constexpr auto kPositionSpots = spots_of<layout::kPositionRecord.size()>(position_record_fields());
+
+// How many of the fields at `spots` differ between the two records.
+std::size_t count_changes(std::span<const FieldSpot> spots, ByteView before, ByteView after) {
+    std::size_t count = 0;
+    for (const FieldSpot& s : spots) {
+        std::uint8_t differ = 0;
+        for (std::size_t i = 0; i < s.bytes; ++i)
+            differ |= before[s.offset + i] ^ after[s.offset + i];
+        if (s.bit >= 0) differ = static_cast<std::uint8_t>((differ >> s.bit) & 1);
+        if (differ != 0 && s.text) differ = field_name_text(before) != field_name_text(after);
+        count += differ != 0;
+    }
+    return count;
+}
 
 // The fields whose values differ, into *changes when it is given (else only
 // counted); a field whose bytes are equal is passed over unread, and one
@@ -109,7 +150,7 @@ void compare_slots(const InspectedSlot& a, const InspectedSlot& b, DiffDetail de
         c.changes = record_changes(a.record, b.record);
         c.changed = c.changes.size();
     } else {
-        c.changed = changes_in(character_fields(), a.record, b.record, nullptr);
+        c.changed = count_changes(kCharacterSpots, a.record, b.record);
     }
     diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
     if (c.changed > 0) diff->characters.push_back(std::move(c));
@@ -285,8 +326,7 @@ bool diff_files(const InspectedFile& before, const InspectedFile& after, std::op
             d.position = position_changes(*before.position, *after.position);
             d.position_changed = d.position.size();
         } else {
-            d.position_changed =
-                changes_in(position_record_fields(), *before.position, *after.position, nullptr);
+            d.position_changed = count_changes(kPositionSpots, *before.position, *after.position);
         }
         if (d.position_changed > 0) d.identical = false;
     }

@@ -144,7 +144,8 @@ std::vector<std::string> backup_paths(const std::string& path) {
 }
 
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
-                                 std::string* error) {
+                                 std::string* error, bool* holds_current) {
+    if (holds_current) *holds_current = false;
     const SaveIdentity save = identity_of(path);
     last_looked_at() = {path, save};
     const auto key = key_of(path, save);
@@ -188,6 +189,7 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
                           errno);
         }
         backed_up().insert(key);
+        if (holds_current) *holds_current = true;
         return true;
     }
     // The new copy is complete on the disk before any older one moves.
@@ -217,6 +219,7 @@ bool back_up_before_first_change(const std::string& path, std::span<const std::u
         return report(error, what, placed.error);
     }
     backed_up().insert(key);
+    if (holds_current) *holds_current = true;
     return true;
 }
 

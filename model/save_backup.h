@@ -45,9 +45,11 @@ std::vector<std::string> backup_paths(const std::string& path);
 // permission. The copy
 // counts as made once its folder is synced. False with the reason in *error (the
 // file names included): the copy could not be made, and the caller must
-// write nothing.
+// write nothing. *holds_current, when given, tells whether NAME.BAK holds
+// `current` exactly because of this call (made or kept now), rather than a
+// state of an earlier call of the run.
 bool back_up_before_first_change(const std::string& path, std::span<const std::uint8_t> current,
-                                 std::string* error);
+                                 std::string* error, bool* holds_current = nullptr);
 
 // Removes the temporaries of NAME.BAK left beside `path` by killed runs
 // (platform::remove_stale_temporaries), all but this process's own: call it
@@ -59,10 +61,14 @@ int remove_stale_backup_temporaries(const std::string& path,
 
 // A write that a kill cuts in half leaves the file a mix of the copy and the
 // write; the next run must not take that mix for the player's game and push
-// an older copy out for it. So before the write, note_write leaves a note of
-// it beside the copies (a temporary of the copy's naming holding the offset
-// and the new bytes); write_seen_through removes this process's notes once
-// the write is synced. adopt_copy_of_torn_write (at open, under the lock,
+// an older copy out for it. So before such a write, note_write leaves a note
+// of it beside the copies (a temporary of the copy's naming holding the
+// offset and the new bytes); write_seen_through removes this process's notes
+// once the write is synced. The first write of a run needs none: the copy
+// made for it holds the file exactly as the write found it, so a mix is put
+// right from NAME.BAK (the next run keeps the mix as a copy too, and
+// NAME.BAK.4 goes); a note spares nobody's work there, and costs every run a
+// file made and removed beside the save. adopt_copy_of_torn_write (at open, under the lock,
 // before the killed run's temporaries are removed) finds a note of a write
 // that `current` shows cut short over NAME.BAK, and then takes NAME.BAK as
 // this run's copy: true when it did. Only a note that can only be the

@@ -326,16 +326,18 @@ bool SaveSession::write_range(std::span<const std::uint8_t> wanted, std::size_t 
     const bool changes_a_byte = !std::equal(known.begin(), known.end(), wanted.begin());
     // The copy comes from the bytes this run read, and the check after it:
     // whatever saved the file while the copy was made is seen and kept.
+    bool copy_holds_known = false;
     if (changes_a_byte) {
         std::string backup_error;
-        if (!back_up_before_first_change(file_label(), known, &backup_error)) {
+        if (!back_up_before_first_change(file_label(), known, &backup_error, &copy_holds_known)) {
             last_error = backup_error + ", so " + file_label() + " was not changed";
             return false;
         }
     }
     // The note of the write goes before the check, so that nothing but the
-    // write itself lies between the check and the write.
-    if (changes_a_byte) {
+    // write itself lies between the check and the write; a write whose copy
+    // was made for it needs none (note_write).
+    if (changes_a_byte && !copy_holds_known) {
         std::string note_error;
         if (!note_write(file_label(), begin, wanted.subspan(begin, end - begin), &note_error)) {
             last_error = note_error + ", so " + file_label() + " was not changed";

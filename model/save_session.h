@@ -123,13 +123,12 @@ class SaveSession {
     // written, in one write, and no byte outside them may differ from
     // contents(). In this order: when a byte changes, the copy of contents()
     // (back_up_before_first_change: temporary, fsync, rotation, folder synced);
-    // the note of the write; the check that the disk still holds contents();
-    // the write; fsync. A failure at any step writes nothing further and leaves
-    // the reason in last_error (last_reason the system's words alone);
-    // changed_on_disk tells that someone else saved the file meanwhile (then a
-    // write that changes nothing is done, having nothing to do). Without a
-    // range, the bytes from the first to the last that differ are written, and
-    // nothing when none differ.
+    // the note of the write (not for the write the copy was made for); the check that the disk
+    // still holds contents(); the write; fsync. A failure at any step writes nothing further and
+    // leaves the reason in last_error (last_reason the system's words alone); changed_on_disk tells
+    // that someone else saved the file meanwhile (then a write that changes nothing is done, having
+    // nothing to do). Without a range, the bytes from the first to the last that differ are
+    // written, and nothing when none differ.
     bool write(std::span<const std::uint8_t> wanted, std::size_t begin, std::size_t end);
     // The same, taking over `wanted` as the bytes this run knows once written.
     bool write(std::vector<std::uint8_t>&& wanted, std::size_t begin, std::size_t end);

@@ -70,9 +70,6 @@ struct Command {
     std::vector<int> keys;
     const char* target;
     NextRun next = nullptr;  // none: the same command again
-    // Whether it writes more than once, so that a fault between its writes
-    // leaves a state of its own that the next run keeps a copy of.
-    bool writes_twice = false;
     // The game saves in the middle of the session (at the wait for this key,
     // counted from 0), so that what the editor writes is a merge onto the
     // game's save: from then on the game's save is the file not to lose.
@@ -174,7 +171,6 @@ const std::vector<Command>& commands() {
                {key::kEnter, key::kEsc, 'Y'}}),
          "SAVE.DBS",
          the_edit_again,
-         false,
          7},
         {"maximise", true, {"SAVE.DBS"}, join({{key::kEnter, key::kEnter, 'Y'}}), "SAVE.DBS"},
         {"position",
@@ -200,8 +196,7 @@ const std::vector<Command>& commands() {
                typed("18"),
                {key::kEnter, key::kEsc, key::kCtrlZ}}),
          "SAVE.DBS",
-         the_undos_result,
-         true},
+         the_undos_result},
         {"load_character",
          true,
          {"SAVE.DBS"},
@@ -576,17 +571,20 @@ TEST_P(FaultWalk, NoOriginalIsLostAndNoFailureIsReportedAsSuccess) {
             check(read_bytes(dir / c.target) == result,
                   "the next run did not write the result: " + std::to_string(next.status) + " " +
                       words_of(next.screens) + next.err);
-            // A file a killed write left half done is no game of the player's:
-            // it does not push an older copy out.
+            // A file a killed write left half done loses nothing: the copy
+            // made for that write holds the file as the write found it, and
+            // the next run keeps the mix as the newest copy in front of it
+            // (the oldest goes). So does a command that writes twice and is
+            // stopped after its first write: a state of the file of its own.
+            // (A later write of a run leaves a note, so that its mix pushes no
+            // copy out: the save file's unit tests hold that.)
             const auto copies_now = copies_of(dir, c.target);
-            // A command that writes twice may leave its first write alone, a
-            // state of the file the next run keeps a copy of.
-            const bool own_state = (c.writes_twice && mixed &&
-                                    copies_now == expected_copies(l, c.target, {file, original})) ||
-                                   // A run the game saved under kept the file as it
-                                   // opened it; the next run keeps the game's save.
-                                   (c.game_saves_at >= 0 &&
-                                    copies_now == expected_copies(l, c.target, {original, l.save}));
+            const bool own_state =
+                (mixed && copies_now == expected_copies(l, c.target, {file, original})) ||
+                // A run the game saved under kept the file as it
+                // opened it; the next run keeps the game's save.
+                (c.game_saves_at >= 0 &&
+                 copies_now == expected_copies(l, c.target, {original, l.save}));
             check(copies_now == after_success || own_state,
                   std::string("the copies after the next run are not the five older originals") +
                       (mixed ? " (after a write cut short)" : "") + ": " +
