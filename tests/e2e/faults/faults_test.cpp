@@ -44,6 +44,7 @@
 #include "commands/character_json.h"
 #include "model/inspected_file.h"
 #include "platform/keys.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
 
 namespace vd::test_support {
@@ -332,23 +333,13 @@ Outcome run(const Command& c, const fs::path& dir, const fs::path& side, const F
     if (fault.pause) env.push_back("VD_FAULT_PAUSE=" + pause.string());
     fs::remove(side / "trace");
     fs::remove(side / "screens");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int in_fd = ::open("/dev/null", O_RDONLY);
-        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::dup2(in_fd, 0);
-        ::dup2(out_fd, 1);
-        ::dup2(err_fd, 2);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = vd::test_support::spawn_in(
+        dir, "/dev/null", out, err, [&] { ::execve(argv[0], argv.data(), envp.data()); });
     Outcome r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool released = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/tmux_session.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -57,22 +58,13 @@ class TerminalLibraryTest : public ::testing::Test {
     Outcome run(const std::vector<std::string>& argv, const std::string& library_path = "") {
         lay_out_sample();
         const fs::path out = streams.path() / "out", err = streams.path() / "err";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int in_fd = ::open("/dev/null", O_RDONLY);
-            const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-            ::dup2(in_fd, 0);
-            ::dup2(out_fd, 1);
-            ::dup2(err_fd, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        const pid_t pid = vd::test_support::spawn_in(dir, "/dev/null", out, err, [&] {
             if (!library_path.empty()) ::setenv("LD_LIBRARY_PATH", library_path.c_str(), 1);
-            std::vector<char*> args;
-            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
             ::execv(args[0], args.data());
-            ::_exit(127);
-        }
+        });
         int status = 0;
         ::waitpid(pid, &status, 0);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text_of(out),
