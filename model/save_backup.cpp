@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/file_replace.h"
 
 namespace vd {
@@ -27,7 +27,7 @@ std::set<std::pair<std::string, std::pair<dev_t, ino_t>>>& backed_up() {
 }
 
 std::string name_key(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
+    return platform::normal_path(path);
 }
 
 // What the save file is, for judging the files beside it.

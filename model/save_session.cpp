@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "common/scenario_file.h"
@@ -52,9 +52,15 @@ std::string lock_holder(int fd) {
         return "another program";
     }
     std::string holder = "process " + std::to_string(probe.l_pid);
-    std::ifstream comm("/proc/" + std::to_string(probe.l_pid) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && !name.empty()) holder += " (" + name + ")";
+    // Its name, up to the end of the line; a process gone meanwhile has none.
+    const std::string comm = "/proc/" + std::to_string(probe.l_pid) + "/comm";
+    char name[64];
+    const int named = ::open(comm.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = named < 0 ? -1 : ::read(named, name, sizeof name);
+    if (named >= 0) ::close(named);
+    const std::string_view text(name, got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (!line.empty()) holder += " (" + std::string(line) + ")";
     return holder;
 }
 

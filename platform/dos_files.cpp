@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -287,6 +288,41 @@ bool dos_pattern_matches(const std::string& pattern, const std::string& name) {
 
 std::size_t directory_reads() {
     return reads_of_directories;
+}
+
+std::string normal_path(const std::string& path) {
+    if (path.empty()) return path;
+    const bool root = path.front() == '/';
+    // Whether the path ends naming a directory: "a/", "a/.", "a/b/..".
+    bool directory = path.back() == '/';
+    std::vector<std::string_view> parts;
+    const std::string_view text(path);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view part = text.substr(start, end - start);
+        const bool last = end == text.size();
+        start = end + 1;
+        if (part.empty()) continue;
+        if (part == ".") {
+            directory = directory || last;
+        } else if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+            directory = directory || last;
+        } else if (part == ".." && root && parts.empty()) {
+            // Above the root is the root.
+        } else {
+            parts.push_back(part);
+            if (last) directory = path.back() == '/';
+        }
+    }
+    std::string normal = root ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) normal += '/';
+        normal += parts[i];
+    }
+    if (directory && !parts.empty() && parts.back() != "..") normal += '/';
+    return normal.empty() ? "." : normal;
 }
 
 bool has_wildcard(const std::string& text) {

@@ -50,6 +50,12 @@ std::vector<DosMatch> find_dos_files(const std::string& spec);
 // True when `name` matches `pattern` by the rules above (no directory parts).
 bool dos_pattern_matches(const std::string& pattern, const std::string& name);
 
+// The path as the same file's path with no "." parts, no "name/.." pairs and
+// single slashes (what std::filesystem's lexically_normal gives, without its
+// locale machinery in the program): "./a//b/../c" is "a/c", "a/." is "a/",
+// "a/.." is ".". The file system is not asked.
+std::string normal_path(const std::string& path);
+
 // True when the text holds a wildcard character.
 bool has_wildcard(const std::string& text);
 

@@ -6,8 +6,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,3 +208,52 @@ TEST(FindDosFiles, TheListingFindsItsDirectoryIgnoringCase) {
 }
 
 }  // namespace
+
+// The normal form of a path is the one std::filesystem gives, for the paths
+// a user types and for any mix of names, dots and slashes; only the root
+// spelled with slashes alone is "/" here, where the library keeps "//".
+std::string standard_normal(const std::string& path) {
+    if (!path.empty() && path.find_first_not_of('/') == std::string::npos) return "/";
+    return fs::path(path).lexically_normal().string();
+}
+
+TEST(NormalPath, IsWhatTheStandardLibraryGives) {
+    const char* const typed[] = {"",
+                                 "/",
+                                 "//",
+                                 ".",
+                                 "..",
+                                 "./",
+                                 "../",
+                                 "a",
+                                 "a/",
+                                 "a/.",
+                                 "a/..",
+                                 "a/../",
+                                 "./a//b/../c",
+                                 "/../a",
+                                 "/..",
+                                 "../a/..",
+                                 "a/b/../../..",
+                                 "SAVE.DBS",
+                                 "./SAVE.DBS",
+                                 "dir//SAVE.DBS",
+                                 "/home/p/../p/game/./SAVE.DBS"};
+    for (const char* path : typed) {
+        EXPECT_EQ(platform::normal_path(path), standard_normal(path)) << '"' << path << '"';
+    }
+    const char* const pieces[] = {"", ".", "..", "a", "bc", "..."};
+    std::uint32_t seed = 1;
+    for (int n = 0; n < 20000; ++n) {
+        std::string path;
+        const int parts = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 6;
+        if ((seed >> 8) & 1) path += '/';
+        for (int i = 0; i < parts; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            if (i > 0) path += '/';
+            path += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        if ((seed >> 9) & 1) path += '/';
+        ASSERT_EQ(platform::normal_path(path), standard_normal(path)) << '"' << path << '"';
+    }
+}
