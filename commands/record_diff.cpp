@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -48,7 +49,6 @@ constexpr std::array<FieldSpot, N> spots_of(std::span<const layout::FieldRef> fi
     return spots;
 }
 
-constexpr auto kCharacterSpots = spots_of<layout::kCharacterRecord.size()>(character_fields());
 constexpr auto kPositionSpots = spots_of<layout::kPositionRecord.size()>(position_record_fields());
 
 // How many of the fields at `spots` differ between the two records.
@@ -124,6 +124,69 @@ std::size_t unnamed_in_record(ByteView before, ByteView after) {
     return count;
 }
 
+// What a changed byte of the character record counts for, worked out when
+// the program is built: the field of the flattening it belongs to (its
+// place), a spell set's byte (with the bits that are spells), the name, or
+// no field at all. No two numbers share a byte, and no number a spell's.
+constexpr std::uint16_t kUnnamedByte = 0xFFFF;
+constexpr std::uint16_t kSpellByte = 0xFFFE;
+constexpr std::uint16_t kNameByte = 0xFFFD;
+
+struct ByteOwners {
+    std::array<std::uint16_t, kRecordSize> owner{};
+    std::array<std::uint8_t, kRecordSize> spell_bits{};
+};
+
+constexpr ByteOwners byte_owners() {
+    ByteOwners b;
+    b.owner.fill(kUnnamedByte);
+    for (std::size_t i = 0; i < layout::kCharacterRecord.size(); ++i) {
+        const layout::FieldRef& f = layout::kCharacterRecord[i];
+        for (int k = 0; k < f.bytes(); ++k) {
+            const std::size_t at = f.offset() + static_cast<std::size_t>(k);
+            const std::uint16_t mine = f.is_spell() ? kSpellByte
+                                       : f.field->kind == layout::Kind::kText
+                                           ? kNameByte
+                                           : static_cast<std::uint16_t>(i);
+            if (b.owner[at] != kUnnamedByte && (b.owner[at] != kSpellByte || !f.is_spell())) {
+                throw "two fields share a byte of the record";
+            }
+            b.owner[at] = mine;
+            if (f.is_spell()) b.spell_bits[at] |= static_cast<std::uint8_t>(1u << f.bit());
+        }
+    }
+    return b;
+}
+
+constexpr ByteOwners kByteOwners = byte_owners();
+
+// How many fields of the flattening differ between the two records, as
+// count_changes counts them, with the differing bytes no field names added
+// to *unnamed: one pass over the bytes.
+std::size_t count_record_changes(ByteView before, ByteView after, std::size_t* unnamed) {
+    std::size_t changed = 0;
+    bool name = false;
+    std::uint16_t last = kUnnamedByte;
+    for (std::size_t i = 0; i < kRecordSize; ++i) {
+        const auto differ = static_cast<std::uint8_t>(before[i] ^ after[i]);
+        if (differ == 0) continue;
+        const std::uint16_t owner = kByteOwners.owner[i];
+        if (owner == kUnnamedByte) {
+            ++*unnamed;
+        } else if (owner == kSpellByte) {
+            changed += static_cast<std::size_t>(
+                std::popcount(static_cast<unsigned>(differ & kByteOwners.spell_bits[i])));
+        } else if (owner == kNameByte) {
+            name = true;
+        } else if (owner != last) {
+            ++changed;
+            last = owner;
+        }
+    }
+    if (name && field_name_text(before) != field_name_text(after)) ++changed;
+    return changed;
+}
+
 const InspectedSlot* slot_named(const InspectedFile& save, const std::string& name) {
     for (const InspectedSlot& s : save.slots) {
         if (s.holds_character && field_name_text(s.record) == name) return &s;
@@ -149,10 +212,10 @@ void compare_slots(const InspectedSlot& a, const InspectedSlot& b, DiffDetail de
     if (detail == DiffDetail::kEveryChange) {
         c.changes = record_changes(a.record, b.record);
         c.changed = c.changes.size();
+        diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
     } else {
-        c.changed = count_changes(kCharacterSpots, a.record, b.record);
+        c.changed = count_record_changes(a.record, b.record, &diff->unnamed_bytes);
     }
-    diff->unnamed_bytes += unnamed_in_record(a.record, b.record);
     if (c.changed > 0) diff->characters.push_back(std::move(c));
 }
 
