@@ -608,9 +608,7 @@ void emit_position(Out& out, const PositionRecord& record) {
 
 template <typename Out>
 void emit_file(Out& out, const InspectedFile& file, std::optional<int> only) {
-    out.open_object();
-    out.key("format");
-    out.text(kJsonFormat);
+    open_document(out);
     out.key("file");
     out.text(printable(file.path));
     out.key("kind");

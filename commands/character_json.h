@@ -20,6 +20,15 @@ namespace vd {
 
 inline constexpr const char* kJsonFormat = "veldrin/1";
 
+// Opens the object every JSON text of the program is, its "format" first;
+// `out` is a JsonWriter or a writer with the same calls.
+template <typename Out>
+void open_document(Out& out) {
+    out.open_object();
+    out.key("format");
+    out.text(kJsonFormat);
+}
+
 // One character: {"slot": 2 or null, "holds_character": true, "name": ...,
 // every field by identifier, "spells": [...], "items": [...], "record": "..."}.
 Json character_json(const CharacterRecord& record, int slot, bool holds_character);

@@ -71,9 +71,7 @@ std::string diff_json_text(const FileDiff& diff, const InspectedFile& a, const I
     for (const CharacterChanges& c : diff.characters) changes += c.changes.size();
     text.reserve(512 + 160 * changes);
     JsonWriter out(&text);
-    out.open_object();
-    out.key("format");
-    out.text(kJsonFormat);
+    open_document(out);
     out.key("old");
     out.text(printable(a.path));
     out.key("new");

@@ -574,9 +574,7 @@ int import_command(int argc, char** argv) {
         }
         std::string text;
         JsonWriter out(&text);
-        out.open_object();
-        out.key("format");
-        out.text(kJsonFormat);
+        open_document(out);
         out.key("file");
         out.text(printable(save.path));
         out.key("from");
@@ -820,9 +818,7 @@ int dry_run_command(int argc, char** argv) {
         }
         std::string text;
         JsonWriter out(&text);
-        out.open_object();
-        out.key("format");
-        out.text(kJsonFormat);
+        open_document(out);
         out.key("file");
         out.text(printable(dry_run.path));
         out.key("written");

@@ -326,9 +326,7 @@ std::string check_json_text(const CheckedFile& checked) {
     // A finding is some 300 bytes; a file of random bytes has hundreds.
     text.reserve(256 + 384 * checked.findings.size());
     JsonWriter out(&text);
-    out.open_object();
-    out.key("format");
-    out.text(kJsonFormat);
+    open_document(out);
     out.key("file");
     out.text(printable(checked.path));
     out.key("kind");

@@ -133,9 +133,7 @@ class Watcher {
 
     // A line's object, opened, with what every line says first.
     void open_line(JsonWriter& out, std::time_t when) const {
-        out.open_object();
-        out.key("format");
-        out.text(kJsonFormat);
+        open_document(out);
         out.key("time");
         out.text(iso_local_time(when));
         out.key("file");
