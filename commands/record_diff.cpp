@@ -116,8 +116,25 @@ std::vector<FieldChange> changes_in(std::span<const layout::FieldRef> fields, By
     return changes;
 }
 
-std::size_t unnamed_in_record(ByteView before, ByteView after) {
+// The name ends at its NUL: a byte of the name's field past the NUL of both
+// names is in neither, and counts as unnamed where it differs.
+std::size_t unnamed_in_name(ByteView before, ByteView after) {
+    constexpr const layout::Field& name = layout::character_field("name");
+    const auto end_of = [](ByteView record) {
+        std::size_t at = name.offset;
+        while (at < name.offset + static_cast<std::size_t>(name.width) && record[at] != 0) ++at;
+        return at;
+    };
     std::size_t count = 0;
+    for (std::size_t i = std::max(end_of(before), end_of(after)) + 1;
+         i < name.offset + static_cast<std::size_t>(name.width); ++i) {
+        count += before[i] != after[i];
+    }
+    return count;
+}
+
+std::size_t unnamed_in_record(ByteView before, ByteView after) {
+    std::size_t count = unnamed_in_name(before, after);
     for (std::size_t i = 0; i < kRecordSize; ++i) {
         if (before[i] != after[i] && !layout::record_byte_is_named(i)) ++count;
     }
@@ -184,6 +201,7 @@ std::size_t count_record_changes(ByteView before, ByteView after, std::size_t* u
         }
     }
     if (name && field_name_text(before) != field_name_text(after)) ++changed;
+    if (name) *unnamed += unnamed_in_name(before, after);
     return changed;
 }
 

@@ -127,6 +127,10 @@ TEST_F(NamedFields, DiffNamesEachKindOfField) {
         {"unnamed byte in a record",
          [&](Bytes& f, std::size_t, std::size_t) { f[record1 + 8] ^= 0xFF; },
          "1 unnamed byte differs"},
+        // ISELDA's name ends at its seventh byte: the eighth is in no field's value.
+        {"a byte of the name's field past its end",
+         [&](Bytes& f, std::size_t slot2, std::size_t) { f[slot2 + rec::kName + 7] ^= 0x41; },
+         "1 unnamed byte differs"},
         {"unnamed bytes before the party",
          [&](Bytes& f, std::size_t, std::size_t) {
              f[100] ^= 1;
