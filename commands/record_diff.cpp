@@ -133,14 +133,6 @@ std::size_t unnamed_in_name(ByteView before, ByteView after) {
     return count;
 }
 
-std::size_t unnamed_in_record(ByteView before, ByteView after) {
-    std::size_t count = unnamed_in_name(before, after);
-    for (std::size_t i = 0; i < kRecordSize; ++i) {
-        if (before[i] != after[i] && !layout::record_byte_is_named(i)) ++count;
-    }
-    return count;
-}
-
 // What a changed byte of the character record counts for, worked out when
 // the program is built: the field of the flattening it belongs to (its
 // place), a spell set's byte (with the bits that are spells), the name, or
@@ -176,6 +168,14 @@ constexpr ByteOwners byte_owners() {
 }
 
 constexpr ByteOwners kByteOwners = byte_owners();
+
+std::size_t unnamed_in_record(ByteView before, ByteView after) {
+    std::size_t count = unnamed_in_name(before, after);
+    for (std::size_t i = 0; i < kRecordSize; ++i) {
+        if (before[i] != after[i] && kByteOwners.owner[i] == kUnnamedByte) ++count;
+    }
+    return count;
+}
 
 // How many fields of the flattening differ between the two records, as
 // count_changes counts them, with the differing bytes no field names added
